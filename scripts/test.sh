@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite.
+#   scripts/test.sh              plain build in build/
+#   scripts/test.sh --sanitize   address + undefined-behaviour build in build-asan/
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup.sh"
+
+dir="$root/build"
+args=()
+if [ "${1:-}" = "--sanitize" ]; then
+  dir="$root/build-asan"
+  args+=(-DPEBBLIX_SANITIZE=ON -DPEBBLIX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fi
+
+"$root/scripts/build.sh" "$dir" "${args[@]}"
+cd "$dir"
+ctest --output-on-failure -j "${PEBBLIX_JOBS:-$(nproc)}"
