@@ -1,0 +1,44 @@
+// A picture file known to the engine. The size is read from the file header
+// when the texture is created; the RGBA pixels are decoded only when a
+// renderer asks for them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/base/Types.h"
+
+namespace engine {
+
+class Texture2D : public Ref {
+public:
+    // A texture backed by a PNG file (full path). Fails when the file is not a
+    // readable PNG picture.
+    static Texture2D* createWithFile(const std::string& fullPath);
+    // A texture holding the given RGBA pixels (4 bytes per pixel, rows from the top).
+    static Texture2D* createWithPixels(std::vector<uint8_t> rgba, int width, int height);
+
+    bool init(const std::string& fullPath);
+    bool init(std::vector<uint8_t> rgba, int width, int height);
+
+    int getPixelsWide() const { return _width; }
+    int getPixelsHigh() const { return _height; }
+    Size getContentSize() const { return Size(float(_width), float(_height)); }
+    const std::string& getPath() const { return _path; }
+
+    // RGBA, 4 bytes per pixel, rows from the top. Decoded from the file on the
+    // first call; empty when the file can no longer be decoded.
+    const std::vector<uint8_t>& getPixels();
+    bool hasPixels() const { return _pixelsLoaded; }
+
+private:
+    std::string _path;
+    int _width = 0;
+    int _height = 0;
+    bool _pixelsLoaded = false;
+    std::vector<uint8_t> _pixels;
+};
+
+}  // namespace engine
