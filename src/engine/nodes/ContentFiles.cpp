@@ -1,16 +1,17 @@
 #include "engine/nodes/ContentFiles.h"
 
-#include <fstream>
-#include <iterator>
+#include "engine/platform/FileUtils.h"
 
 namespace engine {
 
-std::string contentFullPath(const std::string& file) { return file; }
+std::string contentFullPath(const std::string& file) {
+    if (file.empty()) return {};
+    return FileUtils::getInstance()->fullPathForFilename(file);
+}
 
 std::vector<uint8_t> readContentFile(const std::string& fullPath) {
-    std::ifstream in(fullPath, std::ios::binary);
-    if (!in) return {};
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (fullPath.empty()) return {};
+    return FileUtils::getInstance()->getDataFromFile(fullPath);
 }
 
 std::string contentDirectoryOf(const std::string& path) {

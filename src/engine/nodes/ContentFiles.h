@@ -7,7 +7,8 @@
 
 namespace engine {
 
-// Full path of a content file; the name as given when it cannot be resolved.
+// Full path of a content file found through the search paths; empty when it
+// is found nowhere.
 std::string contentFullPath(const std::string& file);
 // Whole contents of a file (full path); empty when it cannot be read.
 std::vector<uint8_t> readContentFile(const std::string& fullPath);

@@ -13,6 +13,10 @@ TextureCache* TextureCache::getInstance() {
 Texture2D* TextureCache::addImage(const std::string& file) {
     if (file.empty()) return nullptr;
     const std::string path = contentFullPath(file);
+    if (path.empty()) {
+        MissingContent::getInstance().record(MissingContent::Kind::TextureFile, file);
+        return nullptr;
+    }
     auto it = _textures.find(path);
     if (it != _textures.end()) return it->second.get();
     Texture2D* texture = Texture2D::createWithFile(path);
