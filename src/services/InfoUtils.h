@@ -12,9 +12,7 @@
 
 #include <string>
 
-namespace engine {
-class Value;
-}
+#include "engine/base/Value.h"
 
 namespace VeskoLibrary {
 

@@ -1,0 +1,65 @@
+// Static helpers of the service library: the resource cipher, Base64, the
+// on/off flags of the info store, screen margins, system font names and small
+// text and bit helpers. The cipher and gzip work is done by CommonUtilsPrivate.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace VeskoLibrary {
+
+enum SystemFontWeight : int {
+    SystemFontWeightUltralight = 0,
+    SystemFontWeightThin = 1,
+    SystemFontWeightLight = 2,
+    SystemFontWeightRegular = 3,
+    SystemFontWeightMedium = 4,
+    SystemFontWeightSemibold = 5,
+};
+
+class CommonUtils {
+public:
+    CommonUtils() = delete;
+
+    // ---- resource cipher (texts end at their first zero byte) ----------------
+    // Base64 of the AES-256-CBC cipher text of the zero-padded text; "" for "".
+    static std::string encrypt(const std::string& text);
+    // The plain text, up to its first zero byte; "" for "" or text that is not
+    // the Base64 form of whole cipher blocks.
+    static std::string decrypt(const std::string& base64);
+    // The decrypted text of a whole encrypted file (packaged content or the
+    // writable folder); "" when it cannot be read.
+    static std::string getBinFileContents(const std::string& path);
+
+    // ---- plain Base64 -------------------------------------------------------------
+    static std::string base64Encrypt(const std::string& text);
+    // The decoded bytes up to the first zero byte; "" for "" or text that is not Base64.
+    static std::string base64Decrypt(const std::string& text);
+
+    // ---- on/off flags (store file "Base"; off only when stored as "0") --------
+    static bool getAvailable(const std::string& key);
+    static void setAvailable(const std::string& key, bool on);
+
+    // ---- system fonts and small helpers ---------------------------------------
+    static std::string getSystemFont(SystemFontWeight weight);
+    // Replaces every occurrence of from, scanning on after each inserted text;
+    // an empty from changes nothing.
+    static void stringReplace(std::string& text, const std::string& from, const std::string& to);
+    // Entry i is bit i of n, up to the highest set bit; 0 gives an empty list.
+    static std::vector<bool> convertNumToBoolVector(unsigned int n);
+    // Sum of 2^i over the true entries (entries past the width of the result are ignored).
+    static unsigned int convertBoolVectorToNum(const std::vector<bool>& bits);
+
+    // ---- device operations that do nothing on this platform -------------------
+    static std::string getDeviceName();
+    static std::string toSystemDate(long seconds);
+    static void vibrate(bool on);
+    static void keepScreen(bool on);
+    static void showLeaderboard(int board);
+    static void saveToLeaderboard(int board, long score);
+    static void feedback();
+    static bool canFeedback();
+    static void scheduleLocalNotification(const std::vector<std::string>& texts);
+};
+
+}  // namespace VeskoLibrary
