@@ -1,0 +1,42 @@
+// A bitmap font read from the text form of a `.fnt` file: "info", "common",
+// "page", "chars", "char" and "kerning" lines of key=value pairs.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/nodes/Texture2D.h"
+
+namespace engine {
+
+struct BMFontChar {
+    int x = 0, y = 0, width = 0, height = 0;
+    int xoffset = 0, yoffset = 0, xadvance = 0;
+    int page = 0;
+};
+
+class BMFont {
+public:
+    // The parsed font, shared by every label that uses the file; null (and a
+    // recorded miss) when the file cannot be found or holds no "common" line.
+    static std::shared_ptr<const BMFont> load(const std::string& file);
+    static std::shared_ptr<BMFont> parse(const std::string& text, const std::string& directory);
+    static void clearCache();
+
+    int size = 0;  // the "info size" the glyphs were drawn at; may be negative in some files
+    int lineHeight = 0;
+    int base = 0;
+    std::vector<std::string> pageFiles;  // full names, relative to the font's folder
+    std::vector<RefPtr<Texture2D>> pages;  // null where the picture is missing
+    std::map<char32_t, BMFontChar> chars;
+    std::map<std::pair<char32_t, char32_t>, int> kernings;
+
+    const BMFontChar* findChar(char32_t code) const;
+    int kerning(char32_t first, char32_t second) const;
+};
+
+}  // namespace engine

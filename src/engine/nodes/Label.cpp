@@ -1,0 +1,390 @@
+#include "engine/nodes/Label.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/nodes/TextureCache.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kEpsilon = 1e-3f;
+
+bool isCJK(char32_t c) {
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) ||
+           (c >= 0x20000 && c <= 0x2FA1F);
+}
+
+// Stand-in measure of system fonts until a renderer measures real glyphs.
+struct SystemFontMetric {
+    static float advance(char32_t c, float size) { return (isCJK(c) ? 1.0f : 0.55f) * size; }
+    static float lineHeight(float size) { return 1.2f * size; }
+};
+
+std::u32string decodeUtf8(const std::string& text) {
+    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    std::u32string out;
+    out.reserve(text.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char b = s[i];
+        const int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
+        bool ok = extra >= 0 && i + std::size_t(extra) < n;
+        char32_t cp = ok ? char32_t(b & (0x7F >> extra)) : 0;
+        for (int k = 1; ok && k <= extra; ++k) {
+            const unsigned char cb = s[i + std::size_t(k)];
+            if ((cb & 0xC0) != 0x80) ok = false;
+            cp = (cp << 6) | (cb & 0x3F);
+        }
+        if (ok && (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += std::size_t(extra) + 1;
+    }
+    return out;
+}
+
+std::u32string trimRight(const std::u32string& s) {
+    std::size_t end = s.size();
+    while (end > 0 && s[end - 1] == U' ') --end;
+    return s.substr(0, end);
+}
+
+}  // namespace
+
+Label* Label::create() { return createWithInit<Label>(); }
+
+Label* Label::createWithBMFont(const std::string& fontFile, const std::string& text, TextHAlignment hAlignment,
+                               int maxLineWidth, const Vec2& imageOffset) {
+    Label* label = create();
+    if (!label) return nullptr;
+    label->_hAlignment = hAlignment;
+    label->_maxLineWidth = float(std::max(0, maxLineWidth));
+    label->_codePoints = decodeUtf8(text);
+    label->_text = text;
+    label->setBMFontFilePath(fontFile, imageOffset);
+    return label;
+}
+
+Label* Label::createWithSystemFont(const std::string& text, const std::string& fontName, float fontSize,
+                                   const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
+    Label* label = create();
+    if (!label) return nullptr;
+    label->_type = Type::SYSTEM;
+    label->_systemFontName = fontName;
+    label->_systemFontSize = fontSize;
+    label->_dimensions = dimensions;
+    label->_hAlignment = hAlignment;
+    label->_vAlignment = vAlignment;
+    label->setString(text);
+    return label;
+}
+
+bool Label::init() {
+    if (!Node::init()) return false;
+    setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    return true;
+}
+
+bool Label::setBMFontFilePath(const std::string& fontFile, const Vec2& imageOffset, float fontSize) {
+    _type = Type::BMFONT;
+    _fontFile = fontFile;
+    _imageOffset = imageOffset;
+    if (fontSize > 0) _bmFontSize = fontSize;
+    _font = BMFont::load(fontFile);
+    updateContent();
+    return _font != nullptr;
+}
+
+void Label::setBMFontSize(float size) {
+    _bmFontSize = std::max(0.f, size);
+    updateContent();
+}
+
+float Label::getBMFontSize() const {
+    if (_bmFontSize > 0) return _bmFontSize;
+    return _font ? float(std::abs(_font->size)) : 0.f;
+}
+
+void Label::setSystemFontName(const std::string& name) {
+    _systemFontName = name;
+    if (_type == Type::NONE) _type = Type::SYSTEM;
+    updateContent();
+}
+
+void Label::setSystemFontSize(float size) {
+    _systemFontSize = size;
+    if (_type == Type::NONE) _type = Type::SYSTEM;
+    updateContent();
+}
+
+void Label::setString(const std::string& text) {
+    _text = text;
+    _codePoints = decodeUtf8(text);
+    updateContent();
+}
+
+void Label::setDimensions(float width, float height) {
+    _dimensions = Size(std::max(0.f, width), std::max(0.f, height));
+    updateContent();
+}
+
+void Label::setMaxLineWidth(float width) {
+    _maxLineWidth = std::max(0.f, width);
+    updateContent();
+}
+
+void Label::setLineBreakWithoutSpace(bool breakAnywhere) {
+    _breakAnywhere = breakAnywhere;
+    updateContent();
+}
+
+void Label::setAlignment(TextHAlignment h) { setAlignment(h, _vAlignment); }
+
+void Label::setAlignment(TextHAlignment h, TextVAlignment v) {
+    _hAlignment = h;
+    _vAlignment = v;
+    updateContent();
+}
+
+void Label::setOverflow(Overflow overflow) {
+    _overflow = overflow;
+    updateContent();
+}
+
+void Label::setLineSpacing(float spacing) {
+    _lineSpacing = spacing;
+    updateContent();
+}
+
+void Label::setAdditionalKerning(float kerning) {
+    _additionalKerning = kerning;
+    updateContent();
+}
+
+void Label::enableOutline(const Color4B& color, int size) {
+    _outlineColor = color;
+    _outlineSize = std::max(0, size);
+}
+
+void Label::enableShadow(const Color4B& color, const Size& offset, int blurRadius) {
+    _shadowEnabled = true;
+    _shadowColor = color;
+    _shadowOffset = offset;
+    _shadowBlurRadius = blurRadius;
+}
+
+void Label::disableEffect() {
+    _outlineSize = 0;
+    _shadowEnabled = false;
+}
+
+Texture2D* Label::getPageTexture(int page) const {
+    if (!_font || page < 0 || std::size_t(page) >= _font->pages.size()) return nullptr;
+    return _font->pages[std::size_t(page)].get();
+}
+
+// ---- layout -----------------------------------------------------------------
+
+float Label::nominalFontSize() const { return _type == Type::SYSTEM ? _systemFontSize : getBMFontSize(); }
+
+Label::Metric Label::metricOf(char32_t code, float fontSize) const {
+    Metric m;
+    if (_type == Type::SYSTEM) {
+        m.advance = SystemFontMetric::advance(code, fontSize);
+        m.found = code != U' ' && code != U'\t';
+        m.width = m.advance;
+        m.height = SystemFontMetric::lineHeight(fontSize);
+        return m;
+    }
+    const float drawnAt = float(std::abs(_font->size));
+    const float scale = drawnAt > 0 && fontSize > 0 ? fontSize / drawnAt : 1.f;
+    if (const BMFontChar* c = _font->findChar(code)) {
+        m.found = true;
+        m.advance = float(c->xadvance) * scale;
+        m.x = float(c->xoffset) * scale;
+        m.top = float(c->yoffset) * scale;
+        m.width = float(c->width) * scale;
+        m.height = float(c->height) * scale;
+        m.textureRect = Rect(float(c->x) + _imageOffset.x, float(c->y) + _imageOffset.y, float(c->width),
+                             float(c->height));
+        m.page = c->page;
+    } else if (const BMFontChar* space = _font->findChar(U' ')) {
+        m.advance = float(space->xadvance) * scale;
+    }
+    return m;
+}
+
+float Label::kerningOf(char32_t first, char32_t second, float fontSize) const {
+    if (_type != Type::BMFONT) return 0.f;
+    const float drawnAt = float(std::abs(_font->size));
+    const float scale = drawnAt > 0 && fontSize > 0 ? fontSize / drawnAt : 1.f;
+    return float(_font->kerning(first, second)) * scale;
+}
+
+float Label::lineHeightAt(float fontSize) const {
+    if (_type == Type::SYSTEM) return SystemFontMetric::lineHeight(fontSize);
+    const float drawnAt = float(std::abs(_font->size));
+    const float scale = drawnAt > 0 && fontSize > 0 ? fontSize / drawnAt : 1.f;
+    return float(_font->lineHeight) * scale;
+}
+
+float Label::measure(const std::u32string& text, float fontSize) const {
+    float width = 0.f;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i > 0) width += kerningOf(text[i - 1], text[i], fontSize) + _additionalKerning;
+        width += metricOf(text[i], fontSize).advance;
+    }
+    return width;
+}
+
+float Label::widthLimit() const { return _dimensions.width > 0 ? _dimensions.width : _maxLineWidth; }
+
+std::vector<Label::Line> Label::breakLines(float fontSize, bool breakWords) const {
+    std::vector<Line> lines;
+    if (_codePoints.empty()) return lines;
+    const float limit = widthLimit();
+    std::size_t start = 0;
+    while (start <= _codePoints.size()) {
+        std::size_t end = _codePoints.find(U'\n', start);
+        if (end == std::u32string::npos) end = _codePoints.size();
+        const std::u32string paragraph = _codePoints.substr(start, end - start);
+        start = end + 1;
+
+        if (limit <= 0) {
+            lines.push_back({paragraph, measure(paragraph, fontSize)});
+            continue;
+        }
+        std::u32string current;
+        auto finishLine = [&] {
+            std::u32string trimmed = trimRight(current);
+            lines.push_back({trimmed, measure(trimmed, fontSize)});
+            current.clear();
+        };
+        std::size_t i = 0;
+        while (i < paragraph.size()) {
+            const char32_t c = paragraph[i];
+            if (c == U' ') {
+                current.push_back(c);
+                ++i;
+                continue;
+            }
+            std::size_t j = i + 1;
+            if (!_breakAnywhere && !isCJK(c))
+                while (j < paragraph.size() && paragraph[j] != U' ' && !isCJK(paragraph[j])) ++j;
+            const std::u32string word = paragraph.substr(i, j - i);
+            i = j;
+            if (!trimRight(current).empty() && measure(current + word, fontSize) > limit + kEpsilon) finishLine();
+            if (breakWords && measure(current + word, fontSize) > limit + kEpsilon) {
+                for (char32_t wc : word) {
+                    if (!trimRight(current).empty() && measure(current + wc, fontSize) > limit + kEpsilon)
+                        finishLine();
+                    current.push_back(wc);
+                }
+            } else {
+                current += word;
+            }
+        }
+        lines.push_back({current, measure(current, fontSize)});
+    }
+    return lines;
+}
+
+bool Label::fits(const std::vector<Line>& lines, float fontSize) const {
+    const float limit = widthLimit();
+    if (limit > 0)
+        for (const Line& line : lines)
+            if (line.width > limit + kEpsilon) return false;
+    if (_dimensions.height > 0 && !lines.empty()) {
+        const float n = float(lines.size());
+        const float height = n * lineHeightAt(fontSize) + (n - 1) * _lineSpacing;
+        if (height > _dimensions.height + kEpsilon) return false;
+    }
+    return true;
+}
+
+void Label::updateContent() {
+    _glyphs.clear();
+    _lineWidths.clear();
+    _numLines = 0;
+    if (_type == Type::NONE || (_type == Type::BMFONT && !_font)) {
+        _renderFontSize = 0.f;
+        _renderScale = 1.f;
+        _renderLineHeight = 0.f;
+        setContentSize(Size::ZERO);
+        return;
+    }
+
+    float fontSize = nominalFontSize();
+    const bool shrink = _overflow == Overflow::SHRINK && (widthLimit() > 0 || _dimensions.height > 0);
+    std::vector<Line> lines = breakLines(fontSize, !shrink);
+    if (shrink) {
+        while (!fits(lines, fontSize) && fontSize > 1.f) {
+            fontSize = std::max(1.f, fontSize - 1.f);
+            lines = breakLines(fontSize, false);
+        }
+    }
+
+    _renderFontSize = fontSize;
+    _renderLineHeight = lineHeightAt(fontSize);
+    if (_type == Type::BMFONT) {
+        const float drawnAt = float(std::abs(_font->size));
+        _renderScale = drawnAt > 0 && fontSize > 0 ? fontSize / drawnAt : 1.f;
+    } else {
+        _renderScale = 1.f;
+    }
+
+    const float n = float(lines.size());
+    const float textHeight = lines.empty() ? 0.f : n * _renderLineHeight + (n - 1) * _lineSpacing;
+    float widest = 0.f;
+    for (const Line& line : lines) widest = std::max(widest, line.width);
+    const float width = _dimensions.width > 0 ? _dimensions.width : widest;
+    const float height = _dimensions.height > 0 ? _dimensions.height : textHeight;
+    const float slack = height - textHeight;
+    const float topOffset = _vAlignment == TextVAlignment::TOP      ? 0.f
+                            : _vAlignment == TextVAlignment::CENTER ? slack * 0.5f
+                                                                    : slack;
+    const bool clamp = _overflow == Overflow::CLAMP && (_dimensions.width > 0 || _dimensions.height > 0);
+
+    _numLines = int(lines.size());
+    for (std::size_t li = 0; li < lines.size(); ++li) {
+        const Line& line = lines[li];
+        _lineWidths.push_back(line.width);
+        const float lineTop = height - topOffset - float(li) * (_renderLineHeight + _lineSpacing);
+        const float x0 = _hAlignment == TextHAlignment::LEFT     ? 0.f
+                         : _hAlignment == TextHAlignment::CENTER ? (width - line.width) * 0.5f
+                                                                 : width - line.width;
+        float pen = 0.f;
+        for (std::size_t k = 0; k < line.text.size(); ++k) {
+            const char32_t code = line.text[k];
+            if (k > 0) pen += kerningOf(line.text[k - 1], code, fontSize) + _additionalKerning;
+            const Metric m = metricOf(code, fontSize);
+            if (m.found && m.width > 0 && m.height > 0) {
+                Glyph glyph;
+                glyph.code = code;
+                glyph.rect = Rect(x0 + pen + m.x, lineTop - m.top - m.height, m.width, m.height);
+                glyph.textureRect = m.textureRect;
+                glyph.page = m.page;
+                glyph.line = int(li);
+                const bool outside =
+                    (_dimensions.width > 0 && (glyph.rect.getMinX() < -kEpsilon ||
+                                               glyph.rect.getMaxX() > _dimensions.width + kEpsilon)) ||
+                    (_dimensions.height > 0 && (glyph.rect.getMinY() < -kEpsilon ||
+                                                glyph.rect.getMaxY() > _dimensions.height + kEpsilon));
+                if (!(clamp && outside)) _glyphs.push_back(glyph);
+            }
+            pen += m.advance;
+        }
+    }
+    setContentSize(Size(width, height));
+}
+
+}  // namespace engine
