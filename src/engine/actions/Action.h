@@ -1,0 +1,65 @@
+// Timed actions run on nodes by the ActionManager.
+//
+// Life of an action: startWithTarget(node) when it is run, then step(dt) once a
+// frame until isDone(), then stop(). Finite actions turn step(dt) into
+// update(t) with t the completed fraction in [0, 1]. An action can be run again
+// after it has stopped; one action object runs on one target at a time.
+#pragma once
+
+#include "engine/base/Ref.h"
+
+namespace engine {
+
+class Node;
+
+class Action : public Ref {
+public:
+    static constexpr int INVALID_TAG = -1;
+
+    // A copy that has not been started.
+    virtual Action* clone() const = 0;
+    // The opposite action where one exists, or null.
+    virtual Action* reverse() const { return nullptr; }
+
+    virtual bool isDone() const { return true; }
+    virtual void startWithTarget(Node* target);
+    // Ends the action: it no longer touches its target.
+    virtual void stop();
+    virtual void step(float dt) {}
+    virtual void update(float t) {}
+
+    Node* getTarget() const { return _target; }
+    void setTarget(Node* target) { _target = target; }
+    // The node the action was run on (kept after stop).
+    Node* getOriginalTarget() const { return _originalTarget; }
+
+    int getTag() const { return _tag; }
+    void setTag(int tag) { _tag = tag; }
+
+protected:
+    Action() = default;
+
+    Node* _target = nullptr;
+    Node* _originalTarget = nullptr;
+    int _tag = INVALID_TAG;
+};
+
+// An action with a duration in seconds (0 for instant actions).
+class FiniteTimeAction : public Action {
+public:
+    float getDuration() const { return _duration; }
+    void setDuration(float duration) { _duration = duration; }
+
+    FiniteTimeAction* clone() const override = 0;
+    FiniteTimeAction* reverse() const override { return nullptr; }
+
+protected:
+    FiniteTimeAction() = default;
+    float _duration = 0.f;
+};
+
+// Elapsed times are compared with this tolerance, so that 30 frames of 1/60 s
+// complete a 0.5 s action although the float sum falls a hair short.
+inline constexpr double kActionTimeEpsilon = 1e-5;
+
+}  // namespace engine

@@ -1,0 +1,366 @@
+// Actions with a duration.
+//
+// Timing at the frame: an action run in frame k is stepped in frame k's action
+// pass (unless it was run from inside that pass, then from frame k + 1) and each
+// step adds the frame's dt. It finishes in the frame in which the accumulated time
+// reaches its duration (see kActionTimeEpsilon); DelayTime(0.5) stepped at 1/60 s
+// finishes on its 30th step.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "engine/actions/Action.h"
+#include "engine/base/Types.h"
+
+namespace engine {
+
+class ActionInterval : public FiniteTimeAction {
+public:
+    bool isDone() const override;
+    void startWithTarget(Node* target) override;
+    void step(float dt) override;
+    ActionInterval* clone() const override = 0;
+    ActionInterval* reverse() const override { return nullptr; }
+
+    // Seconds stepped since the start.
+    double getElapsed() const { return _elapsed; }
+
+protected:
+    bool initWithDuration(float duration);
+
+    double _elapsed = 0.0;
+};
+
+// Runs its actions one after another. An instant action in the list fires in the
+// frame in which the time of the actions before it has passed.
+class Sequence : public ActionInterval {
+public:
+    static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
+    static Sequence* create(std::initializer_list<FiniteTimeAction*> actions) {
+        return create(std::vector<FiniteTimeAction*>(actions));
+    }
+    template <class... Ts>
+    static Sequence* create(FiniteTimeAction* first, Ts*... rest) {
+        return create(std::vector<FiniteTimeAction*>{first, rest...});
+    }
+    static Sequence* createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
+        return create(std::vector<FiniteTimeAction*>{one, two});
+    }
+
+    ~Sequence() override;
+    bool init(const std::vector<FiniteTimeAction*>& actions);
+    Sequence* clone() const override;
+    Sequence* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void update(float t) override;
+
+private:
+    std::vector<FiniteTimeAction*> _actions;  // retained
+    std::vector<double> _starts;              // start time of each action
+    std::size_t _current = 0;                 // first action not yet finished
+    bool _currentStarted = false;
+};
+
+// Runs its actions together; lasts as long as the longest of them.
+class Spawn : public ActionInterval {
+public:
+    static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
+    static Spawn* create(std::initializer_list<FiniteTimeAction*> actions) {
+        return create(std::vector<FiniteTimeAction*>(actions));
+    }
+    template <class... Ts>
+    static Spawn* create(FiniteTimeAction* first, Ts*... rest) {
+        return create(std::vector<FiniteTimeAction*>{first, rest...});
+    }
+    static Spawn* createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
+        return create(std::vector<FiniteTimeAction*>{one, two});
+    }
+
+    ~Spawn() override;
+    bool init(const std::vector<FiniteTimeAction*>& actions);
+    Spawn* clone() const override;
+    Spawn* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void update(float t) override;
+
+private:
+    std::vector<FiniteTimeAction*> _actions;  // retained
+    std::vector<uint8_t> _finished;
+};
+
+// Runs an action `times` times in a row.
+class Repeat : public ActionInterval {
+public:
+    static Repeat* create(FiniteTimeAction* action, unsigned times) {
+        return createWithInit<Repeat>(action, times);
+    }
+    ~Repeat() override;
+    bool init(FiniteTimeAction* action, unsigned times);
+    Repeat* clone() const override;
+    Repeat* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void update(float t) override;
+    FiniteTimeAction* getInnerAction() const { return _inner; }
+
+private:
+    FiniteTimeAction* _inner = nullptr;  // retained
+    unsigned _times = 0;
+    unsigned _completed = 0;
+    bool _innerRunning = false;
+};
+
+// Runs an action again and again; never done (stop it to end it).
+class RepeatForever : public ActionInterval {
+public:
+    static RepeatForever* create(ActionInterval* action) { return createWithInit<RepeatForever>(action); }
+    ~RepeatForever() override;
+    bool init(ActionInterval* action);
+    RepeatForever* clone() const override;
+    RepeatForever* reverse() const override;
+    bool isDone() const override { return false; }
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void step(float dt) override;
+    ActionInterval* getInnerAction() const { return _inner; }
+
+private:
+    ActionInterval* _inner = nullptr;  // retained
+};
+
+class DelayTime : public ActionInterval {
+public:
+    static DelayTime* create(float duration) { return createWithInit<DelayTime>(duration); }
+    bool init(float duration) { return initWithDuration(duration); }
+    DelayTime* clone() const override { return create(_duration); }
+    DelayTime* reverse() const override { return create(_duration); }
+    void update(float) override {}
+};
+
+// Runs an action on another node than the one it is run on.
+class TargetedAction : public ActionInterval {
+public:
+    static TargetedAction* create(Node* target, FiniteTimeAction* action) {
+        return createWithInit<TargetedAction>(target, action);
+    }
+    ~TargetedAction() override;
+    bool init(Node* target, FiniteTimeAction* action);
+    TargetedAction* clone() const override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void update(float t) override;
+    Node* getForcedTarget() const { return _forcedTarget; }
+
+private:
+    Node* _forcedTarget = nullptr;        // retained
+    FiniteTimeAction* _inner = nullptr;   // retained
+};
+
+// Moves by a distance. Several moves on one node add up.
+class MoveBy : public ActionInterval {
+public:
+    static MoveBy* create(float duration, const Vec2& delta) { return createWithInit<MoveBy>(duration, delta); }
+    bool init(float duration, const Vec2& delta);
+    MoveBy* clone() const override { return create(_duration, _delta); }
+    MoveBy* reverse() const override { return create(_duration, -_delta); }
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+protected:
+    Vec2 _delta;
+    Vec2 _start;
+    Vec2 _previous;
+};
+
+class MoveTo : public MoveBy {
+public:
+    static MoveTo* create(float duration, const Vec2& position) {
+        return createWithInit<MoveTo>(duration, position);
+    }
+    bool init(float duration, const Vec2& position);
+    MoveTo* clone() const override { return create(_duration, _end); }
+    MoveTo* reverse() const override { return nullptr; }
+    void startWithTarget(Node* target) override;
+
+private:
+    Vec2 _end;
+};
+
+class ScaleTo : public ActionInterval {
+public:
+    static ScaleTo* create(float duration, float scale) { return createWithInit<ScaleTo>(duration, scale, scale); }
+    static ScaleTo* create(float duration, float sx, float sy) { return createWithInit<ScaleTo>(duration, sx, sy); }
+    bool init(float duration, float sx, float sy);
+    ScaleTo* clone() const override { return create(_duration, _endX, _endY); }
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+protected:
+    float _startX = 1.f, _startY = 1.f;
+    float _endX = 1.f, _endY = 1.f;
+    float _deltaX = 0.f, _deltaY = 0.f;
+};
+
+// Multiplies the scale the node has when the action starts.
+class ScaleBy : public ScaleTo {
+public:
+    static ScaleBy* create(float duration, float scale) { return createWithInit<ScaleBy>(duration, scale, scale); }
+    static ScaleBy* create(float duration, float sx, float sy) { return createWithInit<ScaleBy>(duration, sx, sy); }
+    ScaleBy* clone() const override { return create(_duration, _endX, _endY); }
+    ScaleBy* reverse() const override { return create(_duration, 1.f / _endX, 1.f / _endY); }
+    void startWithTarget(Node* target) override;
+};
+
+// Degrees, clockwise.
+class RotateBy : public ActionInterval {
+public:
+    static RotateBy* create(float duration, float angle) { return createWithInit<RotateBy>(duration, angle); }
+    bool init(float duration, float angle);
+    RotateBy* clone() const override { return create(_duration, _angle); }
+    RotateBy* reverse() const override { return create(_duration, -_angle); }
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+private:
+    float _angle = 0.f;
+    float _start = 0.f;
+};
+
+// Turns to an angle the short way round (at most 180 degrees).
+class RotateTo : public ActionInterval {
+public:
+    static RotateTo* create(float duration, float angle) { return createWithInit<RotateTo>(duration, angle); }
+    bool init(float duration, float angle);
+    RotateTo* clone() const override { return create(_duration, _end); }
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+private:
+    float _end = 0.f;
+    float _start = 0.f;
+    float _diff = 0.f;
+};
+
+class FadeTo : public ActionInterval {
+public:
+    static FadeTo* create(float duration, uint8_t opacity) { return createWithInit<FadeTo>(duration, opacity); }
+    bool init(float duration, uint8_t opacity);
+    FadeTo* clone() const override { return create(_duration, _to); }
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+protected:
+    uint8_t _to = 255;
+    uint8_t _from = 255;
+};
+
+class FadeIn : public FadeTo {
+public:
+    static FadeIn* create(float duration) { return createWithInit<FadeIn>(duration); }
+    bool init(float duration) { return FadeTo::init(duration, 255); }
+    FadeIn* clone() const override { return create(_duration); }
+    FadeTo* reverse() const override;
+};
+
+class FadeOut : public FadeTo {
+public:
+    static FadeOut* create(float duration) { return createWithInit<FadeOut>(duration); }
+    bool init(float duration) { return FadeTo::init(duration, 0); }
+    FadeOut* clone() const override { return create(_duration); }
+    FadeTo* reverse() const override;
+};
+
+class TintTo : public ActionInterval {
+public:
+    static TintTo* create(float duration, uint8_t r, uint8_t g, uint8_t b) {
+        return createWithInit<TintTo>(duration, Color3B(r, g, b));
+    }
+    static TintTo* create(float duration, const Color3B& color) { return createWithInit<TintTo>(duration, color); }
+    bool init(float duration, const Color3B& color);
+    TintTo* clone() const override { return create(_duration, _to); }
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+private:
+    Color3B _to;
+    Color3B _from;
+};
+
+class TintBy : public ActionInterval {
+public:
+    static TintBy* create(float duration, int16_t dr, int16_t dg, int16_t db) {
+        return createWithInit<TintBy>(duration, dr, dg, db);
+    }
+    bool init(float duration, int16_t dr, int16_t dg, int16_t db);
+    TintBy* clone() const override { return create(_duration, _dr, _dg, _db); }
+    TintBy* reverse() const override {
+        return create(_duration, static_cast<int16_t>(-_dr), static_cast<int16_t>(-_dg), static_cast<int16_t>(-_db));
+    }
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+private:
+    int16_t _dr = 0, _dg = 0, _db = 0;
+    int16_t _fromR = 0, _fromG = 0, _fromB = 0;
+};
+
+struct BezierConfig {
+    Vec2 controlPoint1;
+    Vec2 controlPoint2;
+    Vec2 endPosition;
+};
+
+// Cubic Bezier path relative to the start position. Several on one node add up.
+class BezierBy : public ActionInterval {
+public:
+    static BezierBy* create(float duration, const BezierConfig& config) {
+        return createWithInit<BezierBy>(duration, config);
+    }
+    bool init(float duration, const BezierConfig& config);
+    BezierBy* clone() const override { return create(_duration, _config); }
+    BezierBy* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+protected:
+    BezierConfig _config;
+    Vec2 _start;
+    Vec2 _previous;
+};
+
+// Cubic Bezier path in the parent's space, ending at config.endPosition.
+class BezierTo : public BezierBy {
+public:
+    static BezierTo* create(float duration, const BezierConfig& config) {
+        return createWithInit<BezierTo>(duration, config);
+    }
+    bool init(float duration, const BezierConfig& config);
+    BezierTo* clone() const override { return create(_duration, _toConfig); }
+    BezierTo* reverse() const override { return nullptr; }
+    void startWithTarget(Node* target) override;
+
+private:
+    BezierConfig _toConfig;
+};
+
+// Toggles visibility `times` times over the duration; restores it when stopped.
+class Blink : public ActionInterval {
+public:
+    static Blink* create(float duration, int times) { return createWithInit<Blink>(duration, times); }
+    bool init(float duration, int times);
+    Blink* clone() const override { return create(_duration, _times); }
+    Blink* reverse() const override { return create(_duration, _times); }
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void update(float t) override;
+
+private:
+    int _times = 1;
+    bool _originalVisible = true;
+};
+
+}  // namespace engine

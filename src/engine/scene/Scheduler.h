@@ -1,0 +1,121 @@
+// Per-frame jobs of the engine.
+//
+// Three kinds of work, all run on the main thread from Director::step:
+//  * keyed jobs: a callback per (target, key), run every frame or at an interval,
+//    a number of times or forever; scheduling a key again replaces the earlier job;
+//  * per-frame updates: one callback per target, every frame, ordered by priority
+//    (lower first) and, among equal priorities, by the order they were added;
+//  * functions posted from any thread with performFunctionInMainThread.
+//
+// Timing of keyed jobs. A job's clock starts at the first scheduler pass after it
+// was scheduled; each pass adds the frame's dt. With a delay, the first run
+// happens in the frame in which the accumulated time reaches the delay; after
+// that (or from the start, without delay) it runs in the frame in which the time
+// since its previous run reaches the interval. An interval of 0 means every frame.
+// A job runs at most once per frame; time beyond the interval carries over to the
+// next period (but never more than one period). The callback receives the time
+// since its previous run (since scheduling, for the first run). A job with repeat
+// n runs n + 1 times; REPEAT_FOREVER runs until unscheduled.
+//
+// The scheduler does not own its targets: a target must unschedule its jobs before
+// it goes away (Node does so in cleanup and in its destructor).
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace engine {
+
+using SchedulerFunc = std::function<void(float)>;
+
+inline constexpr unsigned REPEAT_FOREVER = UINT_MAX - 1;
+
+class Scheduler {
+public:
+    // Priority of engine-internal per-frame updates; they run before the others.
+    static constexpr int PRIORITY_SYSTEM = INT_MIN;
+
+    Scheduler();
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    // Keyed jobs.
+    void schedule(const SchedulerFunc& callback, void* target, float interval, unsigned repeat, float delay,
+                  bool paused, const std::string& key);
+    void schedule(const SchedulerFunc& callback, void* target, float interval, bool paused,
+                  const std::string& key);
+    // Runs once, in the frame in which `delay` has passed (delay 0: the next frame).
+    void scheduleOnce(const SchedulerFunc& callback, void* target, float delay, const std::string& key);
+    void unschedule(const std::string& key, void* target);
+    bool isScheduled(const std::string& key, void* target) const;
+
+    // Per-frame update of a target (one per target; adding again replaces it).
+    void scheduleUpdate(void* target, int priority, bool paused, const SchedulerFunc& update);
+    template <class T>
+    void scheduleUpdate(T* target, int priority, bool paused) {
+        scheduleUpdate(static_cast<void*>(target), priority, paused, [target](float dt) { target->update(dt); });
+    }
+    void unscheduleUpdate(void* target);
+    bool isUpdateScheduled(void* target) const;
+
+    // Removes the target's keyed jobs and its per-frame update.
+    void unscheduleAllForTarget(void* target);
+    // Removes everything (jobs, updates, pause states and posted functions).
+    void unscheduleAll();
+
+    // A paused target's jobs and update do not run and their clocks stand still.
+    // The pause state of a target is kept until the target is resumed, also
+    // while it has no jobs.
+    void pauseTarget(void* target);
+    void resumeTarget(void* target);
+    bool isTargetPaused(void* target) const;
+
+    // Thread safe. The function runs on the main thread at the start of the next
+    // frame; functions run in the order they were posted. A function posted
+    // while the queue is being run waits for the frame after.
+    void performFunctionInMainThread(std::function<void()> function);
+
+    // One scheduler pass: posted functions, then keyed jobs, then per-frame updates.
+    void update(float dt);
+
+    std::size_t getJobCount() const;
+
+private:
+    struct Job;
+    struct UpdateEntry {
+        void* target;
+        int priority;
+        uint64_t order;
+        SchedulerFunc callback;
+        bool removed;
+    };
+
+    void runPostedFunctions();
+    void runJobs(float dt);
+    void runUpdates(float dt);
+    void compact();
+    Job* findJob(const std::string& key, void* target) const;
+    void removeJob(Job* job);
+
+    std::vector<std::unique_ptr<Job>> _jobs;  // in order of scheduling
+    std::unordered_map<void*, std::vector<Job*>> _jobsByTarget;
+    std::vector<UpdateEntry> _updates;        // sorted by (priority, order)
+    std::unordered_set<void*> _pausedTargets;
+    uint64_t _updateOrder = 0;
+    bool _inUpdate = false;
+    bool _needsCompact = false;
+
+    std::mutex _postedMutex;
+    std::vector<std::function<void()>> _posted;
+    std::vector<std::function<void()>> _running;
+};
+
+}  // namespace engine
