@@ -1,6 +1,6 @@
 #include "engine/nodes/LayerColor.h"
 
-#include "engine/nodes/ScreenSize.h"
+#include "engine/scene/Director.h"
 
 namespace engine {
 
@@ -29,7 +29,7 @@ LayerColor* LayerColor::create(const Color4B& color, float width, float height) 
 bool LayerColor::init() { return initWithColor(Color4B(0, 0, 0, 0)); }
 
 bool LayerColor::initWithColor(const Color4B& color) {
-    const Size size = visibleScreenSize();
+    const Size size = Director::getInstance()->getVisibleSize();
     return initWithColor(color, size.width, size.height);
 }
 

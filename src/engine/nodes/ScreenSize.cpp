@@ -1,7 +1,0 @@
-#include "engine/nodes/ScreenSize.h"
-
-namespace engine {
-
-Size visibleScreenSize() { return Size(1080.f, 2338.f); }
-
-}  // namespace engine
