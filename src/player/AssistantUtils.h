@@ -1,0 +1,131 @@
+// The game's static helpers for the player's stored state: settings, level
+// progress and identity, the in-memory feature switches, the red-envelope money
+// model and the lucky-spin counters.
+//
+// Every stored value lives in file "Base" of the encrypted info store, as text:
+// numbers as decimal text, money with six decimals, times as whole seconds since
+// 1970, on/off flags as "1"/"0". The store is read anew in every call.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace engine {
+class Node;
+}
+
+class AssistantUtils {
+public:
+    AssistantUtils() = delete;
+
+    // ---- settings -------------------------------------------------------------
+    static bool getSoundAvailable();
+    static void setSoundAvailable(bool on);
+    static bool getMusicAvailable();
+    static void setMusicAvailable(bool on);
+    static bool getNotificationAvailable();
+    static void setNotificationAvailable(bool on);
+    // Double-tap mode; the stored flag holds its negation.
+    static bool isTapDouble();
+    static void setTapDouble(bool on);
+    // The effect "click" at full volume; every button plays it first.
+    static void playClickSound();
+
+    // ---- levels ----------------------------------------------------------------
+    // Number of levels (indexes 0 .. 615).
+    static int getMaxLevel() { return 616; }
+    // Index of the furthest unlocked level.
+    static int getNowLevel();
+    // Unlocks the next level (no upper bound); whether the store was written.
+    static bool levelPass();
+    static int lastPlayLevel();
+    static void setPlayLevel(int level);
+
+    // ---- identity ----------------------------------------------------------------
+    // Empty when not logged in.
+    static std::string getUserCode();
+    static void setUserCode(const std::string& code);
+    static std::string getUserImageUrl();
+    static void setUserImage(const std::string& url);
+    // The nickname, or, while none is stored, the guest name (8 characters of
+    // a-z and 0-9, made and stored on first need).
+    static std::string getUserName();
+    static void setUserName(const std::string& name);
+    static bool isLogin();
+
+    // ---- feature switches (in memory; every money feature hidden until the server says otherwise)
+    static bool isFullFunc();
+    static void setFullFunc(bool on);
+    static bool canGameHongBaoFunc();
+    static void setGameHongBaoFunc(bool on);
+    static bool canInviteHongBaoFunc();
+    static void setInviteHongBaoFunc(bool on);
+    static bool canInvite();
+    static bool canGameSpinFunc();
+    static void setGameSpinFunc(bool on);
+    // Back to the values of a fresh start (full function off, the others on).
+    static void resetFeatureSwitches();
+
+    // ---- node helpers ----------------------------------------------------------------
+    // Depth-first: the node itself when its name matches, else the first match
+    // among its children in child order; null when none matches or node is null.
+    static engine::Node* seekNodeByName(engine::Node* node, const std::string& name);
+    static bool haveNetwork() { return true; }
+
+    // ---- red-envelope money ------------------------------------------------------------
+    // The balance T.
+    static float getTotalHongBao();
+    // Envelopes received, i.
+    static unsigned getHongBaoIndex();
+    // Cap level U (upgrades done).
+    static unsigned getHongBaoUpdate();
+    // Next-max index M: the envelope index by which the current target is due.
+    static unsigned getHongBaoNextMaxIndex();
+    // The cap of level U (0 above level 3).
+    static float getMaxHongBao();
+    // min(T, cap): what screens show.
+    static float getVisibleTotalHongBao();
+    // A raw amount for the next envelope; may exceed the room left under the cap.
+    static float getNewHongBaoUnSafe();
+    // The amount of the next envelope: the raw amount limited to the room under the cap, never below 0.
+    static float getNewHongBao();
+    // Envelopes until the next big one (1: the next envelope is big).
+    static unsigned bigHongBaoIdx();
+    // Credits an envelope: moves the index (and stops if that cannot be stored),
+    // adds the amount, announces "RefreshMoney", and notes the first envelope's time.
+    static void changeHongBao(float amount);
+    // (Re)schedules the reminder notifications once an envelope was received.
+    static void scheduleLocalNotification();
+    static bool isNeedShowHongBaoUpdate();
+    // Raises the cap level by one and moves the next-max index on.
+    static void addHongBaoUpdate();
+    // Invite money reported by the server (in memory only).
+    static float getInviteHongBao();
+    static void setInviteHongBao(float amount);
+
+    // ---- lucky-spin counters -------------------------------------------------------------
+    // Spins left in the current two-hour window; opens a new window (20 spins) first when due.
+    static int canSpinNum();
+    // Uses one spin; false when none is left or the store could not be written.
+    static bool addOneSpin();
+    // Seconds until the next window starts.
+    static int64_t getCanSpinWaitTime();
+    // hh:mm:ss (hours may have more digits); "00:00:00" for negative times.
+    static std::string formatWaitTime(long seconds);
+    // Phone pieces held, 0 .. 99.
+    static int getSpinDebris();
+    static void addSpinDebris(int count);
+
+private:
+    static std::string readText(const char* key);
+    static bool writeText(const char* key, const std::string& text);
+    // Decimal text; empty or not a number reads as 0.
+    static int64_t readNumber(const char* key);
+    static bool writeNumber(const char* key, int64_t value);
+    static float readMoney(const char* key);
+    static bool writeMoney(const char* key, float value);
+    // One draw in [0, 1) from a generator seeded from the system's random device.
+    static float drawUnit();
+};
