@@ -8,6 +8,7 @@
 // nothing sensible can be made of the value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,17 +33,22 @@ public:
 
     static const Value Null;
 
+    // Implicit, so that `map["k"] = 3` and `f(Value) ... f("text")` read naturally.
     Value() = default;
-    explicit Value(bool v) : _type(Type::BOOLEAN) { _num.b = v; }
-    explicit Value(int v) : _type(Type::INTEGER) { _num.i = v; }
-    explicit Value(float v) : _type(Type::FLOAT) { _num.f = v; }
-    explicit Value(double v) : _type(Type::DOUBLE) { _num.d = v; }
-    explicit Value(const char* v) : _type(Type::STRING), _str(v ? v : "") {}
-    explicit Value(std::string v) : _type(Type::STRING), _str(std::move(v)) {}
-    explicit Value(const ValueVector& v);
-    explicit Value(ValueVector&& v);
-    explicit Value(const ValueMap& v);
-    explicit Value(ValueMap&& v);
+    Value(bool v) : _type(Type::BOOLEAN) { _num.b = v; }
+    Value(int v) : _type(Type::INTEGER) { _num.i = v; }
+    Value(float v) : _type(Type::FLOAT) { _num.f = v; }
+    Value(double v) : _type(Type::DOUBLE) { _num.d = v; }
+    Value(const char* v) : _type(Type::STRING), _str(v ? v : "") {}
+    Value(std::string v) : _type(Type::STRING), _str(std::move(v)) {}
+    Value(const ValueVector& v);
+    Value(ValueVector&& v);
+    Value(const ValueMap& v);
+    Value(ValueMap&& v);
+    // Any other pointer would silently become a bool.
+    template <class T>
+    Value(const T*) = delete;
+    Value(std::nullptr_t) = delete;
 
     // Bytes of a property-list <data> element / text of a <date> element.
     static Value fromData(std::string bytes);

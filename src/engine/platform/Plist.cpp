@@ -197,12 +197,54 @@ bool writeValue(std::string& out, const Value& v, int depth, std::string* error)
     return true;
 }
 
+// The XML reader drops text that is only white space, which would turn a
+// <string> of spaces or a line break into an empty one. Such contents are
+// rewritten as character references first, which the reader keeps.
+std::string protectBlankText(std::string_view xml) {
+    std::string out;
+    out.reserve(xml.size());
+    size_t pos = 0;
+    while (pos < xml.size()) {
+        size_t open = xml.find('<', pos);
+        if (open == std::string_view::npos) break;
+        std::string_view tag;
+        for (std::string_view t : {std::string_view("string"), std::string_view("key")})
+            if (xml.compare(open + 1, t.size() + 1, std::string(t) + ">") == 0) tag = t;
+        if (tag.empty()) {
+            out.append(xml.substr(pos, open + 1 - pos));
+            pos = open + 1;
+            continue;
+        }
+        size_t textStart = open + tag.size() + 2;
+        size_t textEnd = textStart;
+        while (textEnd < xml.size() && isSpace(xml[textEnd])) ++textEnd;
+        out.append(xml.substr(pos, textStart - pos));
+        const std::string close = "</" + std::string(tag) + ">";
+        if (textEnd > textStart && xml.compare(textEnd, close.size(), close) == 0) {
+            for (size_t i = textStart; i < textEnd; ++i) {
+                char c = xml[i];
+                if (c == '\r') {  // line ends read as LF, as everywhere in XML
+                    if (i + 1 < textEnd && xml[i + 1] == '\n') continue;
+                    c = '\n';
+                }
+                out += "&#" + std::to_string(static_cast<int>(c)) + ";";
+            }
+        } else {
+            out.append(xml.substr(textStart, textEnd - textStart));
+        }
+        pos = textEnd;
+    }
+    if (pos < xml.size()) out.append(xml.substr(pos));
+    return out;
+}
+
 }  // namespace
 
 bool parse(std::string_view xml, Value& out, std::string* error) {
     out = Value();
+    const std::string text = protectBlankText(xml);
     tinyxml2::XMLDocument doc;
-    if (doc.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS)
+    if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
         return fail(error, doc.ErrorStr() ? doc.ErrorStr() : "not XML");
     const tinyxml2::XMLElement* root = doc.RootElement();
     if (!root) return fail(error, "empty document");

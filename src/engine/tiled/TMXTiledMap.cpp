@@ -35,6 +35,11 @@ private:
         if (_error.empty()) _error = std::move(message);
         return false;
     }
+    // Adds where the fault sits (an external tileset file) to the message.
+    bool failIn(const std::string& where) {
+        _error += where;
+        return false;
+    }
 
     bool readInt(const XMLElement* e, const char* attr, long long& out, bool required);
     bool readFloat(const XMLElement* e, const char* attr, float& out, bool required);
@@ -182,19 +187,19 @@ bool TMXParser::readTilesetBody(const XMLElement* e, TMXTilesetInfo& info, const
     info.tileSize = _map._tileSize;
     if (!readFloat(e, "tilewidth", info.tileSize.width, false) ||
         !readFloat(e, "tileheight", info.tileSize.height, false) || !readInt(e, "tilecount", count, false))
-        return fail(_error + where);
+        return failIn(where);
     if (count < 0) return fail(describe(e) + ": negative tile count" + where);
     info.tileCount = static_cast<uint32_t>(count);
     if (const XMLElement* image = e->FirstChildElement("image"))
         if (const char* src = image->Attribute("source")) info.imageSource = src;
-    if (!readProperties(e, info.properties)) return fail(_error + where);
+    if (!readProperties(e, info.properties)) return failIn(where);
     for (const XMLElement* t = e->FirstChildElement("tile"); t; t = t->NextSiblingElement("tile")) {
         long long id = 0;
-        if (!readInt(t, "id", id, true)) return fail(_error + where);
+        if (!readInt(t, "id", id, true)) return failIn(where);
         if (id < 0 || id > static_cast<long long>(kTMXTileIdMask))
             return fail(describe(t) + ": tile id out of range" + where);
         ValueMap props;
-        if (!readProperties(t, props)) return fail(_error + where);
+        if (!readProperties(t, props)) return failIn(where);
         if (!props.empty()) info.tileProperties[static_cast<uint32_t>(id)] = std::move(props);
     }
     return true;
@@ -209,7 +214,11 @@ bool TMXParser::readTileset(const XMLElement* e) {
     info.firstGid = static_cast<uint32_t>(firstGid);
 
     const char* source = e->Attribute("source");
-    if (!source) return readTilesetBody(e, info, "") && (_map._tilesets.push_back(std::move(info)), true);
+    if (!source) {
+        if (!readTilesetBody(e, info, "")) return false;
+        _map._tilesets.push_back(std::move(info));
+        return true;
+    }
 
     info.source = source;
     FileUtils* fu = FileUtils::getInstance();

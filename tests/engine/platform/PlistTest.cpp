@@ -38,6 +38,8 @@ ValueMap everyKind() {
     return ValueMap{
         {"text", Value("a < b & c > d \"q\" 'x'\n\ttab \xe4\xb8\xad\xe6\x96\x87")},
         {"empty", Value("")},
+        {"blank", Value("  \n\t ")},
+        {" ", Value(" padded ")},
         {"cr", Value("line\r\nnext")},
         {"int", Value(-42)},
         {"zero", Value(0)},
@@ -59,6 +61,8 @@ import datetime, plistlib, sys
 expected = {
     "text": "a < b & c > d \"q\" 'x'\n\ttab \u4e2d\u6587",
     "empty": "",
+    "blank": "  \n\t ",
+    " ": " padded ",
     "cr": "line\r\nnext",
     "int": -42,
     "zero": 0,

@@ -252,6 +252,7 @@ TEST_F(TMXTest, TileLayerDataInEveryEncodingTiledWrites) {
 
 TEST_F(TMXTest, BrokenMapsGiveNothingAndSayWhy) {
     content.write("data/broken.tsx", "<tileset name=\"x\"><tile id=\"0\">");
+    content.write("data/badid.tsx", "<tileset name=\"b\" tilewidth=\"120\" tileheight=\"120\"><tile id=\"zero\"/></tileset>");
     const std::string layer3x4 = "<layer id=\"1\" name=\"L\" width=\"3\" height=\"4\"><data encoding=\"csv\">";
     const std::pair<std::string, std::string> cases[] = {
         {"", "empty"},
@@ -264,6 +265,7 @@ TEST_F(TMXTest, BrokenMapsGiveNothingAndSayWhy) {
         {"<map width=\"3\" height=\"4\" tilewidth=\"0\" tileheight=\"120\"/>", "tile size"},
         {mapText("<tileset firstgid=\"1\" source=\"nowhere.tsx\"/>"), "nowhere.tsx"},
         {mapText("<tileset firstgid=\"1\" source=\"broken.tsx\"/>"), "broken.tsx"},
+        {mapText("<tileset firstgid=\"1\" source=\"badid.tsx\"/>"), "'zero' for 'id' in 'badid.tsx'"},
         {mapText("<tileset firstgid=\"x1\" name=\"t\"/>"), "firstgid"},
         {mapText("<properties><property name=\"Step\" type=\"int\" value=\"25 moves\"/></properties>"), "25 moves"},
         {mapText("<properties><property name=\"On\" type=\"bool\" value=\"maybe\"/></properties>"), "maybe"},
