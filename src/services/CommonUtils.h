@@ -3,8 +3,11 @@
 // text and bit helpers. The cipher and gzip work is done by CommonUtilsPrivate.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "engine/base/Types.h"
 
 namespace VeskoLibrary {
 
@@ -49,6 +52,24 @@ public:
     static std::vector<bool> convertNumToBoolVector(unsigned int n);
     // Sum of 2^i over the true entries (entries past the width of the result are ignored).
     static unsigned int convertBoolVectorToNum(const std::vector<bool>& bits);
+
+    // ---- the app's Java part (PlatformBridgeCommon does the work) -------------
+    // The app version; "1.0" when it cannot be asked.
+    static std::string getAppVersion();
+    static void share(const engine::Vec2& position, const std::string& text,
+                      const std::function<void(bool)>& callback, bool flag, const std::string& text2);
+    static void copyToPasteboard(const std::string& text);
+    static void scheduleLocalNotification(const std::string& text);
+    static void scheduleLocalNotificationOnce(const std::string& text1, const std::string& text2, int value);
+    static void cancelLocalNotification(const std::string& text);
+    static void cancelLocalNotification();
+
+    // ---- rating prompt (RatingPrompt does the work) ----------------------------
+    static bool isNeedRate();
+    static void rate();
+    static void rateIGVersion();
+    static void rateLater();
+    static void rateSysPop();
 
     // ---- device operations that do nothing on this platform -------------------
     static std::string getDeviceName();
