@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "NodesTestSupport.h"
+#include "engine/nodes/Label.h"
+
+using engine::Label;
+using engine::MissingContent;
+using engine::Rect;
+using engine::Size;
+using engine::TextHAlignment;
+using engine::TextVAlignment;
+
+namespace {
+
+// Drawn at size 20, line height 24. "A" advances 12, "B" 10, space 6, "中" 20;
+// the pair "AB" kerns by -2.
+constexpr const char* kFont = R"(info face="Fixture" size=20 bold=0 italic=0 charset="" unicode=1 stretchH=100 smooth=1 aa=1 padding=0,0,0,0 spacing=1,1
+common lineHeight=24 base=18 scaleW=64 scaleH=64 pages=1 packed=0
+page id=0 file="fixture.png"
+chars count=4
+char id=65   x=0  y=0  width=10 height=16 xoffset=1 yoffset=2 xadvance=12 page=0 chnl=15
+char id=66   x=10 y=0  width=8  height=16 xoffset=0 yoffset=2 xadvance=10 page=0 chnl=15
+char id=32   x=0  y=0  width=0  height=0  xoffset=0 yoffset=0 xadvance=6  page=0 chnl=15
+char id=20013 x=20 y=0 width=20 height=20 xoffset=0 yoffset=0 xadvance=20 page=0 chnl=15
+kernings count=1
+kerning first=65 second=66 amount=-2
+)";
+
+class LabelTest : public nodes_test::ContentTest {
+protected:
+    void SetUp() override {
+        ContentTest::SetUp();
+        writePng("fixture.png", 64, 64);
+        font = writeText("fixture.fnt", kFont);
+    }
+    Label* make(const std::string& text) { return Label::createWithBMFont(font, text); }
+    static std::vector<Rect> rects(const Label* label) {
+        std::vector<Rect> out;
+        for (const Label::Glyph& g : label->getGlyphs()) out.push_back(g.rect);
+        return out;
+    }
+    std::string font;
+};
+
+TEST_F(LabelTest, OneLineIsMeasuredFromTheFontMetrics) {
+    Label* label = make("AB");
+    ASSERT_NE(label, nullptr);
+    // 12 for "A", -2 kerning, 10 for "B"; one line of 24.
+    EXPECT_EQ(label->getContentSize(), Size(20, 24));
+    ASSERT_EQ(label->getGlyphs().size(), 2u);
+    EXPECT_EQ(rects(label), (std::vector<Rect>{Rect(1, 6, 10, 16), Rect(10, 6, 8, 16)}));
+    EXPECT_EQ(label->getGlyphs()[1].code, U'B');
+    EXPECT_EQ(label->getGlyphs()[1].textureRect, Rect(10, 0, 8, 16));
+    ASSERT_NE(label->getPageTexture(0), nullptr);
+    EXPECT_EQ(label->getPageTexture(0)->getContentSize(), Size(64, 64));
+
+    // Twice the drawn size doubles everything.
+    label->setBMFontSize(40);
+    EXPECT_EQ(label->getContentSize(), Size(40, 48));
+    EXPECT_EQ(rects(label).front(), Rect(2, 12, 20, 32));
+
+    // Additional kerning goes between glyphs; line spacing between lines.
+    label->setBMFontSize(0);
+    label->setAdditionalKerning(3);
+    EXPECT_EQ(label->getContentSize(), Size(23, 24));
+    label->setAdditionalKerning(0);
+    label->setLineSpacing(5);
+    label->setString("A\nB");
+    EXPECT_EQ(label->getStringNumLines(), 2);
+    EXPECT_EQ(label->getContentSize(), Size(12, 53));
+    EXPECT_EQ(rects(label), (std::vector<Rect>{Rect(1, 35, 10, 16), Rect(0, 6, 8, 16)}));
+}
+
+TEST_F(LabelTest, TextWrapsAtSpacesForLatinAndAnywhereForCJK) {
+    Label* label = Label::createWithBMFont(font, "AB AB", TextHAlignment::LEFT, 30);
+    EXPECT_EQ(label->getStringNumLines(), 2);
+    EXPECT_EQ(label->getLineWidths(), (std::vector<float>{20, 20}));
+    EXPECT_EQ(label->getContentSize(), Size(20, 48));
+    EXPECT_EQ(rects(label), (std::vector<Rect>{Rect(1, 30, 10, 16), Rect(10, 30, 8, 16), Rect(1, 6, 10, 16),
+                                               Rect(10, 6, 8, 16)}));
+
+    label->setString("中中中");
+    EXPECT_EQ(label->getLineWidths(), (std::vector<float>{40, 20}));
+
+    // A word wider than the limit is broken at characters.
+    label->setMaxLineWidth(25);
+    label->setString("ABAB");
+    EXPECT_EQ(label->getLineWidths(), (std::vector<float>{20, 20}));
+
+    // Without a limit an explicit newline is the only break.
+    label->setMaxLineWidth(0);
+    label->setString("AB AB");
+    EXPECT_EQ(label->getStringNumLines(), 1);
+    EXPECT_EQ(label->getContentSize(), Size(46, 24));
+}
+
+TEST_F(LabelTest, AlignmentPlacesLinesInsideTheDimensions) {
+    struct Case {
+        TextHAlignment h;
+        TextVAlignment v;
+        Rect firstGlyph;
+    };
+    // "AB" is 20 x 24 inside 40 x 60.
+    for (const Case& c : {Case{TextHAlignment::LEFT, TextVAlignment::TOP, Rect(1, 42, 10, 16)},
+                          Case{TextHAlignment::CENTER, TextVAlignment::CENTER, Rect(11, 24, 10, 16)},
+                          Case{TextHAlignment::RIGHT, TextVAlignment::BOTTOM, Rect(21, 6, 10, 16)}}) {
+        Label* label = make("AB");
+        label->setDimensions(40, 60);
+        label->setAlignment(c.h, c.v);
+        EXPECT_EQ(label->getContentSize(), Size(40, 60));
+        ASSERT_FALSE(label->getGlyphs().empty());
+        EXPECT_EQ(label->getGlyphs().front().rect, c.firstGlyph) << int(c.h) << " " << int(c.v);
+    }
+    // Lines of different widths are aligned each on its own.
+    Label* label = Label::createWithBMFont(font, "AB\nA", TextHAlignment::RIGHT);
+    EXPECT_EQ(rects(label).back(), Rect(9, 6, 10, 16));
+}
+
+TEST_F(LabelTest, ShrinkLowersTheFontSizeUntilTheTextFits) {
+    // "ABAB" is 40 wide at size 20: it fits 30 at size 15.
+    Label* label = make("ABAB");
+    label->setDimensions(30, 0);
+    label->setOverflow(Label::Overflow::SHRINK);
+    EXPECT_FLOAT_EQ(label->getRenderFontSize(), 15);
+    EXPECT_EQ(label->getStringNumLines(), 1);
+    EXPECT_EQ(label->getContentSize(), Size(30, 18));
+    EXPECT_FLOAT_EQ(label->getLineWidths()[0], 30);
+
+    // "AB AB" in 30 x 30: at 14 it wraps into two lines of 33.6 in all; at 13
+    // it fits on one line of 29.9.
+    label->setString("AB AB");
+    label->setDimensions(30, 30);
+    EXPECT_FLOAT_EQ(label->getRenderFontSize(), 13);
+    EXPECT_EQ(label->getStringNumLines(), 1);
+
+    // Text that fits keeps its size.
+    label->setString("A");
+    EXPECT_FLOAT_EQ(label->getRenderFontSize(), 20);
+}
+
+TEST_F(LabelTest, ClampDropsGlyphsOutsideTheDimensions) {
+    Label* label = make("ABAB");
+    label->setDimensions(20, 24);
+    label->setOverflow(Label::Overflow::CLAMP);
+    EXPECT_EQ(label->getStringNumLines(), 2);
+    EXPECT_EQ(rects(label), (std::vector<Rect>{Rect(1, 6, 10, 16), Rect(10, 6, 8, 16)}));
+}
+
+TEST_F(LabelTest, MissingGlyphAdvancesLikeASpaceAndRecordsNothing) {
+    Label* label = make("A?B");
+    EXPECT_EQ(label->getCodePoints(), U"A?B");
+    EXPECT_EQ(label->getContentSize(), Size(28, 24));
+    EXPECT_EQ(rects(label), (std::vector<Rect>{Rect(1, 6, 10, 16), Rect(18, 6, 8, 16)}));
+    EXPECT_TRUE(MissingContent::getInstance().getNames(MissingContent::Kind::Font).empty());
+}
+
+TEST_F(LabelTest, MissingFontGivesAnEmptyLabelAndIsRecorded) {
+    const std::string absent = path("absent.fnt");
+    Label* label = Label::createWithBMFont(absent, "AB");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getContentSize(), Size::ZERO);
+    EXPECT_TRUE(label->getGlyphs().empty());
+    EXPECT_EQ(label->getString(), "AB");
+    label->setString("longer text");
+    label->setBMFontSize(40);
+    EXPECT_EQ(label->getContentSize(), Size::ZERO);
+    EXPECT_TRUE(missing(MissingContent::Kind::Font, absent));
+}
+
+TEST_F(LabelTest, Utf8TextBecomesCodePoints) {
+    Label* label = make("\xE4\xB8\xAD" "A\xFF" "B");
+    EXPECT_EQ(label->getCodePoints(), (std::u32string{0x4E2D, U'A', 0xFFFD, U'B'}));
+    // Truncated sequences are replaced too.
+    label->setString("A\xE4\xB8");
+    EXPECT_EQ(label->getCodePoints(), (std::u32string{U'A', 0xFFFD, 0xFFFD}));
+}
+
+TEST_F(LabelTest, SystemFontUsesTheStandInMetric) {
+    Label* label = Label::createWithSystemFont("ab", "sans", 20);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getContentSize(), Size(22, 24));
+    label->setString("中文");
+    EXPECT_EQ(label->getContentSize(), Size(40, 24));
+    // A nickname box that breaks anywhere.
+    label->setString("abcd");
+    label->setLineBreakWithoutSpace(true);
+    label->setDimensions(25, 0);
+    EXPECT_EQ(label->getStringNumLines(), 2);
+}
+
+}  // namespace
