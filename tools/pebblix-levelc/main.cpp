@@ -1,0 +1,104 @@
+// pebblix-levelc: turns level maps (TMX text) into the encrypted level files the game reads.
+//
+//   pebblix-levelc OUT_DIR MAP.tmx [MAP.tmx ...]
+//
+// Each MAP is written to OUT_DIR/<file name of MAP>.bin: the map's bytes, zero-padded to whole 16-byte
+// blocks, encrypted in place with the resource cipher of the build. The game decrypts the file and reads
+// the text up to its first zero byte, so a map that itself holds a zero byte is refused. Output files are
+// replaced atomically (written beside the target, then renamed).
+
+#include "services/CommonUtilsPrivate.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool readFile(const fs::path& path, std::vector<unsigned char>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool writeFileAtomically(const fs::path& path, const std::vector<unsigned char>& data) {
+    fs::path temp = path;
+    temp += ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            return false;
+        }
+        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        if (!out) {
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+// Returns an error text, empty on success.
+std::string compileOne(const fs::path& input, const fs::path& outDir) {
+    std::vector<unsigned char> data;
+    if (!readFile(input, data)) {
+        return "cannot read the file";
+    }
+    if (data.empty()) {
+        return "the file is empty";
+    }
+    for (unsigned char byte : data) {
+        if (byte == 0) {
+            return "the file holds a zero byte, the game would cut the map there";
+        }
+    }
+    if (data.size() > static_cast<std::size_t>(1 << 30)) {
+        return "the file is too large";
+    }
+    data.resize((data.size() + 15) / 16 * 16, 0);
+    VeskoLibrary::CommonUtilsPrivate::aesEncrypt(data.data(), static_cast<int>(data.size()));
+    fs::path output = outDir / input.filename();
+    output += ".bin";
+    if (!writeFileAtomically(output, data)) {
+        return "cannot write " + output.string();
+    }
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s OUT_DIR MAP.tmx [MAP.tmx ...]\n", argc > 0 ? argv[0] : "pebblix-levelc");
+        return 2;
+    }
+    fs::path outDir = argv[1];
+    std::error_code ec;
+    fs::create_directories(outDir, ec);
+    if (!fs::is_directory(outDir)) {
+        std::fprintf(stderr, "pebblix-levelc: cannot create the folder %s\n", outDir.string().c_str());
+        return 1;
+    }
+    int failures = 0;
+    for (int i = 2; i < argc; ++i) {
+        std::string error = compileOne(argv[i], outDir);
+        if (!error.empty()) {
+            std::fprintf(stderr, "pebblix-levelc: %s: %s\n", argv[i], error.c_str());
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
