@@ -1,0 +1,107 @@
+#include "engine/network/CurlTransfer.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace engine {
+
+namespace {
+
+struct CallbackState {
+    const CurlTransferOptions* options;
+    bool sinkRefused = false;
+};
+
+size_t onWrite(char* data, size_t size, size_t count, void* user) {
+    auto* state = static_cast<CallbackState*>(user);
+    size_t bytes = size * count;
+    if (state->options->sink && !state->options->sink(data, bytes)) {
+        state->sinkRefused = true;
+        return 0;  // makes libcurl fail the transfer
+    }
+    return bytes;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* state = static_cast<CallbackState*>(user);
+    const std::atomic<bool>* abort = state->options->abort;
+    return abort && abort->load() ? 1 : 0;
+}
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+CurlTransferResult performCurlTransfer(const CurlTransferOptions& options) {
+    initCurlOnce();
+    CurlTransferResult result;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        result.error = "cannot start a transfer";
+        return result;
+    }
+
+    CallbackState state{&options};
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_URL, options.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+    if (options.readTimeoutSeconds > 0) {
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options.readTimeoutSeconds);
+    }
+    if (options.followRedirects) {
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onWrite);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
+
+    // Without "Expect:" libcurl holds larger bodies back waiting for a
+    // "100 Continue" that many servers never send.
+    curl_slist* headerList = curl_slist_append(nullptr, "Expect:");
+    if (options.headers)
+        for (const std::string& header : *options.headers) headerList = curl_slist_append(headerList, header.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
+
+    static const char kEmpty[] = "";
+    if (options.post) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        const bool hasBody = options.body && !options.body->empty();
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(hasBody ? options.body->size() : 0));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, hasBody ? options.body->data() : kEmpty);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
+
+    CURLcode code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.responseCode);
+    if (code == CURLE_OK) {
+        result.completed = true;
+    } else if (state.sinkRefused) {
+        result.error = "the received data could not be stored";
+    } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+        result.error = "transfer cancelled";
+    } else {
+        result.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    }
+
+    curl_slist_free_all(headerList);
+    curl_easy_cleanup(curl);
+    return result;
+}
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+// One blocking HTTP exchange with libcurl, for the network workers.
+//
+// Only http and https URLs are fetched (also after a redirect), and TLS peers
+// are verified. The connect timeout bounds the connection set-up; the read
+// timeout fails an exchange during which no byte arrives for that long. A zero
+// timeout leaves libcurl's own limit in place.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct CurlTransferOptions {
+    std::string url;
+    bool post = false;
+    const std::vector<char>* body = nullptr;  // POST data, sent as it is
+    const std::vector<std::string>* headers = nullptr;  // "Name: value" lines
+    long connectTimeoutSeconds = 0;
+    long readTimeoutSeconds = 0;
+    bool followRedirects = false;
+    // Receives the body as it arrives; returning false aborts the exchange.
+    std::function<bool(const char* data, std::size_t size)> sink;
+    // Polled during the exchange; when it turns true the exchange is aborted.
+    const std::atomic<bool>* abort = nullptr;
+};
+
+struct CurlTransferResult {
+    bool completed = false;    // the exchange ran to its end (any status)
+    long responseCode = 0;     // 0 when no reply arrived
+    std::string error;         // empty when completed
+};
+
+CurlTransferResult performCurlTransfer(const CurlTransferOptions& options);
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+// The engine's HTTP client. Requests run one after another, in the order they
+// were sent, on one worker thread that starts with the first request and is
+// stopped when the process exits. Each request's callback runs on the main
+// thread, from the director's perform-on-main-thread queue, exactly once.
+//
+// The timeouts in force when a request is sent apply to it. Connect timeout:
+// the longest wait for the connection (30 s at first). Read timeout: the
+// longest time without receiving a byte (60 s at first).
+//
+// send() and the callbacks belong to the main thread.
+#pragma once
+
+#include <atomic>
+
+#include "engine/network/HttpRequest.h"
+#include "engine/network/HttpResponse.h"
+#include "engine/network/NetworkWorker.h"
+
+namespace engine {
+
+class HttpClient {
+public:
+    static HttpClient* getInstance();
+
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+    ~HttpClient();
+
+    void send(HttpRequest* request);
+
+    void setTimeoutForConnect(int seconds) { _connectTimeout = seconds; }
+    int getTimeoutForConnect() const { return _connectTimeout; }
+    void setTimeoutForRead(int seconds) { _readTimeout = seconds; }
+    int getTimeoutForRead() const { return _readTimeout; }
+
+private:
+    HttpClient();
+    void perform(HttpResponse* response, long connectTimeout, long readTimeout);
+    void deliver(HttpResponse* response);
+
+    std::atomic<int> _connectTimeout{30};
+    std::atomic<int> _readTimeout{60};
+    NetworkWorker _worker;
+};
+
+}  // namespace engine

@@ -1,0 +1,218 @@
+// The HTTP client against servers on 127.0.0.1: bodies both ways, statuses,
+// failures, order, and delivery on the main thread.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LoopbackServer.h"
+#include "NetTestSupport.h"
+#include "engine/network/HttpClient.h"
+#include "engine/scene/Director.h"
+
+using engine::HttpClient;
+using engine::HttpRequest;
+using engine::HttpResponse;
+
+namespace {
+
+struct Delivery {
+    int calls = 0;
+    bool onMainThread = false;
+    bool succeed = false;
+    long code = -1;
+    std::vector<char> data;
+    std::string error;
+    std::string tag;
+};
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Director::getInstance()->reset();
+        HttpClient::getInstance()->setTimeoutForConnect(30);
+        HttpClient::getInstance()->setTimeoutForRead(60);
+    }
+
+    // Sends as the game does: a new request, sent, then the caller's reference
+    // released at once.
+    void send(Delivery& delivery, const std::string& url, HttpRequest::Type type, const std::string& body = "",
+              const std::vector<std::string>& headers = {}, const std::string& tag = "") {
+        auto* request = new HttpRequest();
+        request->setRequestType(type);
+        request->setUrl(url);
+        request->setRequestData(body.data(), body.size());
+        request->setHeaders(headers);
+        request->setTag(tag);
+        const std::thread::id mainThread = std::this_thread::get_id();
+        request->setResponseCallback([&delivery, mainThread](HttpClient* client, HttpResponse* response) {
+            ++delivery.calls;
+            delivery.onMainThread = std::this_thread::get_id() == mainThread && client == HttpClient::getInstance();
+            delivery.succeed = response->isSucceed();
+            delivery.code = response->getResponseCode();
+            delivery.data = response->getResponseData();
+            delivery.error = response->getErrorBuffer();
+            delivery.tag = response->getHttpRequest()->getTag();
+        });
+        HttpClient::getInstance()->send(request);
+        request->release();
+    }
+
+    static void awaitOne(const Delivery& delivery) {
+        ASSERT_TRUE(nettest::stepUntil([&] { return delivery.calls > 0; })) << "no response";
+        nettest::stepAFewMore();
+        EXPECT_EQ(delivery.calls, 1);
+        EXPECT_TRUE(delivery.onMainThread);
+    }
+};
+
+std::string allByteValues() {
+    std::string bytes;
+    for (int round = 0; round < 8; ++round)
+        for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+    return bytes;
+}
+
+TEST_F(HttpClientTest, PostBodyArrivesByteForByte) {
+    nettest::LoopbackServer server([](const nettest::ServedRequest&) { return nettest::Reply{200, "ok"}; });
+    ASSERT_TRUE(server.ok());
+    const std::string body = "code=1%262&x=" + allByteValues();
+
+    Delivery delivery;
+    send(delivery, server.url("/pebblix/status.do"), HttpRequest::Type::POST, body, {"X-Probe: yes"}, "status");
+    awaitOne(delivery);
+
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].path, "/pebblix/status.do");
+    EXPECT_EQ(requests[0].body, body);
+    EXPECT_EQ(requests[0].headers["x-probe"], "yes");
+    EXPECT_EQ(requests[0].headers.count("expect"), 0u);
+    EXPECT_TRUE(delivery.succeed);
+    EXPECT_EQ(delivery.code, 200);
+    EXPECT_EQ(std::string(delivery.data.begin(), delivery.data.end()), "ok");
+    EXPECT_EQ(delivery.tag, "status");
+}
+
+TEST_F(HttpClientTest, EmptyPostAndGet) {
+    nettest::LoopbackServer server([](const nettest::ServedRequest& r) { return nettest::Reply{200, r.method}; });
+    ASSERT_TRUE(server.ok());
+    Delivery post, get;
+    send(post, server.url("/p"), HttpRequest::Type::POST);
+    send(get, server.url("/g?a=1"), HttpRequest::Type::GET);
+    awaitOne(post);
+    awaitOne(get);
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].headers["content-length"], "0");
+    EXPECT_EQ(requests[1].method, "GET");
+    EXPECT_EQ(requests[1].path, "/g?a=1");
+    EXPECT_EQ(std::string(get.data.begin(), get.data.end()), "GET");
+}
+
+TEST_F(HttpClientTest, ReplyWithZeroBytesArrivesWhole) {
+    const std::string reply("12\0003\0\0", 6);
+    nettest::LoopbackServer server([&](const nettest::ServedRequest&) { return nettest::Reply{200, reply}; });
+    ASSERT_TRUE(server.ok());
+    Delivery delivery;
+    send(delivery, server.url("/pebblix/wechatlogin.do"), HttpRequest::Type::POST, "code=1&");
+    awaitOne(delivery);
+    EXPECT_TRUE(delivery.succeed);
+    EXPECT_EQ(std::string(delivery.data.begin(), delivery.data.end()), reply);
+}
+
+TEST_F(HttpClientTest, OnlyTwoHundredsSucceed) {
+    struct Case {
+        int status;
+        bool succeed;
+    };
+    const Case cases[] = {{200, true}, {204, true}, {301, false}, {404, false}, {500, false}};
+    for (const Case& c : cases) {
+        nettest::LoopbackServer server([&](const nettest::ServedRequest&) {
+            return nettest::Reply{c.status, c.status == 204 ? "" : "reply"};
+        });
+        ASSERT_TRUE(server.ok());
+        Delivery delivery;
+        send(delivery, server.url("/x"), HttpRequest::Type::POST, "a=b&");
+        awaitOne(delivery);
+        EXPECT_EQ(delivery.succeed, c.succeed) << c.status;
+        EXPECT_EQ(delivery.code, c.status);
+        EXPECT_EQ(delivery.error.empty(), c.succeed) << c.status;
+        if (c.status != 204) {
+            EXPECT_EQ(std::string(delivery.data.begin(), delivery.data.end()), "reply") << c.status;
+        }
+    }
+}
+
+TEST_F(HttpClientTest, ClosedPortFailsOnce) {
+    Delivery delivery;
+    send(delivery, "http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/x", HttpRequest::Type::POST,
+         "a=b&");
+    awaitOne(delivery);
+    EXPECT_FALSE(delivery.succeed);
+    EXPECT_EQ(delivery.code, 0);
+    EXPECT_FALSE(delivery.error.empty());
+    EXPECT_TRUE(delivery.data.empty());
+}
+
+TEST_F(HttpClientTest, ServerThatNeverAcceptsFailsOnceAtTheConnectTimeout) {
+    nettest::UnacceptingListener listener;
+    ASSERT_TRUE(listener.ok()) << "could not fill the listen queue";
+    HttpClient::getInstance()->setTimeoutForConnect(1);
+    Delivery delivery;
+    send(delivery, listener.url("/x"), HttpRequest::Type::POST, "a=b&");
+    HttpClient::getInstance()->setTimeoutForConnect(30);  // the request keeps the timeout it was sent with
+    awaitOne(delivery);
+    EXPECT_FALSE(delivery.succeed);
+    EXPECT_EQ(delivery.code, 0);
+    EXPECT_FALSE(delivery.error.empty());
+}
+
+TEST_F(HttpClientTest, ServerThatNeverAnswersFailsOnceAtTheReadTimeout) {
+    nettest::LoopbackServer server([](const nettest::ServedRequest&) {
+        nettest::Reply reply;
+        reply.silent = true;
+        return reply;
+    });
+    ASSERT_TRUE(server.ok());
+    HttpClient::getInstance()->setTimeoutForRead(1);
+    Delivery delivery;
+    send(delivery, server.url("/x"), HttpRequest::Type::POST, "a=b&");
+    awaitOne(delivery);
+    EXPECT_FALSE(delivery.succeed);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(HttpClientTest, ResponsesArriveInTheOrderOfSending) {
+    nettest::LoopbackServer server([](const nettest::ServedRequest& r) { return nettest::Reply{200, r.body}; });
+    ASSERT_TRUE(server.ok());
+    std::vector<std::string> order;
+    for (const char* body : {"one", "two", "three"}) {
+        auto* request = new HttpRequest();
+        request->setRequestType(HttpRequest::Type::POST);
+        request->setUrl(server.url("/echo"));
+        request->setRequestData(body, std::strlen(body));
+        request->setResponseCallback([&order](HttpClient*, HttpResponse* response) {
+            const auto& data = response->getResponseData();
+            order.emplace_back(data.begin(), data.end());
+        });
+        HttpClient::getInstance()->send(request);
+        request->release();
+    }
+    ASSERT_TRUE(nettest::stepUntil([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"one", "two", "three"}));
+}
+
+TEST_F(HttpClientTest, OtherSchemesAreRefused) {
+    Delivery delivery;
+    send(delivery, "file:///etc/hostname", HttpRequest::Type::GET);
+    awaitOne(delivery);
+    EXPECT_FALSE(delivery.succeed);
+    EXPECT_TRUE(delivery.data.empty());
+}
+
+}  // namespace
