@@ -195,14 +195,14 @@ public:
     static ScaleTo* create(float duration, float scale) { return createWithInit<ScaleTo>(duration, scale, scale); }
     static ScaleTo* create(float duration, float sx, float sy) { return createWithInit<ScaleTo>(duration, sx, sy); }
     bool init(float duration, float sx, float sy);
-    ScaleTo* clone() const override { return create(_duration, _endX, _endY); }
+    ScaleTo* clone() const override { return create(_duration, _paramX, _paramY); }
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
 protected:
+    float _paramX = 1.f, _paramY = 1.f;  // end scale (ScaleTo) or factor (ScaleBy)
     float _startX = 1.f, _startY = 1.f;
-    float _endX = 1.f, _endY = 1.f;
-    float _deltaX = 0.f, _deltaY = 0.f;
+    float _toX = 1.f, _toY = 1.f;
 };
 
 // Multiplies the scale the node has when the action starts.
@@ -210,8 +210,8 @@ class ScaleBy : public ScaleTo {
 public:
     static ScaleBy* create(float duration, float scale) { return createWithInit<ScaleBy>(duration, scale, scale); }
     static ScaleBy* create(float duration, float sx, float sy) { return createWithInit<ScaleBy>(duration, sx, sy); }
-    ScaleBy* clone() const override { return create(_duration, _endX, _endY); }
-    ScaleBy* reverse() const override { return create(_duration, 1.f / _endX, 1.f / _endY); }
+    ScaleBy* clone() const override { return create(_duration, _paramX, _paramY); }
+    ScaleBy* reverse() const override { return create(_duration, 1.f / _paramX, 1.f / _paramY); }
     void startWithTarget(Node* target) override;
 };
 

@@ -130,8 +130,11 @@ public:
     bool isCascadeColorEnabled() const { return _cascadeColorEnabled; }
 
     // ---- life cycle -------------------------------------------------------
-    // Called as the node joins / leaves a running scene (children after parent
-    // on enter, children before parent on exit).
+    // Called as the node joins / leaves a running scene. Node::onEnter marks the
+    // node running and resumes it, then enters the children; Node::onExit exits
+    // the children first, then pauses the node and marks it not running. The two
+    // transition hooks pass down to the children in the same way (parent first
+    // for onEnterTransitionDidFinish, children first for onExitTransitionDidStart).
     virtual void onEnter();
     virtual void onEnterTransitionDidFinish();
     virtual void onExitTransitionDidStart();
@@ -209,6 +212,7 @@ protected:
     RefPtr<Ref> _userObject;
 
     bool _running = false;
+    bool _transitionFinished = false;
 };
 
 }  // namespace engine

@@ -47,7 +47,8 @@ public:
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
-    // Keyed jobs.
+    // Keyed jobs. `paused` pauses the target (as pauseTarget); false leaves its
+    // pause state as it is.
     void schedule(const SchedulerFunc& callback, void* target, float interval, unsigned repeat, float delay,
                   bool paused, const std::string& key);
     void schedule(const SchedulerFunc& callback, void* target, float interval, bool paused,
@@ -58,6 +59,7 @@ public:
     bool isScheduled(const std::string& key, void* target) const;
 
     // Per-frame update of a target (one per target; adding again replaces it).
+    // One added during the update pass first runs in the next frame.
     void scheduleUpdate(void* target, int priority, bool paused, const SchedulerFunc& update);
     template <class T>
     void scheduleUpdate(T* target, int priority, bool paused) {
@@ -85,6 +87,8 @@ public:
 
     // One scheduler pass: posted functions, then keyed jobs, then per-frame updates.
     void update(float dt);
+    // Only the posted functions (a paused frame runs these and nothing else).
+    void runPostedFunctions();
 
     std::size_t getJobCount() const;
 
@@ -98,16 +102,17 @@ private:
         bool removed;
     };
 
-    void runPostedFunctions();
     void runJobs(float dt);
     void runUpdates(float dt);
     void compact();
+    bool isPaused(void* target) const { return !_pausedTargets.empty() && _pausedTargets.count(target) != 0; }
     Job* findJob(const std::string& key, void* target) const;
     void removeJob(Job* job);
 
     std::vector<std::unique_ptr<Job>> _jobs;  // in order of scheduling
     std::unordered_map<void*, std::vector<Job*>> _jobsByTarget;
     std::vector<UpdateEntry> _updates;        // sorted by (priority, order)
+    std::vector<UpdateEntry> _pendingUpdates; // added during the update pass
     std::unordered_set<void*> _pausedTargets;
     uint64_t _updateOrder = 0;
     bool _inUpdate = false;
@@ -115,7 +120,6 @@ private:
 
     std::mutex _postedMutex;
     std::vector<std::function<void()>> _posted;
-    std::vector<std::function<void()>> _running;
 };
 
 }  // namespace engine

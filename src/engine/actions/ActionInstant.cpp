@@ -1,0 +1,49 @@
+#include "engine/actions/ActionInstant.h"
+
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+void ActionInstant::startWithTarget(Node* target) {
+    FiniteTimeAction::startWithTarget(target);
+    _done = false;
+}
+
+void ActionInstant::step(float) {
+    _done = true;
+    update(1.f);
+}
+
+ActionInstant* Show::reverse() const { return Hide::create(); }
+void Show::update(float) {
+    if (_target) _target->setVisible(true);
+}
+
+ActionInstant* Hide::reverse() const { return Show::create(); }
+void Hide::update(float) {
+    if (_target) _target->setVisible(false);
+}
+
+void RemoveSelf::update(float) {
+    if (_target) _target->removeFromParentAndCleanup(true);
+}
+
+bool CallFunc::init(const std::function<void()>& function) {
+    _function = function;
+    return true;
+}
+
+void CallFunc::update(float) {
+    if (_function) _function();
+}
+
+bool CallFuncN::init(const std::function<void(Node*)>& function) {
+    _function = function;
+    return true;
+}
+
+void CallFuncN::update(float) {
+    if (_function) _function(_target);
+}
+
+}  // namespace engine

@@ -1,0 +1,562 @@
+#include "engine/actions/ActionInterval.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+namespace {
+
+// Position in seconds for a completed fraction; "at or past the end" for t >= 1,
+// so that composites finish every part exactly once.
+double timeAt(float t, float duration) {
+    return t >= 1.f ? std::numeric_limits<double>::infinity() : static_cast<double>(t) * duration;
+}
+
+bool reached(double time, double point) { return time + kActionTimeEpsilon >= point; }
+
+std::vector<FiniteTimeAction*> retainAll(const std::vector<FiniteTimeAction*>& actions) {
+    std::vector<FiniteTimeAction*> kept;
+    kept.reserve(actions.size());
+    for (FiniteTimeAction* action : actions) {
+        if (!action) continue;
+        action->retain();
+        kept.push_back(action);
+    }
+    return kept;
+}
+
+void releaseAll(std::vector<FiniteTimeAction*>& actions) {
+    for (FiniteTimeAction* action : actions) action->release();
+    actions.clear();
+}
+
+uint8_t lerpByte(uint8_t from, uint8_t to, float t) {
+    if (t >= 1.f) return to;
+    const float v = static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * t;
+    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
+
+}  // namespace
+
+// ---- ActionInterval ---------------------------------------------------------
+
+bool ActionInterval::initWithDuration(float duration) {
+    _duration = std::max(0.f, duration);
+    return true;
+}
+
+bool ActionInterval::isDone() const { return reached(_elapsed, _duration); }
+
+void ActionInterval::startWithTarget(Node* target) {
+    FiniteTimeAction::startWithTarget(target);
+    _elapsed = 0.0;
+}
+
+void ActionInterval::step(float dt) {
+    _elapsed += dt;
+    float t = 1.f;
+    if (!reached(_elapsed, _duration)) t = static_cast<float>(std::max(0.0, _elapsed / _duration));
+    update(t);
+}
+
+// ---- Sequence -----------------------------------------------------------------
+
+Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
+    return createWithInit<Sequence>(actions);
+}
+
+Sequence::~Sequence() { releaseAll(_actions); }
+
+bool Sequence::init(const std::vector<FiniteTimeAction*>& actions) {
+    _actions = retainAll(actions);
+    double total = 0.0;
+    _starts.clear();
+    for (FiniteTimeAction* action : _actions) {
+        _starts.push_back(total);
+        total += action->getDuration();
+    }
+    return initWithDuration(static_cast<float>(total));
+}
+
+Sequence* Sequence::clone() const {
+    std::vector<FiniteTimeAction*> copies;
+    for (FiniteTimeAction* action : _actions) copies.push_back(action->clone());
+    return create(copies);
+}
+
+Sequence* Sequence::reverse() const {
+    std::vector<FiniteTimeAction*> reversed;
+    for (auto it = _actions.rbegin(); it != _actions.rend(); ++it) {
+        FiniteTimeAction* r = (*it)->reverse();
+        if (!r) return nullptr;
+        reversed.push_back(r);
+    }
+    return create(reversed);
+}
+
+void Sequence::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _current = 0;
+    _currentStarted = false;
+}
+
+void Sequence::stop() {
+    if (_currentStarted && _current < _actions.size()) _actions[_current]->stop();
+    _currentStarted = false;
+    ActionInterval::stop();
+}
+
+void Sequence::update(float t) {
+    if (!_target) return;
+    const double time = timeAt(t, _duration);
+    while (_current < _actions.size()) {
+        FiniteTimeAction* action = _actions[_current];
+        const double start = _starts[_current];
+        const double duration = action->getDuration();
+        if (!_currentStarted) {
+            action->startWithTarget(_target);
+            _currentStarted = true;
+        }
+        if (reached(time, start + duration)) {
+            action->update(1.f);
+            if (!_target) return;  // stopped from inside the part
+            action->stop();
+            _currentStarted = false;
+            ++_current;
+            continue;
+        }
+        action->update(duration > 0.0 ? static_cast<float>((time - start) / duration) : 1.f);
+        break;
+    }
+}
+
+// ---- Spawn --------------------------------------------------------------------
+
+Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) { return createWithInit<Spawn>(actions); }
+
+Spawn::~Spawn() { releaseAll(_actions); }
+
+bool Spawn::init(const std::vector<FiniteTimeAction*>& actions) {
+    _actions = retainAll(actions);
+    float longest = 0.f;
+    for (FiniteTimeAction* action : _actions) longest = std::max(longest, action->getDuration());
+    _finished.assign(_actions.size(), 0);
+    return initWithDuration(longest);
+}
+
+Spawn* Spawn::clone() const {
+    std::vector<FiniteTimeAction*> copies;
+    for (FiniteTimeAction* action : _actions) copies.push_back(action->clone());
+    return create(copies);
+}
+
+Spawn* Spawn::reverse() const {
+    std::vector<FiniteTimeAction*> reversed;
+    for (FiniteTimeAction* action : _actions) {
+        FiniteTimeAction* r = action->reverse();
+        if (!r) return nullptr;
+        reversed.push_back(r);
+    }
+    return create(reversed);
+}
+
+void Spawn::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    std::fill(_finished.begin(), _finished.end(), 0);
+    for (FiniteTimeAction* action : _actions) action->startWithTarget(target);
+}
+
+void Spawn::stop() {
+    if (_target)
+        for (std::size_t i = 0; i < _actions.size(); ++i)
+            if (!_finished[i]) _actions[i]->stop();
+    std::fill(_finished.begin(), _finished.end(), 1);
+    ActionInterval::stop();
+}
+
+void Spawn::update(float t) {
+    if (!_target) return;
+    const double time = timeAt(t, _duration);
+    for (std::size_t i = 0; i < _actions.size(); ++i) {
+        if (_finished[i]) continue;
+        FiniteTimeAction* action = _actions[i];
+        const double duration = action->getDuration();
+        if (reached(time, duration)) {
+            _finished[i] = 1;
+            action->update(1.f);
+            if (!_target) return;
+            action->stop();
+        } else {
+            action->update(static_cast<float>(time / duration));
+            if (!_target) return;
+        }
+    }
+}
+
+// ---- Repeat -------------------------------------------------------------------
+
+Repeat::~Repeat() {
+    if (_inner) _inner->release();
+}
+
+bool Repeat::init(FiniteTimeAction* action, unsigned times) {
+    if (!action) return false;
+    action->retain();
+    _inner = action;
+    _times = times;
+    return initWithDuration(action->getDuration() * static_cast<float>(times));
+}
+
+Repeat* Repeat::clone() const { return create(_inner->clone(), _times); }
+
+Repeat* Repeat::reverse() const {
+    FiniteTimeAction* r = _inner->reverse();
+    return r ? create(r, _times) : nullptr;
+}
+
+void Repeat::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _completed = 0;
+    _innerRunning = false;
+}
+
+void Repeat::stop() {
+    if (_innerRunning) _inner->stop();
+    _innerRunning = false;
+    ActionInterval::stop();
+}
+
+void Repeat::update(float t) {
+    if (!_target) return;
+    const double time = timeAt(t, _duration);
+    const double each = _inner->getDuration();
+    while (_completed < _times) {
+        if (!_innerRunning) {
+            _inner->startWithTarget(_target);
+            _innerRunning = true;
+        }
+        if (reached(time, each * (_completed + 1))) {
+            _inner->update(1.f);
+            if (!_target) return;
+            _inner->stop();
+            _innerRunning = false;
+            ++_completed;
+            continue;
+        }
+        _inner->update(each > 0.0 ? static_cast<float>((time - each * _completed) / each) : 1.f);
+        break;
+    }
+}
+
+// ---- RepeatForever ------------------------------------------------------------
+
+RepeatForever::~RepeatForever() {
+    if (_inner) _inner->release();
+}
+
+bool RepeatForever::init(ActionInterval* action) {
+    if (!action) return false;
+    action->retain();
+    _inner = action;
+    return initWithDuration(0.f);
+}
+
+RepeatForever* RepeatForever::clone() const { return create(_inner->clone()); }
+
+RepeatForever* RepeatForever::reverse() const {
+    ActionInterval* r = _inner->reverse();
+    return r ? create(r) : nullptr;
+}
+
+void RepeatForever::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _inner->startWithTarget(target);
+}
+
+void RepeatForever::stop() {
+    _inner->stop();
+    ActionInterval::stop();
+}
+
+void RepeatForever::step(float dt) {
+    if (!_target) return;
+    _elapsed += dt;
+    _inner->step(dt);
+    if (!_target || !_inner->isDone()) return;
+    // The next round starts where this one ended, within this frame; the time
+    // beyond the end carries over (one round at most per frame).
+    const double over = std::max(0.0, _inner->getElapsed() - _inner->getDuration());
+    _inner->stop();
+    _inner->startWithTarget(_target);
+    if (_inner->getDuration() > kActionTimeEpsilon) _inner->step(static_cast<float>(over));
+}
+
+// ---- TargetedAction -----------------------------------------------------------
+
+TargetedAction::~TargetedAction() {
+    if (_inner) _inner->release();
+    if (_forcedTarget) _forcedTarget->release();
+}
+
+bool TargetedAction::init(Node* target, FiniteTimeAction* action) {
+    if (!target || !action) return false;
+    target->retain();
+    action->retain();
+    _forcedTarget = target;
+    _inner = action;
+    return initWithDuration(action->getDuration());
+}
+
+TargetedAction* TargetedAction::clone() const { return create(_forcedTarget, _inner->clone()); }
+
+void TargetedAction::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _inner->startWithTarget(_forcedTarget);
+}
+
+void TargetedAction::stop() {
+    _inner->stop();
+    ActionInterval::stop();
+}
+
+void TargetedAction::update(float t) {
+    if (_target) _inner->update(t);
+}
+
+// ---- MoveBy / MoveTo ----------------------------------------------------------
+
+bool MoveBy::init(float duration, const Vec2& delta) {
+    _delta = delta;
+    return initWithDuration(duration);
+}
+
+void MoveBy::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _start = _previous = target->getPosition();
+}
+
+void MoveBy::update(float t) {
+    if (!_target) return;
+    // Movement made by others since the last update (another move, say) is kept.
+    const Vec2 current = _target->getPosition();
+    _start += current - _previous;
+    const Vec2 next = _start + _delta * t;
+    _target->setPosition(next);
+    _previous = next;
+}
+
+bool MoveTo::init(float duration, const Vec2& position) {
+    _end = position;
+    return MoveBy::init(duration, Vec2::ZERO);
+}
+
+void MoveTo::startWithTarget(Node* target) {
+    MoveBy::startWithTarget(target);
+    _delta = _end - _start;
+}
+
+// ---- ScaleTo / ScaleBy --------------------------------------------------------
+
+bool ScaleTo::init(float duration, float sx, float sy) {
+    _paramX = sx;
+    _paramY = sy;
+    return initWithDuration(duration);
+}
+
+void ScaleTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _startX = target->getScaleX();
+    _startY = target->getScaleY();
+    _toX = _paramX;
+    _toY = _paramY;
+}
+
+void ScaleTo::update(float t) {
+    if (!_target) return;
+    if (t >= 1.f) {
+        _target->setScaleX(_toX);
+        _target->setScaleY(_toY);
+        return;
+    }
+    _target->setScaleX(_startX + (_toX - _startX) * t);
+    _target->setScaleY(_startY + (_toY - _startY) * t);
+}
+
+void ScaleBy::startWithTarget(Node* target) {
+    ScaleTo::startWithTarget(target);
+    _toX = _startX * _paramX;
+    _toY = _startY * _paramY;
+}
+
+// ---- RotateBy / RotateTo ------------------------------------------------------
+
+bool RotateBy::init(float duration, float angle) {
+    _angle = angle;
+    return initWithDuration(duration);
+}
+
+void RotateBy::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _start = target->getRotation();
+}
+
+void RotateBy::update(float t) {
+    if (_target) _target->setRotation(_start + _angle * t);
+}
+
+bool RotateTo::init(float duration, float angle) {
+    _end = angle;
+    return initWithDuration(duration);
+}
+
+void RotateTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _start = std::fmod(target->getRotation(), 360.f);
+    _diff = std::fmod(_end, 360.f) - _start;
+    if (_diff > 180.f) _diff -= 360.f;
+    if (_diff < -180.f) _diff += 360.f;
+}
+
+void RotateTo::update(float t) {
+    if (_target) _target->setRotation(_start + _diff * t);
+}
+
+// ---- FadeTo / FadeIn / FadeOut ------------------------------------------------
+
+bool FadeTo::init(float duration, uint8_t opacity) {
+    _to = opacity;
+    return initWithDuration(duration);
+}
+
+void FadeTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _from = target->getOpacity();
+}
+
+void FadeTo::update(float t) {
+    if (_target) _target->setOpacity(lerpByte(_from, _to, t));
+}
+
+FadeTo* FadeIn::reverse() const { return FadeOut::create(_duration); }
+FadeTo* FadeOut::reverse() const { return FadeIn::create(_duration); }
+
+// ---- TintTo / TintBy ----------------------------------------------------------
+
+bool TintTo::init(float duration, const Color3B& color) {
+    _to = color;
+    return initWithDuration(duration);
+}
+
+void TintTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _from = target->getColor();
+}
+
+void TintTo::update(float t) {
+    if (_target)
+        _target->setColor(Color3B(lerpByte(_from.r, _to.r, t), lerpByte(_from.g, _to.g, t), lerpByte(_from.b, _to.b, t)));
+}
+
+bool TintBy::init(float duration, int16_t dr, int16_t dg, int16_t db) {
+    _dr = dr;
+    _dg = dg;
+    _db = db;
+    return initWithDuration(duration);
+}
+
+void TintBy::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    const Color3B& c = target->getColor();
+    _fromR = c.r;
+    _fromG = c.g;
+    _fromB = c.b;
+}
+
+void TintBy::update(float t) {
+    if (!_target) return;
+    auto channel = [t](int16_t from, int16_t delta) {
+        return static_cast<uint8_t>(std::clamp(std::lround(from + delta * t), 0L, 255L));
+    };
+    _target->setColor(Color3B(channel(_fromR, _dr), channel(_fromG, _dg), channel(_fromB, _db)));
+}
+
+// ---- BezierBy / BezierTo ------------------------------------------------------
+
+namespace {
+float bezierAt(float a, float b, float c, float d, float t) {
+    const float u = 1.f - t;
+    return u * u * u * a + 3.f * t * u * u * b + 3.f * t * t * u * c + t * t * t * d;
+}
+}  // namespace
+
+bool BezierBy::init(float duration, const BezierConfig& config) {
+    _config = config;
+    return initWithDuration(duration);
+}
+
+BezierBy* BezierBy::reverse() const {
+    BezierConfig r;
+    r.controlPoint1 = _config.controlPoint2 - _config.endPosition;
+    r.controlPoint2 = _config.controlPoint1 - _config.endPosition;
+    r.endPosition = -_config.endPosition;
+    return create(_duration, r);
+}
+
+void BezierBy::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _start = _previous = target->getPosition();
+}
+
+void BezierBy::update(float t) {
+    if (!_target) return;
+    const Vec2 offset(bezierAt(0.f, _config.controlPoint1.x, _config.controlPoint2.x, _config.endPosition.x, t),
+                      bezierAt(0.f, _config.controlPoint1.y, _config.controlPoint2.y, _config.endPosition.y, t));
+    const Vec2 current = _target->getPosition();
+    _start += current - _previous;
+    const Vec2 next = _start + offset;
+    _target->setPosition(next);
+    _previous = next;
+}
+
+bool BezierTo::init(float duration, const BezierConfig& config) {
+    _toConfig = config;
+    return BezierBy::init(duration, config);
+}
+
+void BezierTo::startWithTarget(Node* target) {
+    BezierBy::startWithTarget(target);
+    _config.controlPoint1 = _toConfig.controlPoint1 - _start;
+    _config.controlPoint2 = _toConfig.controlPoint2 - _start;
+    _config.endPosition = _toConfig.endPosition - _start;
+}
+
+// ---- Blink --------------------------------------------------------------------
+
+bool Blink::init(float duration, int times) {
+    _times = std::max(1, times);
+    return initWithDuration(duration);
+}
+
+void Blink::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _originalVisible = target->isVisible();
+}
+
+void Blink::stop() {
+    if (_target) _target->setVisible(_originalVisible);
+    ActionInterval::stop();
+}
+
+void Blink::update(float t) {
+    if (!_target) return;
+    // Each of the `times` periods is a hidden half followed by a shown half.
+    const float slice = 1.f / static_cast<float>(_times);
+    const float m = std::fmod(t, slice);
+    _target->setVisible(t >= 1.f || m > slice / 2.f);
+}
+
+}  // namespace engine
