@@ -226,7 +226,7 @@ def m_iceblock(b, d):
     placed = b.block_cells(n, lambda cell: names[statuses.append(b.rng.randint(3, top)) or statuses[-1]],
                            rows=set(range(0, b.h - 2)))
     hits = sum(s + 1 for s in statuses[:len(placed)])
-    return [("IceBlock", len(placed), hits / 1.6 + 2)]
+    return [("IceBlock", len(placed), hits / 1.3 + 3)]
 
 
 def m_coin(b, d):
@@ -296,14 +296,14 @@ def m_snail(b, d):
         b.layer(pr, pc, kind)
         b.fish_only.add((pr, pc))
     b.reserved.add(path[0])
-    n = 1 + int(2 * d)
+    n = 1 if len(path) > 10 else 1 + int(2 * d)
     return [("Snail", n, n * len(path) / 1.4 + 3)]
 
 
 def m_shark(b, d):
     n = 2 + int(3 * d)
     placed = b.block_cells(n, lambda cell: "Shark", rows=set(range(1, b.h - 2)))
-    return [("Shark", len(placed), len(placed) * 2.4 + 3)]
+    return [("Shark", len(placed), len(placed) * 3.0 + 3)]
 
 
 def m_crab(b, d):
@@ -312,7 +312,7 @@ def m_crab(b, d):
     placed = b.block_cells(n, lambda cell: "HermitCrab_%d" % (stages.append(b.rng.randint(0, 1 + int(d > 0.5)))
                                                                 or stages[-1]))
     hits = sum(3 - s for s in stages[:len(placed)])
-    return [("HermitCrab", len(placed), hits / 1.5 + 3)]
+    return [("HermitCrab", len(placed), hits / 1.2 + 3)]
 
 
 def m_egg(b, d):
@@ -320,13 +320,13 @@ def m_egg(b, d):
     stages = []
     placed = b.block_cells(n, lambda cell: "TortoiseEgg_%d" % (stages.append(b.rng.randint(0, 1)) or stages[-1]))
     hits = sum(2 - s for s in stages[:len(placed)])
-    return [("TortoiseEgg", len(placed), hits / 1.4 + 3)]
+    return [("TortoiseEgg", len(placed), hits / 1.2 + 3)]
 
 
 def m_jelly(b, d):
     n = 3 + int(5 * d)
     placed = b.block_cells(n, lambda cell: "Jellyfish", rows=set(range(0, b.h - 2)))
-    return [("Jellyfish", len(placed), len(placed) * 1.3 + 3)]
+    return [("Jellyfish", len(placed), len(placed) * 1.6 + 3)]
 
 
 def m_grass(b, d):
@@ -357,7 +357,7 @@ def m_shell(b, d):
 def m_venom(b, d):
     n = 3 + int(5 * d)
     placed = b.block_cells(n, lambda cell: "Venom", rows=set(range(0, b.h // 2 + 1)))
-    return [("Venom", len(placed), len(placed) * 1.5 + 3)]
+    return [("Venom", len(placed), len(placed) * 1.8 + 3)]
 
 
 def m_octopus(b, d):
@@ -577,7 +577,9 @@ def pick_size(n, rng, mechanics):
 
 
 def pick_style(n, rng, mechanics, intro):
-    if n <= 10 or intro or {"portal", "pearl", "conveyor"} & set(mechanics):
+    if "pearl" in mechanics:
+        return "full"  # pearls are collected in the bottom row, so every column reaches it
+    if n <= 10 or intro or {"portal", "conveyor"} & set(mechanics):
         return "full" if n <= 5 or rng.random() < 0.5 else "bowl"
     return rng.choice(["full", "full", "bowl", "vee", "steps", "holes", "corners", "split"])
 
@@ -624,7 +626,8 @@ def generate(n, rng):
     estimates.sort(reverse=True)
     work = estimates[0] + 0.35 * sum(estimates[1:])
     slack = 1.65 - 0.45 * d + (0.25 if intro else 0.0) + (0.3 if n <= 10 else 0.0)
-    steps = max(10, min(50, int(round(work * slack)) + 2))
+    only_colours = all(t[0] in FISH for t in targets)
+    steps = max(10 if only_colours else 12, min(40, int(round(work * slack)) + 2))
 
     element = ",".join(colours)
     for name, rate in b.extra_elements:
@@ -638,7 +641,7 @@ def generate(n, rng):
     helpful = [PROP_FOR[m] for m in mechanics if m in PROP_FOR]
     if any(t[0] == "FishWhite" for t in targets):
         helpful.append("Psychedelic")
-    if helpful and not intro and rng.random() < 0.35:
+    if helpful and not intro and n > 20 and rng.random() < 0.35:
         props["Props"] = rng.choice(sorted(set(helpful)))
     return b.to_level(props)
 

@@ -40,11 +40,16 @@ def write(level, path, tileset=TILESET_FILE):
         f.write(to_text(level, tileset))
 
 
+# Kinds that cover a 2 x 2 block from their bottom-left cell; drawn that large in the editor.
+BIG_KINDS = ("FireStack", "Dolphin")
+
+
 def _object(oid, kind, row, col, height, group):
     x = col * tiles.TILE
     y = (height - row) * tiles.TILE
+    size = tiles.TILE * (2 if kind in BIG_KINDS else 1)
     head = '  <object id="%d" gid="%d" x="%d" y="%d" width="%d" height="%d"' % (
-        oid, tiles.GID[kind], x, y, tiles.TILE, tiles.TILE)
+        oid, tiles.GID[kind], x, y, size, size)
     if not group:
         return [head + "/>"]
     return [head + ">",
