@@ -80,6 +80,7 @@ TEST_F(LabelTest, TextWrapsAtSpacesForLatinAndAnywhereForCJK) {
                                                Rect(10, 6, 8, 16)}));
 
     label->setString("中中中");
+    label->setMaxLineWidth(45);
     EXPECT_EQ(label->getLineWidths(), (std::vector<float>{40, 20}));
 
     // A word wider than the limit is broken at characters.
