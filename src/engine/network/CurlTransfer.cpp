@@ -23,10 +23,31 @@ size_t onWrite(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto* state = static_cast<CallbackState*>(user);
-    const std::atomic<bool>* abort = state->options->abort;
-    return abort && abort->load() ? 1 : 0;
+// Runs the transfer, looking at the abort flag at least every 100 ms, so that
+// a worker that is being stopped never waits long for a slow server.
+CURLcode runTransfer(CURL* curl, const std::atomic<bool>* abort) {
+    CURLM* multi = curl_multi_init();
+    if (!multi) return CURLE_OUT_OF_MEMORY;
+    curl_multi_add_handle(multi, curl);
+    CURLcode code = CURLE_ABORTED_BY_CALLBACK;
+    int running = 1;
+    while (!(abort && abort->load())) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (!running) {
+            int queued = 0;
+            code = CURLE_FAILED_INIT;
+            while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+                if (message->msg == CURLMSG_DONE && message->easy_handle == curl) code = message->data.result;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return code;
 }
 
 void initCurlOnce() {
@@ -65,9 +86,6 @@ CurlTransferResult performCurlTransfer(const CurlTransferOptions& options) {
     }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onWrite);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
 
     // Without "Expect:" libcurl holds larger bodies back waiting for a
     // "100 Continue" that many servers never send.
@@ -87,7 +105,7 @@ CurlTransferResult performCurlTransfer(const CurlTransferOptions& options) {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
 
-    CURLcode code = curl_easy_perform(curl);
+    CURLcode code = runTransfer(curl, options.abort);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.responseCode);
     if (code == CURLE_OK) {
         result.completed = true;
