@@ -34,6 +34,37 @@ bool decodePng(const std::vector<uint8_t>& data, int& width, int& height, std::v
     return true;
 }
 
+// Reads the picture size from the frame header of a JPEG file. The pixels of
+// JPEG pictures are not decoded here.
+bool readJpegSize(const std::vector<uint8_t>& data, int& width, int& height) {
+    if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+    std::size_t i = 2;
+    while (i + 3 < data.size()) {
+        if (data[i] != 0xFF) return false;
+        const uint8_t marker = data[i + 1];
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        const std::size_t length = std::size_t(data[i + 2]) << 8 | data[i + 3];
+        if (length < 2) return false;
+        const bool frameHeader = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                                 marker != 0xCC;
+        if (frameHeader) {
+            if (i + 8 >= data.size()) return false;
+            height = int(data[i + 5]) << 8 | data[i + 6];
+            width = int(data[i + 7]) << 8 | data[i + 8];
+            return width > 0 && height > 0;
+        }
+        i += 2 + length;
+    }
+    return false;
+}
+
 }  // namespace
 
 Texture2D* Texture2D::createWithFile(const std::string& fullPath) { return createWithInit<Texture2D>(fullPath); }
@@ -44,7 +75,8 @@ Texture2D* Texture2D::createWithPixels(std::vector<uint8_t> rgba, int width, int
 
 bool Texture2D::init(const std::string& fullPath) {
     _path = fullPath;
-    return decodePng(readContentFile(fullPath), _width, _height, nullptr);
+    const std::vector<uint8_t> data = readContentFile(fullPath);
+    return decodePng(data, _width, _height, nullptr) || readJpegSize(data, _width, _height);
 }
 
 bool Texture2D::init(std::vector<uint8_t> rgba, int width, int height) {

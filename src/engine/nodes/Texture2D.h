@@ -1,6 +1,7 @@
 // A picture file known to the engine. The size is read from the file header
 // when the texture is created; the RGBA pixels are decoded only when a
-// renderer asks for them.
+// renderer asks for them. PNG pictures are decoded; of JPEG pictures only the
+// size is known (their pixels stay empty).
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,8 @@ namespace engine {
 
 class Texture2D : public Ref {
 public:
-    // A texture backed by a PNG file (full path). Fails when the file is not a
-    // readable PNG picture.
+    // A texture backed by a PNG or JPEG file (full path). Fails when the file
+    // is neither.
     static Texture2D* createWithFile(const std::string& fullPath);
     // A texture holding the given RGBA pixels (4 bytes per pixel, rows from the top).
     static Texture2D* createWithPixels(std::vector<uint8_t> rgba, int width, int height);

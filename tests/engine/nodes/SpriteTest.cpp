@@ -78,6 +78,17 @@ TEST_F(SpriteTest, PictureFileGivesTextureSizeAndPixelsOnDemand) {
     EXPECT_EQ(engine::TextureCache::getInstance()->addImage(file), texture);
 }
 
+TEST_F(SpriteTest, JpegPictureGivesItsSizeFromTheFrameHeader) {
+    // Start of image, an APP0 segment to skip, then a baseline frame header of
+    // 300 wide by 200 high.
+    const std::string bytes = std::string("\xFF\xD8\xFF\xE0\x00\x06JFIF", 10) +
+                              std::string("\xFF\xC0\x00\x0B\x08\x00\xC8\x01\x2C\x01\x01\x11\x00", 13);
+    const std::string file = writeText("menu-bg.jpg", bytes);
+    engine::Sprite* sprite = engine::Sprite::create(file);
+    EXPECT_EQ(sprite->getContentSize(), Size(300, 200));
+    EXPECT_TRUE(MissingContent::getInstance().getNames(MissingContent::Kind::TextureFile).empty());
+}
+
 TEST_F(SpriteTest, AtlasFramesAreReadInEachFormat) {
     writePng("sheet.png", 8, 4);
     const std::string format2 = writeText("sheet.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
