@@ -52,6 +52,7 @@ protected:
         fu->setWritablePath(content.path("writable"));
     }
     void TearDown() override {
+        engine::AutoreleasePool::getInstance().clear();
         fu->setContentRoot(oldRoot);
         fu->setSearchPaths(oldPaths);
         fu->setWritablePath("");
