@@ -101,6 +101,7 @@ second line</property>
     <property name="x" value="not the position"/>
    </properties>
   </object>
+  <object id="6" class="Zone" x="0" y="0" width="360" height="480"/>
  </objectgroup>
 </map>)");
     auto map = load(text.substr(0, text.rfind("</map>")));
@@ -128,7 +129,7 @@ second line</property>
     auto* group = map->getObjectGroup("Elements");
     ASSERT_NE(group, nullptr);
     const auto& objects = group->getObjects();
-    ASSERT_EQ(objects.size(), 5u);
+    ASSERT_EQ(objects.size(), 6u);
 
     // Bottom-left origin: a tile object on cell (row r, col c) is at (c*120, r*120).
     struct Expected {
@@ -163,6 +164,9 @@ second line</property>
     EXPECT_EQ(mouth.at("Group"), Value(2));
     EXPECT_EQ(mouth.count("gid"), 0u);
     EXPECT_EQ(group->getObject("mouth").at("Group").asInt(), 2);
+    // Newer Tiled versions write the object's type as its class.
+    EXPECT_EQ(objects[5].asValueMap().at("type").asString(), "Zone");
+    EXPECT_FLOAT_EQ(objects[5].asValueMap().at("y").asFloat(), 0) << "a rectangle covering the whole map";
 
     EXPECT_EQ(map->getPropertiesForGID(3).asValueMap().at("Depth"), Value(2));
     EXPECT_TRUE(map->getPropertiesForGID(2).isNull()) << "a tile without properties";
