@@ -103,8 +103,8 @@ second line</property>
   </object>
   <object id="6" class="Zone" x="0" y="0" width="360" height="480"/>
  </objectgroup>
-</map>)");
-    auto map = load(text.substr(0, text.rfind("</map>")));
+)");
+    auto map = load(text);
     ASSERT_TRUE(map) << error;
 
     EXPECT_EQ(map->getMapSize(), engine::Size(3, 4));
