@@ -78,36 +78,38 @@ void Director::finishTransition() {
 }
 
 void Director::switchScenes(float dt) {
-    if (_outgoingScene) {
-        _transitionElapsed += dt;
+    if (_nextScene) {
         // A new scene waiting ends the current transition at once.
-        if (_nextScene || _transitionElapsed + kTransitionEpsilon >= _transitionDuration) finishTransition();
-    }
-    if (!_nextScene) return;
+        if (_outgoingScene) finishTransition();
+        Scene* incoming = _nextScene;
+        const float duration = _nextTransition;
+        _nextScene = nullptr;
+        _nextTransition = 0.f;
+        Scene* old = _runningScene;
 
-    Scene* incoming = _nextScene;
-    const float duration = _nextTransition;
-    _nextScene = nullptr;
-    _nextTransition = 0.f;
-    Scene* old = _runningScene;
-
-    if (duration > 0.f && old) {
-        old->onExitTransitionDidStart();
-        _outgoingScene = old;
-        _runningScene = incoming;
-        _transitionDuration = duration;
-        _transitionElapsed = 0.0;
-        incoming->onEnter();
-        return;
+        if (duration > 0.f && old) {
+            old->onExitTransitionDidStart();
+            _outgoingScene = old;
+            _runningScene = incoming;
+            _transitionDuration = duration;
+            _transitionElapsed = 0.0;
+            incoming->onEnter();
+        } else {
+            if (old) {
+                old->onExitTransitionDidStart();
+                _runningScene = nullptr;
+                endScene(old);
+            }
+            _runningScene = incoming;
+            incoming->onEnter();
+            incoming->onEnterTransitionDidFinish();
+        }
     }
-    if (old) {
-        old->onExitTransitionDidStart();
-        _runningScene = nullptr;
-        endScene(old);
+    if (_outgoingScene) {
+        // The frame in which the transition starts counts towards its duration.
+        _transitionElapsed += dt;
+        if (_transitionElapsed + kTransitionEpsilon >= _transitionDuration) finishTransition();
     }
-    _runningScene = incoming;
-    incoming->onEnter();
-    incoming->onEnterTransitionDidFinish();
 }
 
 // ---- geometry -----------------------------------------------------------------

@@ -17,8 +17,9 @@
 // With a transition of duration d, at the start of the next frame the old scene
 // gets onExitTransitionDidStart and the new one onEnter and becomes the running
 // scene; both stay running while the transition lasts. The transition ends at
-// the start of the frame in which the frames' dt since its start reach d: the
-// old scene gets onExit and is released, the new one gets onEnterTransitionDidFinish.
+// the start of the frame in which the frames' dt, counting the frame it started
+// in, reach d (frame 30 for 0.5 s at 1/60 s): the old scene gets onExit and is
+// released, the new one gets onEnterTransitionDidFinish.
 #pragma once
 
 #include <atomic>
