@@ -18,6 +18,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import levelgen  # noqa: E402
+from refill import unfed_cells  # noqa: E402
 import tmx  # noqa: E402
 
 # The "Type" strings the board reader knows, written out on their own so that a misspelt tile shows up.
@@ -199,6 +200,9 @@ def check_map(path, problems):
     for (r, c), entries in level.cells.items():
         if any(k == "SnailWayBegin" for k, _ in entries) and not trail_reaches_end(level, (r, c)):
             bad("snail trail from row %d col %d has no end" % (r, c))
+    unfed = unfed_cells(level)
+    if unfed:
+        bad("cells %s can never be refilled" % unfed)
     shown, belts = belt_cells(level)
     if belts - shown:
         bad("belt cells %s are on no complete belt" % sorted(belts - shown))

@@ -23,6 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import tiles  # noqa: E402
 import tmx  # noqa: E402
+from refill import unfed_cells  # noqa: E402
 
 LEVEL_COUNT = 616
 DEFAULT_SEED = 20240616
@@ -246,11 +247,10 @@ def m_sad(b, d):
 
 
 def m_wall(b, d):
-    # A short horizontal wall over the middle of a row, and a vertical pair near the sides.
+    # Two short horizontal walls over a row (a cell under three walls in a row could never be refilled),
+    # and on harder levels a vertical pair near the sides.
     r = b.rng.randint(2, b.h - 3)
-    span = max(2, b.w // 3)
-    start = (b.w - span) // 2
-    for c in range(start, start + span):
+    for c in (1, 2, b.w - 3, b.w - 2):
         if (r, c) in b.cells and (r + 1, c) in b.cells:
             b.layer(r, c, "Line_Top")
     if d > 0.3:
@@ -585,6 +585,15 @@ def pick_style(n, rng, mechanics, intro):
 
 
 def generate(n, rng):
+    """A level whose every cell can be refilled; boards that fail are drawn again from the same stream."""
+    for _ in range(50):
+        level = generate_once(n, rng)
+        if not unfed_cells(level):
+            return level
+    raise RuntimeError("level %d: no board without cells that cannot be refilled" % n)
+
+
+def generate_once(n, rng):
     d = difficulty(n)
     mechanics = choose_mechanics(n, rng, d)
     intro = any(INTRO_LEVEL[m] == n for m in mechanics)
