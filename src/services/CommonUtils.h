@@ -43,6 +43,16 @@ public:
     static bool getAvailable(const std::string& key);
     static void setAvailable(const std::string& key, bool on);
 
+    // ---- screen margins ----------------------------------------------------------
+    // True when the device screen (frame, in pixels) is unusually tall or wide:
+    // width / height above 1.8 or below 0.55.
+    static bool isFullScreen();
+    // The top margin to keep free on such screens: 90 device pixels in design
+    // units; 0 on other screens. Both forms give the same value.
+    static float fullScreenMarginTop();
+    static float fullScreenMarginTopCompact();
+    static float fullScreenMarginBottom();
+
     // ---- system fonts and small helpers ---------------------------------------
     static std::string getSystemFont(SystemFontWeight weight);
     // Replaces every occurrence of from, scanning on after each inserted text;
