@@ -2,7 +2,10 @@
 // failures, order, and delivery on the main thread.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,6 +216,67 @@ TEST_F(HttpClientTest, OtherSchemesAreRefused) {
     awaitOne(delivery);
     EXPECT_FALSE(delivery.succeed);
     EXPECT_TRUE(delivery.data.empty());
+}
+
+// A TLS server on 127.0.0.1 with a self-signed certificate, made with openssl
+// and served by Python for one connection (at most 15 s).
+class SelfSignedTlsServer {
+public:
+    SelfSignedTlsServer() {
+        char pattern[] = "/tmp/pebblix-tls-XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        _dir = pattern;
+        const std::string cert = _dir + "/cert.pem", key = _dir + "/key.pem";
+        const std::string makeCert = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
+                                     " -addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert +
+                                     " >/dev/null 2>&1";
+        if (std::system(makeCert.c_str()) != 0) return;
+        const std::string script = _dir + "/serve.py";
+        std::FILE* f = std::fopen(script.c_str(), "w");
+        if (!f) return;
+        std::fputs(R"PY(import http.server, ssl, sys
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_POST(self):
+        self.send_response(200)
+        self.send_header("Content-Length", "6")
+        self.end_headers()
+        self.wfile.write(b"secret")
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(sys.argv[1], sys.argv[2])
+server.socket = context.wrap_socket(server.socket, server_side=True)
+server.timeout = 15
+print(server.server_address[1], flush=True)
+server.handle_request()
+)PY", f);
+        std::fclose(f);
+        _pipe = popen(("exec python3 " + script + " " + cert + " " + key + " 2>/dev/null").c_str(), "r");
+        if (_pipe && std::fscanf(_pipe, "%d", &_port) != 1) _port = 0;
+    }
+    ~SelfSignedTlsServer() {
+        if (_pipe) pclose(_pipe);  // waits for the server, which stops after one connection
+        if (!_dir.empty()) std::filesystem::remove_all(_dir);
+    }
+    bool ok() const { return _port > 0; }
+    std::string url() const { return "https://127.0.0.1:" + std::to_string(_port) + "/pebblix/status.do"; }
+
+private:
+    std::string _dir;
+    std::FILE* _pipe = nullptr;
+    int _port = 0;
+};
+
+TEST_F(HttpClientTest, UntrustedCertificatesAreRejected) {
+    SelfSignedTlsServer server;
+    ASSERT_TRUE(server.ok()) << "could not start the TLS server";
+    Delivery delivery;
+    send(delivery, server.url(), HttpRequest::Type::POST, "version=1.0&");
+    awaitOne(delivery);
+    EXPECT_FALSE(delivery.succeed);
+    EXPECT_TRUE(delivery.data.empty());
+    EXPECT_NE(delivery.error.find("certificate"), std::string::npos) << delivery.error;
 }
 
 }  // namespace
