@@ -194,25 +194,64 @@ static_assert(kGenerators.allNonZero, "the division loop relies on non-zero gene
 // quiet zone on either side.
 // ---------------------------------------------------------------------------------------------------
 
-struct L3 {
-    uint64_t a, b, c;
+inline int Pop64(uint64_t x) {
+#if defined(__POPCNT__) || defined(__aarch64__) || defined(__ARM_NEON)
+    return __builtin_popcountll(x);
+#else
+    // Without a population-count instruction the builtin becomes a library call; this stays inline.
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+#endif
+}
+
+// The first N words of a line; small symbols need only one or two.
+template <int N>
+struct Bits {
+    uint64_t w[N];
 };
 
-inline L3 Load(const uint64_t* w) { return {w[0], w[1], w[2]}; }
-inline L3 operator&(L3 x, L3 y) { return {x.a & y.a, x.b & y.b, x.c & y.c}; }
-inline L3 operator|(L3 x, L3 y) { return {x.a | y.a, x.b | y.b, x.c | y.c}; }
-inline L3 operator^(L3 x, L3 y) { return {x.a ^ y.a, x.b ^ y.b, x.c ^ y.c}; }
-inline L3 operator~(L3 x) { return {~x.a, ~x.b, ~x.c}; }
+template <int N>
+inline Bits<N> Load(const uint64_t* w) {
+    Bits<N> r;
+    for (int i = 0; i < N; ++i) r.w[i] = w[i];
+    return r;
+}
+template <int N>
+inline Bits<N> operator&(Bits<N> x, Bits<N> y) {
+    for (int i = 0; i < N; ++i) x.w[i] &= y.w[i];
+    return x;
+}
+template <int N>
+inline Bits<N> operator^(Bits<N> x, Bits<N> y) {
+    for (int i = 0; i < N; ++i) x.w[i] ^= y.w[i];
+    return x;
+}
+template <int N>
+inline Bits<N> operator~(Bits<N> x) {
+    for (int i = 0; i < N; ++i) x.w[i] = ~x.w[i];
+    return x;
+}
 // Bit k of the result is bit k + n of x (0 < n < 64).
-inline L3 Shr(L3 x, int n) {
-    return {(x.a >> n) | (x.b << (64 - n)), (x.b >> n) | (x.c << (64 - n)), x.c >> n};
+template <int N>
+inline Bits<N> Shr(Bits<N> x, int n) {
+    Bits<N> r;
+    for (int i = 0; i < N; ++i) r.w[i] = (x.w[i] >> n) | (i + 1 < N ? x.w[i + 1] << (64 - n) : 0);
+    return r;
 }
 // Bit k of the result is bit k - n of x (0 < n < 64).
-inline L3 Shl(L3 x, int n) {
-    return {x.a << n, (x.b << n) | (x.a >> (64 - n)), (x.c << n) | (x.b >> (64 - n))};
+template <int N>
+inline Bits<N> Shl(Bits<N> x, int n) {
+    Bits<N> r;
+    for (int i = 0; i < N; ++i) r.w[i] = (x.w[i] << n) | (i > 0 ? x.w[i - 1] >> (64 - n) : 0);
+    return r;
 }
-inline int Pop(L3 x) {
-    return __builtin_popcountll(x.a) + __builtin_popcountll(x.b) + __builtin_popcountll(x.c);
+template <int N>
+inline int Pop(Bits<N> x) {
+    int c = 0;
+    for (int i = 0; i < N; ++i) c += Pop64(x.w[i]);
+    return c;
 }
 
 constexpr bool MaskBit(int pattern, int row, int col) {
@@ -257,20 +296,22 @@ inline void SetLineBit(uint64_t* w, int k, bool on) {
 }
 
 // Penalty of runs of five or more equal modules: 3 for a run of five, one more per further module.
-inline int RunPenalty(L3 line, L3 validPairs) {
-    const L3 eq = ~(line ^ Shr(line, 1)) & validPairs;                // module k equals module k + 1
-    const L3 run5 = eq & Shr(eq, 1) & Shr(eq, 2) & Shr(eq, 3);        // modules k .. k + 4 equal
-    const L3 starts = run5 & ~Shl(run5, 1);
+template <int N>
+inline int RunPenalty(Bits<N> line, Bits<N> validPairs) {
+    const Bits<N> eq = ~(line ^ Shr(line, 1)) & validPairs;               // module k equals module k + 1
+    const Bits<N> run5 = eq & Shr(eq, 1) & Shr(eq, 2) & Shr(eq, 3);       // modules k .. k + 4 equal
+    const Bits<N> starts = run5 & ~Shl(run5, 1);
     return Pop(run5) + 2 * Pop(starts);
 }
 
 // Occurrences of dark-light-dark-dark-dark-light-dark with four light modules before or after it.
-inline int FinderLikeCount(L3 line) {
-    const L3 light = ~line;
-    const L3 core = line & Shr(light, 1) & Shr(line, 2) & Shr(line, 3) & Shr(line, 4) & Shr(light, 5) &
-                    Shr(line, 6);
-    const L3 after = Shr(light, 7) & Shr(light, 8) & Shr(light, 9) & Shr(light, 10);
-    const L3 before = Shl(light, 1) & Shl(light, 2) & Shl(light, 3) & Shl(light, 4);
+template <int N>
+inline int FinderLikeCount(Bits<N> line) {
+    const Bits<N> light = ~line;
+    const Bits<N> core = line & Shr(light, 1) & Shr(line, 2) & Shr(line, 3) & Shr(line, 4) & Shr(light, 5) &
+                         Shr(line, 6);
+    const Bits<N> after = Shr(light, 7) & Shr(light, 8) & Shr(light, 9) & Shr(light, 10);
+    const Bits<N> before = Shl(light, 1) & Shl(light, 2) & Shl(light, 3) & Shl(light, 4);
     return Pop(core & after) + Pop(core & before);
 }
 
@@ -760,39 +801,44 @@ void CQR_Encode::BuildLines() {
 // mask: runs of five or more equal modules in rows and columns, 2 x 2 blocks of one colour (3 each),
 // finder-like patterns with four light modules on one side (40 each; outside the symbol is light) and
 // the distance of the dark share from 50 % (10 per full 5 %).
-int CQR_Encode::CountPenalty(int pattern) const {
-    const int size = m_nSymbolSize;
-    L3 valid{0, 0, 0};
-    for (int k = 0; k < size; ++k) {
-        const int bit = k + 4;
-        (bit < 64 ? valid.a : bit < 128 ? valid.b : valid.c) |= uint64_t{1} << (bit % 64);
-    }
-    const L3 validPairs = valid & Shr(valid, 1);
+template <int N>
+int LinePenalty(int size, int pattern, const CQR_Encode::Line* rowBits, const CQR_Encode::Line* rowData,
+                const CQR_Encode::Line* colBits, const CQR_Encode::Line* colData) {
+    uint64_t validWords[3] = {0, 0, 0};
+    for (int k = 0; k < size; ++k) validWords[(k + 4) / 64] |= uint64_t{1} << ((k + 4) % 64);
+    const Bits<N> valid = Load<N>(validWords);
+    const Bits<N> validPairs = valid & Shr(valid, 1);
 
     int penalty = 0;
     int finders = 0;
     int dark = 0;
-    L3 previous{0, 0, 0};
+    Bits<N> previous{};
     for (int y = 0; y < size; ++y) {
-        const L3 row = Load(m_rowBits[y].w) ^ (Load(kMaskLines.row[pattern][y % 12]) & Load(m_rowData[y].w));
+        const Bits<N> row = Load<N>(rowBits[y].w) ^ (Load<N>(kMaskLines.row[pattern][y % 12]) & Load<N>(rowData[y].w));
         penalty += RunPenalty(row, validPairs);
         finders += FinderLikeCount(row);
         dark += Pop(row);
         if (y > 0) {
-            const L3 same = ~(previous ^ row);
-            const L3 blocks = same & Shr(same, 1) & ~(row ^ Shr(row, 1)) & validPairs;
+            const Bits<N> same = ~(previous ^ row);
+            const Bits<N> blocks = same & Shr(same, 1) & ~(row ^ Shr(row, 1)) & validPairs;
             penalty += 3 * Pop(blocks);
         }
         previous = row;
     }
     for (int x = 0; x < size; ++x) {
-        const L3 col = Load(m_colBits[x].w) ^ (Load(kMaskLines.col[pattern][x % 12]) & Load(m_colData[x].w));
+        const Bits<N> col = Load<N>(colBits[x].w) ^ (Load<N>(kMaskLines.col[pattern][x % 12]) & Load<N>(colData[x].w));
         penalty += RunPenalty(col, validPairs);
         finders += FinderLikeCount(col);
     }
     const int total = size * size;
-    penalty += 40 * finders + 10 * (std::abs(20 * dark - 10 * total) / total);
-    return penalty;
+    return penalty + 40 * finders + 10 * (std::abs(20 * dark - 10 * total) / total);
+}
+
+int CQR_Encode::CountPenalty(int pattern) const {
+    const int bits = m_nSymbolSize + 8;   // with four modules of quiet zone on either side
+    if (bits <= 64) return LinePenalty<1>(m_nSymbolSize, pattern, m_rowBits, m_rowData, m_colBits, m_colData);
+    if (bits <= 128) return LinePenalty<2>(m_nSymbolSize, pattern, m_rowBits, m_rowData, m_colBits, m_colData);
+    return LinePenalty<3>(m_nSymbolSize, pattern, m_rowBits, m_rowData, m_colBits, m_colData);
 }
 
 void CQR_Encode::FormatModule() {

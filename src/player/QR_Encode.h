@@ -71,15 +71,17 @@ public:
     uint8_t SegmentMode(int i) const { return m_segments[SegmentAt(i)].mode; }
     int SegmentLength(int i) const { return m_segments[SegmentAt(i)].length; }
 
+    // One row or column of the symbol as bits, module k at bit k + 4 (work area of the mask choice).
+    struct Line {
+        uint64_t w[3];
+    };
+
 private:
     struct Segment {
         uint8_t mode;
         int16_t prev;     // linked list over the fixed array; -1 ends it
         int16_t next;
         int16_t length;   // bytes
-    };
-    struct Line {         // one row or column of the symbol, module k at bit k + 4
-        uint64_t w[3];
     };
 
     int GetEncodeVersion(int version, const char* source, int length);
