@@ -1,4 +1,8 @@
 #include <algorithm>
+#include <memory>
+
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/HeadlessAudioBackend.h"
 
 #include "engine/scene/Node.h"
 #include "player/state/PlayerStateFixture.h"
@@ -157,6 +161,15 @@ TEST_F(PlayerState, FullFunctionGatesEveryMoneyFeature) {
     restart();  // switches live in memory only
     EXPECT_FALSE(AssistantUtils::isFullFunc());
     EXPECT_TRUE(AssistantUtils::canInviteHongBaoFunc());
+}
+
+TEST_F(PlayerState, ClickSoundIsTheClickEffect) {
+    auto backend = std::make_unique<engine::HeadlessAudioBackend>();
+    engine::HeadlessAudioBackend* headless = backend.get();
+    auto previous = engine::AudioBackend::setCurrent(std::move(backend));
+    AssistantUtils::playClickSound();
+    EXPECT_EQ(headless->getPlayedEffects(), std::vector<std::string>{"click.mp3"});
+    engine::AudioBackend::setCurrent(std::move(previous));
 }
 
 TEST_F(PlayerState, SeekNodeByNameSearchesDepthFirstInChildOrder) {
