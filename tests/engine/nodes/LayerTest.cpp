@@ -50,10 +50,10 @@ TEST_F(LayerTest, StencilRunsWhileTheClippingNodeRuns) {
     Director::getInstance()->runWithScene(scene);
     Director::getInstance()->step(1.f / 60);
 
-    engine::Node* stencil = engine::Node::create();
+    engine::RefPtr<engine::Node> stencil(engine::Node::create());
     int ticks = 0;
     stencil->schedule([&](float) { ++ticks; }, "tick");
-    engine::ClippingNode* clip = engine::ClippingNode::create(stencil);
+    engine::ClippingNode* clip = engine::ClippingNode::create(stencil.get());
     clip->setAlphaThreshold(0.1f);
     EXPECT_FALSE(stencil->isRunning());
 
