@@ -1,7 +1,6 @@
 #include "services/PlatformBridgeDesktop.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
