@@ -11,8 +11,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
+
+// Every allocation of this test program is counted, to see that an encoding makes none.
+namespace {
+long gAllocations = 0;
+}
+// Out of line, so that the compiler does not pair the inlined free() with the new-expressions.
+__attribute__((noinline)) void* operator new(std::size_t n) {
+    ++gAllocations;
+    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -189,6 +203,18 @@ TEST(QrEncode, RefusesWhatCannotBeEncoded) {
     EXPECT_FALSE(qr->EncodeData(L, 0, true, 8, "A", 0));
     const std::string huge = Digits(20000);
     EXPECT_FALSE(qr->EncodeData(L, 0, true, -1, huge.c_str(), 0));
+}
+
+TEST(QrEncode, EncodingUsesNoHeap) {
+    const std::string texts[] = {InviteLink("8F3KQ2"), Repeat(Bytes(40) + Digits(30) + Kanji(5) + Alnum(20), 2900)};
+    auto qr = std::make_unique<CQR_Encode>();
+    for (const std::string& text : texts) {
+        const long before = gAllocations;
+        const bool ok = qr->EncodeData(L, 0, true, -1, text.c_str(), static_cast<int>(text.size()));
+        const long allocations = gAllocations - before;
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(allocations, 0);
+    }
 }
 
 // Alternating digits and letters start as one segment per character, far more runs than a symbol has
