@@ -19,6 +19,7 @@ import os
 import random
 import sys
 
+sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import tiles  # noqa: E402
@@ -222,11 +223,10 @@ def m_ice(b, d):
 def m_iceblock(b, d):
     n = int(3 + 7 * d + b.rng.randint(0, 2))
     top = 3 if d < 0.4 else (4 if d < 0.75 else 5)
-    names = {3: "IceBlock_2", 4: "IceBlock_1", 5: "IceBlock_0"}
-    statuses = []
-    placed = b.block_cells(n, lambda cell: names[statuses.append(b.rng.randint(3, top)) or statuses[-1]],
+    # "IceBlock_k" starts at status 5 - k; a block of status s takes s + 1 hits to clear away
+    placed = b.block_cells(n, lambda cell: "IceBlock_%d" % (5 - b.rng.randint(3, top)),
                            rows=set(range(0, b.h - 2)))
-    hits = sum(s + 1 for s in statuses[:len(placed)])
+    hits = sum(6 - int(b.main[cell][-1]) for cell in placed)
     return [("IceBlock", len(placed), hits / 1.3 + 3)]
 
 
@@ -308,18 +308,15 @@ def m_shark(b, d):
 
 def m_crab(b, d):
     n = 3 + int(5 * d)
-    stages = []
-    placed = b.block_cells(n, lambda cell: "HermitCrab_%d" % (stages.append(b.rng.randint(0, 1 + int(d > 0.5)))
-                                                                or stages[-1]))
-    hits = sum(3 - s for s in stages[:len(placed)])
+    placed = b.block_cells(n, lambda cell: "HermitCrab_%d" % b.rng.randint(0, 1 + int(d > 0.5)))
+    hits = sum(3 - int(b.main[cell][-1]) for cell in placed)  # it leaves at stage 3
     return [("HermitCrab", len(placed), hits / 1.2 + 3)]
 
 
 def m_egg(b, d):
     n = 3 + int(5 * d)
-    stages = []
-    placed = b.block_cells(n, lambda cell: "TortoiseEgg_%d" % (stages.append(b.rng.randint(0, 1)) or stages[-1]))
-    hits = sum(2 - s for s in stages[:len(placed)])
+    placed = b.block_cells(n, lambda cell: "TortoiseEgg_%d" % b.rng.randint(0, 1))
+    hits = sum(2 - int(b.main[cell][-1]) for cell in placed)  # it hatches at stage 2
     return [("TortoiseEgg", len(placed), hits / 1.2 + 3)]
 
 
