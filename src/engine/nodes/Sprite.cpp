@@ -91,12 +91,7 @@ void Sprite::setTexture(Texture2D* texture) {
         clearPicture();
         return;
     }
-    RefPtr<Texture2D> keep(texture);
-    _spriteFrame.reset();
-    _texture = texture;
-    _unflippedOffset = Vec2::ZERO;
-    Size size = texture->getContentSize();
-    setTextureRect(Rect(Vec2::ZERO, size), false, size);
+    setSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(Vec2::ZERO, texture->getContentSize())));
 }
 
 void Sprite::setTexture(const std::string& file) {

@@ -30,7 +30,7 @@ public:
     // Shows the named frame; an unknown name leaves an empty sprite.
     virtual void setSpriteFrame(const std::string& name);
     virtual void setSpriteFrame(SpriteFrame* frame);
-    // The frame shown, or null (a texture set directly is not a frame).
+    // The frame shown (for a whole texture, a frame covering it), or null.
     SpriteFrame* getSpriteFrame() const { return _spriteFrame.get(); }
     // The frame name or file this sprite last asked for, found or not.
     const std::string& getRequestedName() const { return _requestedName; }

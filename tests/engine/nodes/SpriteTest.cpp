@@ -72,6 +72,9 @@ TEST_F(SpriteTest, PictureFileGivesTextureSizeAndPixelsOnDemand) {
     EXPECT_EQ(sprite->getContentSize(), Size(4, 3));
     EXPECT_EQ(sprite->getTextureRect(), Rect(0, 0, 4, 3));
     engine::Texture2D* texture = sprite->getTexture();
+    // The whole picture is a frame that can be shown again later.
+    ASSERT_NE(sprite->getSpriteFrame(), nullptr);
+    EXPECT_EQ(sprite->getSpriteFrame()->getTexture(), texture);
     EXPECT_FALSE(texture->hasPixels());
     EXPECT_EQ(texture->getPixels(), gradientPixels(4, 3));
     // The cache hands out one texture per file.
