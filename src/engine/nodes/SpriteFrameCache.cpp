@@ -118,6 +118,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     Texture2D* texture = TextureCache::getInstance()->addImage(textureFile);
 
     std::vector<std::string>& names = _framesOfFile[plist];
+    names.clear();
     for (const auto& [name, entry] : framesValue.asValueMap()) {
         if (entry.getType() != Value::Type::MAP) continue;
         const ValueMap& f = entry.asValueMap();

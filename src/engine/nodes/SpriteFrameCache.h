@@ -16,8 +16,10 @@ public:
 
     // Reads a texture-atlas property list (formats 0 to 3) and adds its frames;
     // the picture is the one named in the metadata (textureFileName, or
-    // realTextureFileName), else the list's name with ".png". Returns false
-    // when the list cannot be read.
+    // realTextureFileName, beside the list), else the list's name with ".png".
+    // Returns false, and records the list as a missing texture file, when the
+    // list cannot be read. A missing picture is recorded too, but its frames
+    // are still added (with no texture) so that layout does not depend on it.
     bool addSpriteFramesWithFile(const std::string& plist);
     bool isSpriteFramesWithFileLoaded(const std::string& plist) const;
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
