@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,36 @@ TEST(QrEncode, MixedTextsReadBackAtEveryLevel) {
             EXPECT_EQ(qr->m_nVersion, c.version);
         }
         EXPECT_EQ(ZbarRead(*qr), c.text);
+    }
+}
+
+// Texts made of random runs of every character class, Kanji pairs at the edges of both byte ranges
+// included, read back at every level.
+TEST(QrEncode, RandomRunsOfAllClassesReadBack) {
+    const std::string classes[] = {"0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:", std::string("abcxyz!?\x01\xff\0", 11),
+                                   "\x81\x40\x9f\xfc\xe0\x40\xeb\xbf\x88\x9f\x93\x5f"};
+    std::mt19937 random(11);
+    auto qr = std::make_unique<CQR_Encode>();
+    for (int i = 0; i < 40; ++i) {
+        const size_t length = 1 + random() % 600;
+        std::string text;
+        while (text.size() < length) {
+            const int cls = static_cast<int>(random() % 4);
+            const std::string& chars = classes[cls];
+            const int run = 1 + static_cast<int>(random() % (random() % 2 ? 3 : 25));
+            for (int k = 0; k < run; ++k) {
+                if (cls == 3) {
+                    const size_t pair = (random() % (chars.size() / 2)) * 2;
+                    text += chars.substr(pair, 2);
+                } else {
+                    text += chars[random() % chars.size()];
+                }
+            }
+        }
+        const int level = i % 4;
+        SCOPED_TRACE(testing::Message() << "case " << i << " level " << level << " length " << text.size());
+        ASSERT_TRUE(qr->EncodeData(level, 0, true, -1, text.data(), static_cast<int>(text.size())));
+        EXPECT_EQ(ZbarRead(*qr), text);
     }
 }
 
