@@ -52,7 +52,7 @@ public:
 
     // Reed-Solomon error-correction codewords of one block over GF(256) (field polynomial
     // x^8 + x^4 + x^3 + x^2 + 1, generator roots alpha^0 .. alpha^(eccCount - 1)).
-    // eccCount is one of the block sizes QR Code uses (7 to 30); returns false for any other.
+    // eccCount may be 1 to 30 (QR Code blocks use 7 to 30); returns false for any other.
     static bool GetRSCodeWord(const uint8_t* data, int dataCount, uint8_t* ecc, int eccCount);
 
     // Character classes.
