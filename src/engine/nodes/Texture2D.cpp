@@ -1,7 +1,10 @@
 #include "engine/nodes/Texture2D.h"
 
+#include <jpeglib.h>
 #include <png.h>
 
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/nodes/ContentFiles.h"
@@ -34,35 +37,62 @@ bool decodePng(const std::vector<uint8_t>& data, int& width, int& height, std::v
     return true;
 }
 
-// Reads the picture size from the frame header of a JPEG file. The pixels of
-// JPEG pictures are not decoded here.
-bool readJpegSize(const std::vector<uint8_t>& data, int& width, int& height) {
+struct JpegErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void onJpegError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
+}
+
+void silenceJpegMessage(j_common_ptr) {}
+
+// Decodes a JPEG picture held in memory into RGBA rows (opaque); reads only the
+// header when `pixels` is null. A damaged file gives false, never a crash.
+bool decodeJpeg(const std::vector<uint8_t>& data, int& width, int& height, std::vector<uint8_t>* pixels) {
     if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
-    std::size_t i = 2;
-    while (i + 3 < data.size()) {
-        if (data[i] != 0xFF) return false;
-        const uint8_t marker = data[i + 1];
-        if (marker == 0xFF) {
-            ++i;
-            continue;
-        }
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            i += 2;
-            continue;
-        }
-        const std::size_t length = std::size_t(data[i + 2]) << 8 | data[i + 3];
-        if (length < 2) return false;
-        const bool frameHeader = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                                 marker != 0xCC;
-        if (frameHeader) {
-            if (i + 8 >= data.size()) return false;
-            height = int(data[i + 5]) << 8 | data[i + 6];
-            width = int(data[i + 7]) << 8 | data[i + 8];
-            return width > 0 && height > 0;
-        }
-        i += 2 + length;
+    jpeg_decompress_struct info;
+    JpegErrorManager error;
+    info.err = jpeg_std_error(&error.base);
+    error.base.error_exit = onJpegError;
+    error.base.output_message = silenceJpegMessage;
+    std::vector<uint8_t> rgb;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        if (pixels) pixels->clear();
+        return false;
     }
-    return false;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    width = int(info.image_width);
+    height = int(info.image_height);
+    if (pixels) {
+        info.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&info);
+        const std::size_t rowBytes = std::size_t(info.output_width) * 3;
+        rgb.resize(rowBytes * info.output_height);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = rgb.data() + rowBytes * info.output_scanline;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        pixels->resize(std::size_t(width) * std::size_t(height) * 4);
+        for (std::size_t i = 0, n = std::size_t(width) * std::size_t(height); i < n; ++i) {
+            (*pixels)[i * 4 + 0] = rgb[i * 3 + 0];
+            (*pixels)[i * 4 + 1] = rgb[i * 3 + 1];
+            (*pixels)[i * 4 + 2] = rgb[i * 3 + 2];
+            (*pixels)[i * 4 + 3] = 255;
+        }
+    }
+    jpeg_destroy_decompress(&info);
+    return width > 0 && height > 0;
+}
+
+// PNG or JPEG, by content.
+bool decodePicture(const std::vector<uint8_t>& data, int& width, int& height, std::vector<uint8_t>* pixels) {
+    return decodePng(data, width, height, pixels) || decodeJpeg(data, width, height, pixels);
 }
 
 }  // namespace
@@ -76,7 +106,7 @@ Texture2D* Texture2D::createWithPixels(std::vector<uint8_t> rgba, int width, int
 bool Texture2D::init(const std::string& fullPath) {
     _path = fullPath;
     const std::vector<uint8_t> data = readContentFile(fullPath);
-    return decodePng(data, _width, _height, nullptr) || readJpegSize(data, _width, _height);
+    return decodePicture(data, _width, _height, nullptr);
 }
 
 bool Texture2D::init(std::vector<uint8_t> rgba, int width, int height) {
@@ -92,7 +122,7 @@ const std::vector<uint8_t>& Texture2D::getPixels() {
     if (!_pixelsLoaded) {
         _pixelsLoaded = true;
         int w = 0, h = 0;
-        if (!decodePng(readContentFile(_path), w, h, &_pixels) || w != _width || h != _height)
+        if (!decodePicture(readContentFile(_path), w, h, &_pixels) || w != _width || h != _height)
             _pixels.clear();
     }
     return _pixels;

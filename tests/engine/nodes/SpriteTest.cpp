@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
 #include "NodesTestSupport.h"
 #include "engine/nodes/ProgressTimer.h"
 #include "engine/nodes/Scale9Sprite.h"
@@ -81,15 +86,61 @@ TEST_F(SpriteTest, PictureFileGivesTextureSizeAndPixelsOnDemand) {
     EXPECT_EQ(engine::TextureCache::getInstance()->addImage(file), texture);
 }
 
-TEST_F(SpriteTest, JpegPictureGivesItsSizeFromTheFrameHeader) {
-    // Start of image, an APP0 segment to skip, then a baseline frame header of
-    // 300 wide by 200 high.
-    const std::string bytes = std::string("\xFF\xD8\xFF\xE0\x00\x06JFIF", 10) +
-                              std::string("\xFF\xC0\x00\x0B\x08\x00\xC8\x01\x2C\x01\x01\x11\x00", 13);
-    const std::string file = writeText("menu-bg.jpg", bytes);
+// A 300 x 200 JPEG of one colour, encoded with the system library.
+std::string solidJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(std::size_t(width) * 3);
+    for (int x = 0; x < width; ++x) {
+        row[x * 3] = r;
+        row[x * 3 + 1] = g;
+        row[x * 3 + 2] = b;
+    }
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    std::free(out);
+    return bytes;
+}
+
+TEST_F(SpriteTest, JpegPictureIsMeasuredAndDecoded) {
+    const std::string file = writeText("menu-bg.jpg", solidJpeg(300, 200, 200, 40, 90));
     engine::Sprite* sprite = engine::Sprite::create(file);
     EXPECT_EQ(sprite->getContentSize(), Size(300, 200));
     EXPECT_TRUE(MissingContent::getInstance().getNames(MissingContent::Kind::TextureFile).empty());
+    const std::vector<uint8_t>& pixels = sprite->getTexture()->getPixels();
+    ASSERT_EQ(pixels.size(), 300u * 200u * 4u);
+    for (std::size_t i : {std::size_t(0), std::size_t(300 * 100 + 150), std::size_t(300 * 200 - 1)}) {
+        EXPECT_NEAR(pixels[i * 4 + 0], 200, 3);
+        EXPECT_NEAR(pixels[i * 4 + 1], 40, 3);
+        EXPECT_NEAR(pixels[i * 4 + 2], 90, 3);
+        EXPECT_EQ(pixels[i * 4 + 3], 255);
+    }
+}
+
+TEST_F(SpriteTest, DamagedJpegGivesEmptySprite) {
+    std::string bytes = solidJpeg(64, 64, 10, 20, 30);
+    // Keep the start-of-image marker, destroy the rest.
+    for (std::size_t i = 2; i < bytes.size(); ++i) bytes[i] = char(0x5A);
+    engine::Sprite* sprite = engine::Sprite::create(writeText("broken.jpg", bytes));
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->getContentSize(), Size::ZERO);
 }
 
 TEST_F(SpriteTest, AtlasFramesAreReadInEachFormat) {
