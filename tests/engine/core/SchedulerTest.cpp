@@ -103,6 +103,20 @@ TEST_F(SchedulerTest, AJobUnscheduledByAnEarlierOneDoesNotRunThatFrame) {
     EXPECT_EQ(bRuns, 0);
 }
 
+TEST_F(SchedulerTest, ANodeMayDestroyItselfFromItsOwnJob) {
+    bool destroyed = false;
+    auto* node = enginetest::TrackedNode::create(&destroyed);
+    scene->addChild(node);
+    director->step(enginetest::kFrame);  // the scene is now its only owner
+    int laterRuns = 0;
+    node->schedule([node](float) { node->removeFromParent(); }, "close");
+    node->schedule([&](float) { ++laterRuns; }, "later");
+    director->step(enginetest::kFrame);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(laterRuns, 0);
+    EXPECT_EQ(scheduler()->getJobCount(), 0u);
+}
+
 TEST_F(SchedulerTest, UpdatesRunByPriorityThenArrival) {
     std::vector<int> order;
     int targets[4];
