@@ -80,7 +80,7 @@ TEST_F(EventDispatcherTest, ClaimingAndSwallowing) {
     EXPECT_EQ(log, (std::vector<std::string>{"top:began", "top:moved", "top:ended"}));
 }
 
-TEST_F(EventDispatcherTest, SwallowingApliesOnlyToClaimedTouches) {
+TEST_F(EventDispatcherTest, SwallowingAppliesOnlyToClaimedTouches) {
     Node* back = addNode();
     Node* front = addNode();
     listen(back, "back", true, false);
