@@ -9,6 +9,10 @@
 
 #include "engine/base/Types.h"
 
+namespace engine {
+class Animate;
+}
+
 namespace VeskoLibrary {
 
 enum SystemFontWeight : int {
@@ -42,6 +46,20 @@ public:
     // ---- on/off flags (store file "Base"; off only when stored as "0") --------
     static bool getAvailable(const std::string& key);
     static void setAvailable(const std::string& key, bool on);
+
+    // ---- frame-sequence animations ------------------------------------------------
+    // Frames "%s_%d.png" (name, n) of the sprite-frame cache, loaded by the caller.
+    // The animation is built once per key and kept in the engine's animation
+    // cache until removeFSAnimate(key); every call returns a new Animate over it.
+    // Frames 1 .. count, and with pingPong count - 1 down to 2 after them; key
+    // "%s_%d_%f_%d" (name, count, delay, pingPong as 0 or 1).
+    static engine::Animate* createFSAnimate(const std::string& name, int count, float delay, bool pingPong,
+                                            std::string* keyOut = nullptr);
+    // The listed frame numbers in list order; key: the name, "_", every number
+    // followed by "_", then the delay with six decimals (name_1_2_3_0.080000).
+    static engine::Animate* createFSAnimate(const std::string& name, const std::vector<int>& frames, float delay,
+                                            std::string* keyOut = nullptr);
+    static void removeFSAnimate(const std::string& key);
 
     // ---- screen margins ----------------------------------------------------------
     // True when the device screen (frame, in pixels) is unusually tall or wide:

@@ -109,7 +109,6 @@ private:
     bool _loop = false;
     bool _playing = false;
     bool _inStep = false;
-    bool _restarted = false;  // the play was changed from inside a callback
 };
 
 }  // namespace engine

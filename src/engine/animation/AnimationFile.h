@@ -11,6 +11,8 @@
 //     "frameCount": 61,            number of frames, numbered 0 .. frameCount - 1
 //                                  (default 1; at least 1)
 //     "root": NODE,                the node tree; the root becomes the loaded node
+//                                  (always a plain node; its "type", "spriteFrame"
+//                                  and "z" are not used: the caller adds it)
 //     "tracks": [ TRACK, ... ]     keyframes per named node
 //   }
 //
