@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 // Every allocation of this test program is counted, to see that an encoding makes none.
 namespace {
 long gAllocations = 0;
@@ -39,7 +41,9 @@ enum { L = 0, M = 1, Q = 2, H = 3 };
 // what zbarimg reads from it, as raw bytes.
 std::string ZbarRead(const CQR_Encode& qr) {
     static int counter = 0;
-    const std::string path = testing::TempDir() + "qr_symbol_" + std::to_string(++counter) + ".pgm";
+    // The process id keeps test programs that ctest runs side by side out of each other's files.
+    const std::string path = testing::TempDir() + "qr_symbol_" + std::to_string(::getpid()) + "_" +
+                             std::to_string(++counter) + ".pgm";
     const int scale = 4, quiet = 4, n = qr.m_nSymbolSize, width = (n + 2 * quiet) * scale;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return "<cannot write " + path + ">";
