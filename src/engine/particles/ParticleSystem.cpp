@@ -288,7 +288,8 @@ void ParticleSystem::update(float dt) {
     for (std::size_t i = 0; i < _particles.size(); ++i) {
         Particle& p = _particles[i];
         p.timeToLive -= dt;
-        if (p.timeToLive <= 0.f) continue;
+        // The same tolerance as for actions: a life of 0.25 s ends in the 15th frame of 1/60 s.
+        if (p.timeToLive <= kTimeEpsilon) continue;
         updateParticle(p, dt);
         if (kept != i) _particles[kept] = p;
         ++kept;
