@@ -7,11 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/Animate.h"
 #include "engine/base/Types.h"
-
-namespace engine {
-class Animate;
-}
 
 namespace VeskoLibrary {
 
