@@ -18,7 +18,9 @@
 //
 // NODE:
 //   {
-//     "name": "Sprite_3",          looked up with getChildByName (default "")
+//     "name": "Sprite_3",          looked up with getChildByName (default ""); the
+//                                  game looks its named nodes ("Sprite_3",
+//                                  "Sprite_6") up among the root's own children
 //     "type": "sprite",            "node" (default) or "sprite"
 //     "spriteFrame": "ovnm1.png",  sprite frame name from the sprite-frame cache
 //                                  (sprites only; a missing frame leaves an empty
@@ -55,6 +57,18 @@
 // track never keys, and nodes without a track, are left as the caller sets them
 // (so the caller may place and scale the root freely when no track keys it).
 // Every loaded node has cascading opacity and colour on.
+//
+// Playing: node->getTimeline()->gotoFrameAndPlay(...) and the rest of
+// ActionTimeline.h. At speed 1, frame f of a play started at frame s shows
+// (f - s) / frameRate seconds after the start.
+//
+// A small complete file (a fin that flaps for 24 frames, one second):
+//   {"frameCount": 25,
+//    "root": {"name": "Fish", "children": [
+//      {"name": "Sprite_3", "type": "sprite", "spriteFrame": "ovnm1.png"}]},
+//    "tracks": [{"node": "Sprite_3", "keyframes": [
+//      {"frame": 0, "rotation": -10}, {"frame": 12, "rotation": 10},
+//      {"frame": 24, "rotation": -10}]}]}
 //
 // A file that cannot be found, or that is not such a JSON object, is recorded in
 // MissingContent (kind AnimationFile) and loads as an empty node whose timeline
