@@ -28,6 +28,7 @@
 class GameElement;
 
 namespace engine {
+class FiniteTimeAction;
 class LayerColor;
 class Node;
 class TMXTiledMap;
@@ -152,10 +153,184 @@ public:
     std::vector<Entry> courseElements;
     engine::LayerColor* introductionLayer = nullptr;
 
-    void onEnterTransitionDidFinish() override;
+    // ---- match detection and clearing
+    // A cell can be part of a run: enabled, with a piece, no closed door, and the
+    // piece is a fish that is neither a colour bomb nor iced, or a hedgehog.
+    bool isMatchable(const Block& block) const;
+    // Collects the run that starts at `start` and goes right (horizontal) or up.
+    // Nothing is added when `start` is already visited; every accepted cell joins
+    // both lists. Fish match by colour; hedgehogs only at the same stage.
+    void findClearBlocks(bool horizontal, int start, std::vector<int>& visited, std::vector<int>& run) const;
+    // The runs of the whole board, crossings merged: horizontal-only, vertical-only
+    // and crossed groups (crossing cell first). Reads the board only.
+    struct MatchGroups {
+        std::vector<std::vector<int>> horizontal;
+        std::vector<std::vector<int>> vertical;
+        std::vector<std::vector<int>> crossed;
+        bool empty() const { return horizontal.empty() && vertical.empty() && crossed.empty(); }
+    };
+    MatchGroups findMatchGroups() const;
+    // Finds and merges every run, plays the combo sound, marks the groups for
+    // clearing and starts the pass. `a` and `b` are the swapped cells, or -1 when
+    // the board is checked after a refill. Sets `busy`; returns whether anything
+    // matched.
+    bool clearCheck(int a, int b);
+    // Marks a cell for the pass; a special on it goes off at once. A cell fires
+    // at most once per pass.
+    void checkWillClear(int cell);
+    // Empties the per-pass state; without `keep` also the per-move state.
+    void resetForClear(bool keep);
+    // kind 0 horizontal groups, 1 vertical, 2 crossed.
+    void clearingBlocks(const std::vector<std::vector<int>>& groups, int kind, int a, int b);
+    // Fires a special of `kind` (1 row line, 2 column line, 3 colour bomb, 4 bomb)
+    // at `cell`; `piece` chooses the colour of a colour bomb (null: the colour of
+    // the piece in the cell; a colour bomb: every colour).
+    void specialWillClear(int kind, int cell, GameElement* piece = nullptr);
+    // A blast over the cells within Manhattan distance `radius`.
+    void superBombWillClear(int cell, int radius);
+    // A special is about to hit the cell: its sea grass goes (counted) and a sad,
+    // ringed, iced or electrified fish becomes plain.
+    void readyForFishClear(Block& block);
+    // Starts the clearing pass (per-frame job "WaitReadyForClear", replacing a
+    // pending one): it waits until the top layer runs no action, then clears the
+    // marked cells, puts the new specials on the board and hands over to clearOver.
+    void doClear(bool notMove);
+    // The pass itself, run once the effects have ended.
+    void runClearingPass(bool notMove);
+    // Hand-over to the end-of-move resolution. For now it only records that a
+    // pass has finished: clearOverCalls counts the hand-overs and
+    // lastClearOverNotMove keeps the argument of the last one.
+    void clearOver(bool notMove);
+    int clearOverCalls = 0;
+    bool lastClearOverNotMove = false;
 
-protected:
-    GameScene() = default;
+    // Per-pass bookkeeping, emptied by resetForClear and at the end of every pass.
+    // New specials wait hidden in the element layer until the pass puts them on
+    // their cells.
+    std::unordered_map<int, GameElement*> newSpecials;
+    // Cells cleared by a group that held a sad or electrified fish and no special.
+    std::unordered_map<int, bool> sadClears;
+    // Colours colour bombs have taken in this pass (0 for every colour).
+    std::vector<int> colourBombColours;
+
+private:
+    // Inserts into willClear and notes the cell in _willClearJournal when new.
+    bool addWillClear(int cell);
+    void clearLine(bool horizontal, int cell);
+    void clearHedgehogGroup(const std::vector<int>& group, int anchor);
+    void createSpecial(int anchor, int status);
+    void colourBombEffect(int cell, GameElement* bombPiece);
+    void placeNewSpecials();
+    void dropNewSpecials();
+    std::vector<int> _willClearJournal;
+
+public:
+
+    // ---- obstacle hits, targets, falling and refill
+    // One hit on the cell's piece. `direct` is true when the cell itself is
+    // cleared (its piece is not a fish), false when a match was made next to it;
+    // a closed door protects only from the second kind. A cell takes at most one
+    // hit per hit set (one set per clearing pass).
+    void clearingAffect(int cell, std::unordered_set<int>& hitSet, bool direct);
+    // Wears the layers under a piece that has just been cleared: the first ice
+    // layer loses a stage (or goes when it has none left); with no ice, a dark
+    // snail-trail layer lights up.
+    void iceOrSnailWayClear(std::vector<GameElement*>& layers);
+    // Removes and counts every ice and sea-grass layer of the cell (and, with the
+    // flag, its eel house); dark snail-trail layers light up.
+    void subElementsClearAll(Block& block, bool withEelHouse);
+    // The piece leaves the board. Unless `sad`, it counts towards its target
+    // (also beyond the required number) and flies to the target icon; otherwise
+    // a removal effect plays where it stood. The caller empties its cell.
+    void realizeTarget(GameElement* piece, bool sad);
+
+    // The cell's piece may leave the cell downwards.
+    bool isCanForFull(const Block& block) const;
+    // A piece may move from one cell into the other; a move through a portal
+    // ignores walls and may enter an exit mouth.
+    bool isCanAutoMoveTo(int from, int to, bool viaPortal) const;
+    // The cell can pass a piece down into the cell below it.
+    bool isNearbyCanForFull(int cell) const;
+
+    // The fall phase. collectGrownPieces takes fully grown hedgehogs, eggs and
+    // crabs off the board (counted). computeFall sweeps the board until nothing
+    // moves, filling fallScripts; runFall then plays every script at once on the
+    // element layer and calls `then` when the slowest piece has landed.
+    // fallPhase does the three in order.
+    void collectGrownPieces();
+    void computeFall();
+    void runFall(const std::function<void()>& then);
+    void fallPhase(const std::function<void()>& then);
+
+    // One timed step of a piece in a fall phase: a move to a cell centre, a jump
+    // through a portal (hidden while it moves), or a new piece appearing after a
+    // delay at its cell.
+    struct FallStep {
+        enum class Kind { Move, Portal, Appear };
+        Kind kind = Kind::Move;
+        int cell = 0;
+        float delay = 0.f;
+    };
+    struct FallScript {
+        GameElement* piece = nullptr;
+        std::vector<FallStep> steps;
+    };
+    // The scripts of the last fall phase, in the order the pieces first moved.
+    std::vector<FallScript> fallScripts;
+
+    // What is wrong with the board model, one line per fault; empty when the
+    // board is sound. Meant for a board at rest (between moves).
+    std::string checkBoardInvariants() const;
+
+    // Random helpers over `random`: a uniform integer in [lo, hi], and one
+    // Fisher-Yates pass (each position but the last swaps with a later or the
+    // same one).
+    int randomInt(int lo, int hi);
+    void shuffleCells(std::vector<int>& cells);
+    // A kind for a new piece, drawn from elementTypes weighted by elementRates.
+    ElementType drawRefillKind();
+
+    // Effects on the top layer: the node runs the action, as an action of the
+    // top layer (so that the clearing pass waits for it), and is removed at its
+    // end. playFrameEffect shows a numbered frame sequence at a board point.
+    void runTopLayerEffect(engine::Node* node, engine::FiniteTimeAction* action);
+    engine::Node* playFrameEffect(const std::string& name, int frames, float delay, const engine::Vec2& position);
+
+    // Forgets a piece that leaves the board in the per-move lists.
+    void forgetElement(GameElement* element);
+
+private:
+    void hitFish(Block& block);
+    void hitIceBlock(Block& block);
+    void hitEel(Block& block, std::unordered_set<int>& hitSet);
+    void fireShell(Block& block);
+    void growCoral(Block& block);
+    void burnFireStack(Block& block);
+    void burnOutFireStacks();
+    void throwFireball(const engine::Vec2& from, int target);
+    void fireballHit(int target);
+    void spawnJellyfish(Block& block, std::unordered_set<int>& hitSet);
+    void collectPiece(Block& block);
+    void removeFromBoard(GameElement* element);
+    void playRemovalEffect(ElementType kind, const engine::Vec2& position);
+    void flyTargetIcon(ElementType kind, const engine::Vec2& worldPosition);
+    engine::Vec2 targetIconWorldPosition(ElementType kind) const;
+    void updateTargetDisplay(ElementType kind);
+    bool isSuppliedThroughPortal(int exitCell, int depth) const;
+    // The other mouth of the portal whose `role` mouth is `cell`, or -1.
+    int portalPartner(int cell, ChannelType role) const;
+    bool isNearbyCanForFull(int cell, int depth) const;
+    bool sweepCell(Block& block);
+    FallScript& scriptOf(GameElement* piece);
+    GameElement* createRefillPiece(const Block& block);
+
+    // Per fall phase.
+    std::unordered_map<GameElement*, std::size_t> _fallScriptIndex;
+    std::vector<std::pair<GameElement*, int>> _portalExits;
+    std::vector<int> _columnSpawns;
+
+public:
+    void onEnterTransitionDidFinish() override;
 
 private:
     // Set-up steps; each returns false when the level cannot be played.
@@ -181,7 +356,6 @@ private:
     std::unordered_set<int> _trailEnds;
     std::unordered_map<int, int> _beltCells;
     std::unordered_map<int, int> _beltEnds;
-    std::unordered_set<int> _eelHouses;
     std::vector<int> _eelNeighbours;
     bool _startSequenceBegun = false;
 };

@@ -1,0 +1,21 @@
+// Effect nodes of the board: they run as actions of the top layer, so that a
+// clearing pass waits for them, and take themselves off the board at the end.
+#include "board/GameScene.h"
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/nodes/Sprite.h"
+#include "services/CommonUtils.h"
+
+void GameScene::runTopLayerEffect(engine::Node* node, engine::FiniteTimeAction* action) {
+    topLayer->runAction(
+        engine::TargetedAction::create(node, engine::Sequence::create(action, engine::RemoveSelf::create())));
+}
+
+engine::Node* GameScene::playFrameEffect(const std::string& name, int frames, float delay,
+                                         const engine::Vec2& position) {
+    engine::Sprite* effect = engine::Sprite::create();
+    effect->setPosition(position);
+    topLayer->addChild(effect);
+    runTopLayerEffect(effect, VeskoLibrary::CommonUtils::createFSAnimate(name, frames, delay, false));
+    return effect;
+}

@@ -1,0 +1,156 @@
+// The fall phase: grown pieces leave, pieces fall straight, slide diagonally
+// round obstacles and pass through portals, new pieces enter from the top row;
+// then every piece plays its moves at once.
+#include <algorithm>
+
+#include "board/GameScene.h"
+#include "element/GameElement.h"
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "services/audio/VeskoAudioEngine.h"
+
+namespace {
+
+constexpr float kOneCell = 0.083333336f;
+
+bool hasChannel(const GameScene::Block& block, ChannelType role) {
+    return std::any_of(block.subElements.begin(), block.subElements.end(), [role](GameElement* layer) {
+        return layer->getElementType() == Channel && layer->getElementStatus() == static_cast<int>(role);
+    });
+}
+
+bool isGrown(const GameElement* piece) {
+    const ElementType kind = piece->getElementType();
+    const int status = piece->getElementStatus();
+    return ((kind == Hedgehog || kind == TortoiseEgg) && status == 2) || (kind == HermitCrab && status == 3);
+}
+
+}  // namespace
+
+void GameScene::collectGrownPieces() {
+    for (Block& block : blocks) {
+        if (!block.enabled || block.element == nullptr || !isGrown(block.element)) continue;
+        GameElement* piece = block.element;
+        block.element = nullptr;
+        realizeTarget(piece, false);
+        iceOrSnailWayClear(block.subElements);
+    }
+}
+
+GameScene::FallScript& GameScene::scriptOf(GameElement* piece) {
+    auto [found, added] = _fallScriptIndex.emplace(piece, fallScripts.size());
+    if (added) fallScripts.push_back(FallScript{piece, {}});
+    return fallScripts[found->second];
+}
+
+void GameScene::computeFall() {
+    fallScripts.clear();
+    _fallScriptIndex.clear();
+    _portalExits.clear();
+    _columnSpawns.assign(static_cast<std::size_t>(mapSize.width), 0);
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (int index = static_cast<int>(blocks.size()) - 1; index >= 0; --index)
+            if (sweepCell(blocks[index])) changed = true;
+    }
+}
+
+bool GameScene::sweepCell(Block& block) {
+    if (!block.enabled) return false;
+    const int width = static_cast<int>(mapSize.width);
+    const int height = static_cast<int>(mapSize.height);
+    GameElement* piece = block.element;
+
+    if (piece == nullptr) {
+        if (block.row != height - 1 || hasChannel(block, ChannelType::Out)) return false;
+        GameElement* added = createRefillPiece(block);
+        added->setPosition(block.position);
+        added->setScale(0.f);
+        elementLayer->addChild(added);
+        block.element = added;
+        int& spawned = _columnSpawns[static_cast<std::size_t>(block.col)];
+        scriptOf(added).steps.push_back(FallStep{FallStep::Kind::Appear, block.index, spawned * kOneCell});
+        ++spawned;
+        return true;
+    }
+
+    if (!isCanForFull(block)) return false;
+    int target = -1;
+    FallStep::Kind how = FallStep::Kind::Move;
+    if (hasChannel(block, ChannelType::In)) {
+        // A piece on an entry mouth leaves only through the portal, once.
+        const std::pair<GameElement*, int> passage(piece, block.index);
+        if (std::find(_portalExits.begin(), _portalExits.end(), passage) != _portalExits.end()) return false;
+        const int exit = portalPartner(block.index, ChannelType::In);
+        if (exit < 0 || !isCanAutoMoveTo(block.index, exit, true)) return false;
+        target = exit;
+        how = FallStep::Kind::Portal;
+        _portalExits.push_back(passage);
+    } else {
+        if (block.row == 0) return false;
+        const int below = block.index - width;
+        if (isCanAutoMoveTo(block.index, below, false)) {
+            target = below;
+        } else {
+            // Slide diagonally only into a cell that its own column cannot fill.
+            std::vector<int> candidates;
+            if (block.col > 0 && !isNearbyCanForFull(block.index - 1)) candidates.push_back(below - 1);
+            if (block.col < width - 1 && !isNearbyCanForFull(block.index + 1)) candidates.push_back(below + 1);
+            shuffleCells(candidates);
+            for (int candidate : candidates) {
+                if (isCanAutoMoveTo(block.index, candidate, false)) {
+                    target = candidate;
+                    break;
+                }
+            }
+        }
+        if (target < 0) return false;
+    }
+
+    scriptOf(piece).steps.push_back(FallStep{how, target, 0.f});
+    blocks[target].element = piece;
+    block.element = nullptr;
+    return true;
+}
+
+void GameScene::runFall(const std::function<void()>& then) {
+    std::vector<engine::FiniteTimeAction*> scripts;
+    scripts.reserve(fallScripts.size());
+    for (const FallScript& script : fallScripts) {
+        std::vector<engine::FiniteTimeAction*> actions;
+        for (const FallStep& step : script.steps) {
+            const engine::Vec2 centre = blocks[step.cell].position;
+            switch (step.kind) {
+                case FallStep::Kind::Move:
+                    actions.push_back(engine::MoveTo::create(kOneCell, centre));
+                    break;
+                case FallStep::Kind::Portal:
+                    actions.push_back(engine::Hide::create());
+                    actions.push_back(engine::MoveTo::create(kOneCell, centre));
+                    actions.push_back(engine::Show::create());
+                    break;
+                case FallStep::Kind::Appear:
+                    actions.push_back(engine::DelayTime::create(step.delay));
+                    actions.push_back(engine::ScaleTo::create(kOneCell, 1.f));
+                    break;
+            }
+        }
+        actions.push_back(engine::CallFunc::create(
+            [] { VeskoAudioEngine::getInstance()->playEffectOneByOne("full", 1.0f); }));
+        scripts.push_back(engine::TargetedAction::create(script.piece, engine::Sequence::create(actions)));
+        if (script.piece->getElementType() == Butterfly) actedElements.push_back(script.piece);
+    }
+    engine::FiniteTimeAction* all =
+        scripts.empty() ? static_cast<engine::FiniteTimeAction*>(engine::DelayTime::create(0.f))
+                        : static_cast<engine::FiniteTimeAction*>(engine::Spawn::create(scripts));
+    elementLayer->runAction(engine::Sequence::create(all, engine::CallFunc::create([then] {
+        if (then) then();
+    })));
+}
+
+void GameScene::fallPhase(const std::function<void()>& then) {
+    collectGrownPieces();
+    computeFall();
+    runFall(then);
+}

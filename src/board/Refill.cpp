@@ -1,0 +1,54 @@
+// New pieces for the top row, and the board's random helpers: every choice
+// draws from the scene's one random engine, so a seeded level replays exactly.
+#include <algorithm>
+#include <utility>
+
+#include "board/GameScene.h"
+#include "element/GameElement.h"
+
+int GameScene::randomInt(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
+
+void GameScene::shuffleCells(std::vector<int>& cells) {
+    const int count = static_cast<int>(cells.size());
+    for (int i = 0; i + 1 < count; ++i) {
+        const int k = randomInt(0, count - 1 - i);
+        std::swap(cells[i], cells[i + k]);
+    }
+}
+
+ElementType GameScene::drawRefillKind() {
+    // Two successive outputs of the engine make one number in [0, 1); the kind
+    // is the first whose share of the running sum of rates goes past it.
+    constexpr double range = 2147483646.0;
+    const double first = static_cast<double>(random());
+    const double second = static_cast<double>(random());
+    const double u = ((second - 1.0) * range + (first - 1.0)) / (range * range);
+    double total = 0.0;
+    for (double rate : elementRates) total += rate;
+    double running = 0.0;
+    for (std::size_t i = 0; i < elementTypes.size(); ++i) {
+        running += elementRates[i];
+        if (running / total > u) return elementTypes[i];
+    }
+    return elementTypes.back();
+}
+
+GameElement* GameScene::createRefillPiece(const Block& block) {
+    GameElement* piece = GameElement::create();
+    const bool creatorColumn =
+        std::find(pearlCreatorColumns.begin(), pearlCreatorColumns.end(), block.col) != pearlCreatorColumns.end();
+    if (pearlCount < 1 && creatorColumn && (block.col != pearlColumn || pearlCreatorColumns.size() == 1)) {
+        piece->setElement(BlackPearl, 0);
+        pearlColumn = block.col;
+        ++pearlCount;
+        return piece;
+    }
+    const ElementType kind = drawRefillKind();
+    if (kind == SadFish || kind == ColorfulFish) {
+        const ElementType colour = fishTypes[static_cast<std::size_t>(randomInt(0, static_cast<int>(fishTypes.size()) - 1))];
+        piece->setElement(colour, kind == SadFish ? FishStatus::Sad : FishStatus::ColoredRing);
+    } else {
+        piece->setElement(kind, 0);
+    }
+    return piece;
+}
