@@ -152,6 +152,8 @@ public:
     // reading order; the overlay that shows them while it is up.
     std::vector<Entry> courseElements;
     engine::LayerColor* introductionLayer = nullptr;
+    // The rows of the introduction, sorted by kind and centred on the node's origin.
+    engine::Node* createIntroductionContent();
 
     // ---- match detection and clearing
     // A cell can be part of a run: enabled, with a piece, no closed door, and the
@@ -349,7 +351,6 @@ private:
     void buildDisplay();
     void attachBoardTouch();
     void startIntroduction();
-    engine::Node* createIntroductionContent();
 
     // Per set-up bookkeeping, dropped when the set-up ends.
     std::unordered_set<int> _trailCells;

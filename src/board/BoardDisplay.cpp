@@ -1,0 +1,114 @@
+// Putting the board on screen: the container and its three layers, the cell
+// tiles, and where every element is drawn.
+#include <algorithm>
+
+#include "board/GameScene.h"
+#include "element/GameElement.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListenerTouchOneByOne.h"
+#include "engine/events/Touch.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/scene/Director.h"
+
+namespace {
+
+// Room kept free above the board for the top bar, the moves label and the
+// target row, and below it for the props bar, in design units.
+constexpr float kSpaceAbove = 620.f;
+constexpr float kSpaceBelow = 360.f;
+
+// Drawing order of a layer that stays on the board layer.
+int boardLayerOrder(ElementType kind) {
+    switch (kind) {
+        case IceBlock: return 1;
+        case SnailWayEnd: return 2;
+        case ElectricEelHouse:
+        case SnailWay:
+        case Conveyor: return -2;
+        case Coral: return -1;
+        default: return 0;
+    }
+}
+
+bool drawnOnTop(ElementType kind) {
+    return kind == SeaGrass || kind == ConveyorEnd || kind == Channel || kind == Door || kind == Line;
+}
+
+// The cell tiles lie under everything else of the board layer.
+constexpr int kTileOrder = -10;
+constexpr int kBigObstacleOrder = 2;
+
+}  // namespace
+
+void GameScene::buildDisplay() {
+    const engine::Size boardSize(mapSize.width * blockSize, mapSize.height * blockSize);
+    const engine::Size sceneSize = getContentSize();
+    const engine::Vec2 origin = engine::Director::getInstance()->getVisibleOrigin();
+
+    // The board is centred horizontally and stands in the middle of the band
+    // between the props bar and the target row.
+    boardContainer = engine::Node::create();
+    boardContainer->setContentSize(boardSize);
+    boardContainer->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE);
+    boardContainer->setScale(std::min(sceneSize.width, 1315.f) / 1080.f);
+    boardContainer->setPosition(sceneSize.width / 2,
+                                origin.y + (kSpaceBelow + sceneSize.height - kSpaceAbove) / 2);
+    addChild(boardContainer);
+    boardCenter = engine::Vec2(boardSize.width / 2, boardSize.height / 2);
+
+    boardLayer = engine::Node::create();
+    elementLayer = engine::Node::create();
+    topLayer = engine::Node::create();
+    for (engine::Node* layer : {boardLayer, elementLayer, topLayer}) {
+        layer->setContentSize(boardSize);
+        boardContainer->addChild(layer);
+    }
+
+    for (Block& block : blocks) {
+        if (!block.enabled) continue;
+        engine::Sprite* tile = engine::Sprite::createWithSpriteFrameName("game-block.png");
+        tile->setPosition(block.position);
+        boardLayer->addChild(tile, kTileOrder);
+        if (block.element != nullptr) elementLayer->addChild(block.element);
+        for (GameElement* layer : block.subElements) {
+            const ElementType kind = layer->getElementType();
+            if (drawnOnTop(kind)) {
+                topLayer->addChild(layer);
+            } else {
+                boardLayer->addChild(layer, boardLayerOrder(kind));
+            }
+        }
+    }
+
+    for (int column : pearlCollectorColumns) {
+        GameElement* collector = GameElement::create();
+        if (collector == nullptr) continue;
+        collector->setElement(BlackPearlCollector, 0);
+        collector->setPosition(blocks[column].position - engine::Vec2(0.f, blockSize));
+        boardLayer->addChild(collector);
+        pearlCollectors.push_back(collector);
+    }
+
+    for (const auto& [big, cells] : fireStacks) boardLayer->addChild(big, kBigObstacleOrder);
+
+    if (butterflyCatcher != nullptr) {
+        // The catcher waits above the middle of the top row.
+        butterflyCatcher->setPosition(boardSize.width / 2, boardSize.height + blockSize / 2);
+        topLayer->addChild(butterflyCatcher);
+    }
+}
+
+void GameScene::attachBoardTouch() {
+    // Claims the touches that start on the board so that nothing under it sees
+    // them; the move handling comes with the input code.
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    engine::Node* layer = boardLayer;
+    listener->onTouchBegan = [layer](engine::Touch* touch, engine::Event*) {
+        const engine::Vec2 point = layer->convertToNodeSpace(touch->getLocation());
+        const engine::Size size = layer->getContentSize();
+        return point.x >= 0 && point.y >= 0 && point.x <= size.width && point.y <= size.height;
+    };
+    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
+                                                                                                 boardLayer);
+}

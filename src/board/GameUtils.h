@@ -1,0 +1,49 @@
+// Static helpers of the level scene: reading a level map's properties, the
+// meaning of the tile "Type" strings, and the target icons.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/ElementType.h"
+#include "board/TargetAndRealized.h"
+
+namespace engine {
+class TMXTiledMap;
+}
+
+class GameUtils {
+public:
+    GameUtils() = delete;
+
+    // Reads the map properties "Target", "Element", "Step", "Score" and "Props"
+    // into the outputs given; a null output leaves its property unread.
+    //  - targets: "Name:count,..." with the target names; unknown names and
+    //    items without a whole count are skipped; realized starts at 0.
+    //  - rates: "Name[:rate],..." with the random-piece names; an item without
+    //    a usable rate is kept with rate 0 (it shares the remainder later).
+    //  - steps: the decimal move count; left unchanged when it is missing or
+    //    not a whole number.
+    //  - scores: the decimal numbers in order; other items are skipped.
+    //  - levelProp: the PropsType value of the special-prop word, compared
+    //    exactly (case and length); 0 for any other text or none.
+    static void analyzeTMXProperties(const engine::TMXTiledMap* map,
+                                     std::map<ElementType, TargetAndRealized>* targets,
+                                     std::map<ElementType, double>* rates, int* steps, std::vector<int>* scores,
+                                     int* levelProp);
+
+    // The PropsType value named by a "Props" word, or 0.
+    static int propsTypeFromWord(std::string_view word);
+
+    // The kind and initial status that a tile "Type" string places; false for
+    // an unknown string. "BlackPearlCreator" gives kind -1 (it places no element).
+    static bool elementFromTypeName(std::string_view name, int& kind, int& status);
+
+    // Sprite frame of a target icon; empty for kinds that are never targets.
+    static std::string targetSpriteFrameName(ElementType type);
+
+    // The enumerator name of a kind ("FishRed"); the number for values without one.
+    static std::string elementTypeName(int type);
+};

@@ -1,0 +1,57 @@
+// Creating the level scene: the order of the set-up steps.
+#include "board/GameScene.h"
+#include "engine/platform/Seams.h"
+#include "engine/tiled/TMXTiledMap.h"
+
+GameScene* GameScene::create(int level, bool withLevelProp) {
+    return engine::createWithInit<GameScene>(level, withLevelProp);
+}
+
+bool GameScene::init(int levelIndex, bool withProp) {
+    if (!Scene::init()) return false;
+    level = levelIndex;
+    withLevelProp = withProp;
+
+    // Seeded once per scene; the engine's modulus is 2^31 - 1 and 0 is not a seed.
+    uint32_t seed = engine::seams::readRandomDevice() % 2147483647u;
+    random.seed(seed == 0 ? 1u : seed);
+    blockSize = 120.f;
+    selectedIndex = -1;
+    pearlColumn = -1;
+    pearlCount = 0;
+    hasPearlTarget = false;
+    butterflyCatcher = nullptr;
+    busy = false;
+    comboCount = 0;
+    forceMode = anchorMode = netMode = magicMode = false;
+
+    engine::TMXTiledMap* map = nullptr;
+    if (!readLevelFile(map) || !readProperties(map)) return false;
+
+    mapSize = map->getMapSize();
+    createBlocks();
+    std::unordered_map<int, std::vector<Entry>> cells;
+    std::vector<std::vector<int>> bigObstacles;
+    readElements(map, cells, bigObstacles);
+    buildCells(cells);
+    buildBigObstacles(bigObstacles);
+    electrifyEelNeighbours();
+    findSnailWays();
+    findConveyors();
+    buildDisplay();
+    attachBoardTouch();
+
+    _trailCells.clear();
+    _trailEnds.clear();
+    _beltCells.clear();
+    _beltEnds.clear();
+    _eelNeighbours.clear();
+    return true;
+}
+
+void GameScene::onEnterTransitionDidFinish() {
+    Scene::onEnterTransitionDidFinish();
+    if (_startSequenceBegun) return;
+    _startSequenceBegun = true;
+    startIntroduction();
+}
