@@ -1,0 +1,220 @@
+// How the six fish kinds look in each status: plain, line and bomb specials
+// with their glow, the colour bomb, sad, ringed, iced and electrified fish.
+#include <random>
+
+#include "board/GameScene.h"
+#include "board/GameUtils.h"
+#include "element/GameElement.h"
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/animation/AnimationFile.h"
+
+using engine::CallFunc;
+using engine::FadeIn;
+using engine::FadeOut;
+using engine::FiniteTimeAction;
+using engine::RepeatForever;
+using engine::RotateBy;
+using engine::ScaleTo;
+using engine::Sequence;
+using engine::Spawn;
+using engine::Sprite;
+using engine::TargetedAction;
+using engine::Vec2;
+
+namespace {
+
+constexpr float kPulse = 5.f / 12.f;
+// Long enough to outlast any play of an animation file; stopped when it ends.
+constexpr float kUntilStopped = 4294967296.f;
+
+Vec2 centreOf(const engine::Node* node) {
+    return Vec2(node->getContentSize().width * 0.5f, node->getContentSize().height * 0.5f);
+}
+
+// Bodies whose children are placed from its size get the block size when their
+// frame is missing, as the rebuild would give them anyway.
+void fitBlock(Sprite* body) {
+    if (body->getContentSize().width == 0.f || body->getContentSize().height == 0.f)
+        body->setContentSize(engine::Size(120.f, 120.f));
+}
+
+}  // namespace
+
+GameElement::Visual GameElement::buildFish() {
+    const std::string letter = colourLetter(_elementType);
+    const std::string plain = "target-" + letter + ".png";
+    Visual visual;
+    switch (_elementStatus) {
+        case FishStatus::Plain:
+            visual.body = frameSprite(plain);
+            visual.idle = playFileOnce("base_" + letter + ".csb", 0);
+            break;
+        case FishStatus::RowLine:
+        case FishStatus::ColumnLine:
+            visual.body = frameSprite(plain);
+            addLineGlow(visual.body, letter, _elementStatus == FishStatus::ColumnLine);
+            break;
+        case FishStatus::ColorBomb:
+            visual.body = loopBody("base_super.csb");
+            break;
+        case FishStatus::Bomb:
+            visual.body = frameSprite(plain);
+            addBombGlow(visual.body, letter);
+            break;
+        case FishStatus::Sad:
+            visual.body = frameSprite("weak-" + letter + ".png");
+            break;
+        case FishStatus::ColoredRing:
+            return buildRingFish();
+        case FishStatus::Iced:
+            visual.body = frameSprite("ice-" + letter + ".png");
+            break;
+        case FishStatus::Electrified: {
+            visual.body = frameSprite(plain);
+            fitBlock(visual.body);
+            playLoop(addFile(visual.body, "npc_eel3.csb"), 0, 60);
+            break;
+        }
+        default:
+            visual.body = frameSprite(plain);
+            visual.idle = playFileOnce("base_" + letter + ".csb", 0);
+            break;
+    }
+    return visual;
+}
+
+FiniteTimeAction* GameElement::playFileOnce(const std::string& file, int startFrame) {
+    auto* start = CallFunc::create([this, file, startFrame] {
+        if (!_body) return;
+        _body->setVisible(false);
+        engine::AnimationNode* animation = engine::AnimationFile::createNode(file);
+        animation->setCascadeOpacityEnabled(true);
+        animation->setPosition(centreOf(this));
+        addChild(animation, -1);
+        animation->getTimeline()->setLastFrameCallFunc([this, animation] {
+            animation->getTimeline()->clearLastFrameCallFunc();
+            animation->removeFromParent();
+            if (_body) {
+                _body->setVisible(true);
+                if (_idleAction) _body->stopAction(_idleAction);
+            }
+        });
+        animation->getTimeline()->gotoFrameAndPlay(startFrame);
+    });
+    return Sequence::create(start, engine::DelayTime::create(kUntilStopped));
+}
+
+Sprite* GameElement::addGlow(Sprite* body, const std::string& frame) {
+    Sprite* glow = frameSprite(frame);
+    glow->setOpacity(0);
+    glow->setPosition(centreOf(body));
+    body->addChild(glow, -9);
+    glow->runAction(RepeatForever::create(Sequence::create(Spawn::create(FadeIn::create(kPulse), ScaleTo::create(kPulse, 1.02f)),
+                                                           Spawn::create(FadeOut::create(kPulse), ScaleTo::create(kPulse, 1.f)))));
+    return glow;
+}
+
+void GameElement::addLineGlow(Sprite* body, const std::string& letter, bool vertical) {
+    fitBlock(body);
+    addGlow(body, "game_" + letter + "-l1.png");
+    const engine::Size size = body->getContentSize();
+    // Two arrows on opposite edges, each pointing and moving outwards.
+    for (int side = 0; side < 2; ++side) {
+        Sprite* arrow = frameSprite("game_arrows.png");
+        arrow->setOpacity(0);
+        const engine::Size own = arrow->getContentSize();
+        Vec2 place;
+        Vec2 step;
+        if (!vertical) {
+            arrow->setRotation(side == 0 ? 180.f : 0.f);
+            place = Vec2(side == 0 ? own.width * 0.5f : size.width - own.width * 0.5f, size.height * 0.5f);
+            step = Vec2(side == 0 ? -8.f : 8.f, 0.f);
+        } else {
+            arrow->setRotation(side == 0 ? 270.f : 90.f);
+            place = Vec2(size.width * 0.5f, side == 0 ? size.height - own.width * 0.5f : own.width * 0.5f);
+            step = Vec2(0.f, side == 0 ? 8.f : -8.f);
+        }
+        arrow->setPosition(place);
+        body->addChild(arrow);
+        auto* back = CallFunc::create([arrow, place] {
+            arrow->setPosition(place);
+            arrow->setOpacity(0);
+        });
+        arrow->runAction(RepeatForever::create(
+            Sequence::create(Spawn::create(engine::MoveBy::create(kPulse, step), FadeIn::create(kPulse)), back)));
+    }
+}
+
+void GameElement::addBombGlow(Sprite* body, const std::string& letter) {
+    fitBlock(body);
+    addGlow(body, "game_" + letter + "-l2.png");
+    const engine::Size size = body->getContentSize();
+    Sprite* star = frameSprite("game_bomb-star.png");
+    star->setOpacity(0);
+    body->addChild(star);
+
+    struct Corner {
+        float x, y, from, to;
+    };
+    static constexpr Corner kCorners[] = {
+        {0.9f, 0.9f, 0.5f, 1.f}, {0.1f, 0.1f, 0.33f, 0.66f}, {0.9f, 0.1f, 0.41f, 0.82f}, {0.1f, 0.9f, 0.33f, 0.66f}};
+    std::vector<FiniteTimeAction*> twinkle;
+    for (const Corner& c : kCorners) {
+        const Vec2 place(size.width * c.x, size.height * c.y);
+        const float from = c.from;
+        twinkle.push_back(CallFunc::create([star, place, from] {
+            star->setPosition(place);
+            star->setScale(from);
+        }));
+        twinkle.push_back(Spawn::create(FadeIn::create(kPulse), RotateBy::create(kPulse, 90.f), ScaleTo::create(kPulse, c.to)));
+        twinkle.push_back(Spawn::create(FadeOut::create(kPulse), RotateBy::create(kPulse, 90.f), ScaleTo::create(kPulse, c.from)));
+    }
+    star->runAction(RepeatForever::create(Sequence::create(twinkle)));
+}
+
+GameElement::Visual GameElement::buildRingFish() {
+    Visual visual;
+    Sprite* body = frameSprite("game-color1.png");
+    fitBlock(body);
+    const Vec2 centre = centreOf(body);
+
+    Sprite* rings[2];
+    const float turns[2][2] = {{3.f, 360.f}, {4.f, -360.f}};
+    for (int i = 0; i < 2; ++i) {
+        rings[i] = frameSprite("game-color2.png");
+        rings[i]->setPosition(centre);
+        rings[i]->setRotation(randomFloat(0.f, 360.f));
+        body->addChild(rings[i], -1);
+        rings[i]->runAction(RepeatForever::create(RotateBy::create(turns[i][0], turns[i][1])));
+    }
+    Sprite* fish = frameSprite(GameUtils::targetSpriteFrameName(_elementType));
+    fish->setPosition(centre);
+    fish->setScale(0.8f);
+    body->addChild(fish, -2);
+
+    // Restarted at each obstacle turn: the rings spin up while the fish takes a
+    // new colour behind them.
+    auto* recolour = CallFunc::create([this, fish] {
+        _elementType = pickRingColour();
+        fish->setSpriteFrame(GameUtils::targetSpriteFrameName(_elementType));
+    });
+    constexpr float kSpin = 1.f / 3.f;
+    constexpr float kFade = 1.f / 6.f;
+    visual.body = body;
+    visual.idle = Spawn::create(
+        TargetedAction::create(rings[0], RotateBy::create(kSpin, 720.f)),
+        TargetedAction::create(rings[1], RotateBy::create(kSpin, -720.f)),
+        TargetedAction::create(fish, Sequence::create(FadeOut::create(kFade), recolour, FadeIn::create(kFade))));
+    visual.restartable = true;
+    return visual;
+}
+
+ElementType GameElement::pickRingColour() {
+    GameScene* scene = levelScene();
+    // Outside a level (a preview, a test) there are no level colours to draw
+    // from: the fish keeps its colour.
+    if (!scene || scene->fishTypes.empty()) return _elementType;
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(scene->fishTypes.size()) - 1);
+    return scene->fishTypes[static_cast<std::size_t>(pick(scene->random))];
+}
