@@ -47,6 +47,9 @@ public:
     void setBlendFunc(const BlendFunc& blend) { _blendFunc = blend; }
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
 
+    // Drawing (the renderer walks the tree and calls this for the node alone).
+    void draw(Renderer& renderer, const AffineTransform& nodeToTarget) override;
+
 private:
     std::vector<Primitive> _primitives;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;

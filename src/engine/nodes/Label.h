@@ -129,6 +129,9 @@ public:
     float getRenderLineHeight() const { return _renderLineHeight; }
     Texture2D* getPageTexture(int page) const;
 
+    // Drawing (the renderer walks the tree and calls this for the node alone).
+    void draw(Renderer& renderer, const AffineTransform& nodeToTarget) override;
+
 private:
     struct Line {
         std::u32string text;

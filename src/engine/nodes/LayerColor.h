@@ -25,6 +25,9 @@ public:
     void setBlendFunc(const BlendFunc& blend) { _blendFunc = blend; }
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
 
+    // Drawing (the renderer walks the tree and calls this for the node alone).
+    void draw(Renderer& renderer, const AffineTransform& nodeToTarget) override;
+
 protected:
     BlendFunc _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
 };
@@ -53,6 +56,9 @@ public:
     // With compressed interpolation a diagonal vector still reaches both colours at the corners.
     void setCompressedInterpolation(bool compressed) { _compressedInterpolation = compressed; }
     bool isCompressedInterpolation() const { return _compressedInterpolation; }
+
+    // Drawing (the renderer walks the tree and calls this for the node alone).
+    void draw(Renderer& renderer, const AffineTransform& nodeToTarget) override;
 
 private:
     using LayerColor::initWithColor;

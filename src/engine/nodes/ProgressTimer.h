@@ -36,6 +36,9 @@ public:
     // The shown part of a bar in node space.
     Rect getBarRect() const;
 
+    // Drawing (the renderer walks the tree and calls this for the node alone).
+    void draw(Renderer& renderer, const AffineTransform& nodeToTarget) override;
+
 private:
     RefPtr<Sprite> _sprite;
     Type _type = Type::RADIAL;

@@ -60,6 +60,9 @@ public:
     // Where the shown rectangle sits in node space (flips applied), for a renderer.
     Rect getQuadRect() const;
 
+    // Drawing (the renderer walks the tree and calls this for the node alone).
+    void draw(Renderer& renderer, const AffineTransform& nodeToTarget) override;
+
 protected:
     void clearPicture();
 

@@ -205,6 +205,8 @@ public:
     // ---- Node ---------------------------------------------------------------------
     void update(float dt) override;
 
+    void draw(Renderer& renderer, const AffineTransform& nodeToTarget) override;
+
 protected:
     ParticleSystem() = default;
 

@@ -1,0 +1,568 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/nodes/ClippingNode.h"
+#include "engine/nodes/Texture2D.h"
+#include "engine/render/SystemFont.h"
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+namespace {
+
+// x * y / 255, rounded, for 8-bit values.
+inline uint32_t mul255(uint32_t x, uint32_t y) {
+    const uint32_t t = x * y + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+inline uint8_t premul(uint8_t c, uint8_t a) { return uint8_t(mul255(c, a)); }
+
+enum class BlendKind { Normal, Additive, Multiply, Screen, Replace, Erase };
+
+// Textures and colours are premultiplied before blending, so a source factor
+// of "source alpha" on straight colours and "one" on premultiplied colours
+// come to the same thing.
+BlendKind classify(const BlendFunc& blend) {
+    using F = BlendFunc::Factor;
+    const bool premultipliedSource = blend.src == F::One || blend.src == F::SrcAlpha;
+    if (premultipliedSource && blend.dst == F::One) return BlendKind::Additive;
+    if (premultipliedSource && blend.dst == F::Zero) return BlendKind::Replace;
+    if (blend.src == F::One && blend.dst == F::OneMinusSrcColor) return BlendKind::Screen;
+    if (blend.src == F::DstColor) return BlendKind::Multiply;
+    if (blend.src == F::Zero && blend.dst == F::OneMinusSrcAlpha) return BlendKind::Erase;
+    return BlendKind::Normal;
+}
+
+template <BlendKind K, bool Masked>
+void blendRow(uint8_t* dst, const uint8_t* src, int n, const uint8_t* mask) {
+    for (int i = 0; i < n; ++i, dst += 4, src += 4) {
+        if constexpr (Masked) {
+            if (!mask[i]) continue;
+        }
+        const uint32_t sa = src[3];
+        if constexpr (K == BlendKind::Normal) {
+            if (sa == 0) continue;
+            if (sa == 255) {
+                std::memcpy(dst, src, 4);
+                continue;
+            }
+            const uint32_t k = 255 - sa;
+            dst[0] = uint8_t(src[0] + mul255(dst[0], k));
+            dst[1] = uint8_t(src[1] + mul255(dst[1], k));
+            dst[2] = uint8_t(src[2] + mul255(dst[2], k));
+            dst[3] = uint8_t(sa + mul255(dst[3], k));
+        } else if constexpr (K == BlendKind::Additive) {
+            if (sa == 0 && (src[0] | src[1] | src[2]) == 0) continue;
+            for (int c = 0; c < 4; ++c) dst[c] = uint8_t(std::min<uint32_t>(255, uint32_t(dst[c]) + src[c]));
+        } else if constexpr (K == BlendKind::Multiply) {
+            const uint32_t k = 255 - sa;
+            for (int c = 0; c < 4; ++c) dst[c] = uint8_t(std::min<uint32_t>(255, mul255(src[c], dst[c]) + mul255(dst[c], k)));
+        } else if constexpr (K == BlendKind::Screen) {
+            for (int c = 0; c < 4; ++c) dst[c] = uint8_t(src[c] + mul255(dst[c], 255 - src[c]));
+        } else if constexpr (K == BlendKind::Replace) {
+            std::memcpy(dst, src, 4);
+        } else {
+            const uint32_t k = 255 - sa;
+            for (int c = 0; c < 4; ++c) dst[c] = uint8_t(mul255(dst[c], k));
+        }
+    }
+}
+
+template <BlendKind K>
+void blendRowMasked(uint8_t* dst, const uint8_t* src, int n, const uint8_t* mask) {
+    if (mask)
+        blendRow<K, true>(dst, src, n, mask);
+    else
+        blendRow<K, false>(dst, src, n, nullptr);
+}
+
+void blendSpan(BlendKind kind, uint8_t* dst, const uint8_t* src, int n, const uint8_t* mask) {
+    switch (kind) {
+        case BlendKind::Normal: blendRowMasked<BlendKind::Normal>(dst, src, n, mask); break;
+        case BlendKind::Additive: blendRowMasked<BlendKind::Additive>(dst, src, n, mask); break;
+        case BlendKind::Multiply: blendRowMasked<BlendKind::Multiply>(dst, src, n, mask); break;
+        case BlendKind::Screen: blendRowMasked<BlendKind::Screen>(dst, src, n, mask); break;
+        case BlendKind::Replace: blendRowMasked<BlendKind::Replace>(dst, src, n, mask); break;
+        case BlendKind::Erase: blendRowMasked<BlendKind::Erase>(dst, src, n, mask); break;
+    }
+}
+
+struct PremultipliedColor {
+    uint8_t r, g, b, a;
+    explicit PremultipliedColor(const Color4B& c)
+        : r(premul(c.r, c.a)), g(premul(c.g, c.a)), b(premul(c.b, c.a)), a(c.a) {}
+    bool isWhite() const { return r == 255 && g == 255 && b == 255 && a == 255; }
+};
+
+// The affine map from node space to texel space for a texture quad.
+AffineTransform nodeToTexel(const Renderer::TextureQuad& q) {
+    const Rect& Q = q.quad;
+    const Rect& S = q.shown;
+    const Rect& F = q.frame;
+    const float sx = (q.flipX ? -S.size.width : S.size.width) / Q.size.width;
+    const float sy = (q.flipY ? S.size.height : -S.size.height) / Q.size.height;
+    const float px0 = S.origin.x + (q.flipX ? S.size.width : 0.f) - sx * Q.origin.x;
+    const float py0 = S.origin.y + (q.flipY ? 0.f : S.size.height) - sy * Q.origin.y;
+    if (!q.rotated) return AffineTransform{sx, 0.f, 0.f, sy, px0 + F.origin.x, py0 + F.origin.y};
+    return AffineTransform{0.f, sx, -sy, 0.f, F.origin.x + F.size.height - py0, F.origin.y + px0};
+}
+
+bool near(float v, float target) { return std::fabs(v - target) < 1e-3f; }
+
+}  // namespace
+
+// ---- set-up -------------------------------------------------------------------
+
+Renderer::Renderer(Canvas& target) : _target(target) {
+    _worldToTarget = AffineTransform{1.f, 0.f, 0.f, -1.f, 0.f, float(target.height())};
+}
+
+Renderer::~Renderer() = default;
+
+AffineTransform Renderer::fitWorld(const Rect& world, int targetWidth, int targetHeight) {
+    if (world.size.width <= 0.f || world.size.height <= 0.f) return AffineTransform{};
+    const float s = std::min(float(targetWidth) / world.size.width, float(targetHeight) / world.size.height);
+    const float ox = (float(targetWidth) - world.size.width * s) * 0.5f;
+    const float oy = (float(targetHeight) - world.size.height * s) * 0.5f;
+    return AffineTransform{s, 0.f, 0.f, -s, ox - world.origin.x * s, float(targetHeight) - oy + world.origin.y * s};
+}
+
+SystemFont& Renderer::systemFont() {
+    if (!_systemFont) _systemFont = std::make_unique<SystemFont>();
+    return *_systemFont;
+}
+
+const Renderer::PreparedTexture* Renderer::prepare(Texture2D* texture) {
+    if (!texture) return nullptr;
+    auto it = _textures.find(texture);
+    if (it == _textures.end()) {
+        PreparedTexture prepared;
+        prepared.texture = texture;
+        const std::vector<uint8_t>& pixels = texture->getPixels();
+        const int w = texture->getPixelsWide();
+        const int h = texture->getPixelsHigh();
+        if (w > 0 && h > 0 && pixels.size() >= std::size_t(w) * std::size_t(h) * 4) {
+            prepared.width = w;
+            prepared.height = h;
+            prepared.premultiplied.resize(std::size_t(w) * std::size_t(h) * 4);
+            for (std::size_t i = 0; i < prepared.premultiplied.size(); i += 4) {
+                const uint8_t a = pixels[i + 3];
+                prepared.premultiplied[i] = premul(pixels[i], a);
+                prepared.premultiplied[i + 1] = premul(pixels[i + 1], a);
+                prepared.premultiplied[i + 2] = premul(pixels[i + 2], a);
+                prepared.premultiplied[i + 3] = a;
+                if (a != 255) prepared.opaque = false;
+            }
+        }
+        it = _textures.emplace(texture, std::move(prepared)).first;
+    }
+    return it->second.width > 0 ? &it->second : nullptr;
+}
+
+// ---- the tree -----------------------------------------------------------------
+
+void Renderer::render(Node* root) { visit(root, _worldToTarget); }
+
+void Renderer::visit(Node* node, const AffineTransform& parentToTarget) {
+    if (!node || !node->isVisible()) return;
+    const AffineTransform t = parentToTarget * node->getNodeToParentTransform();
+    if (!_stencilOut && dynamic_cast<ClippingNode*>(node)) {
+        visitClipping(node, t);
+        return;
+    }
+    const std::vector<Node*>& children = node->getChildren();
+    std::size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) visit(children[i], t);
+    node->draw(*this, t);
+    for (; i < children.size(); ++i) visit(children[i], t);
+}
+
+void Renderer::visitClipping(Node* node, const AffineTransform& t) {
+    auto* clipping = static_cast<ClippingNode*>(node);
+    auto drawSubtree = [&] {
+        const std::vector<Node*>& children = node->getChildren();
+        std::size_t i = 0;
+        for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) visit(children[i], t);
+        node->draw(*this, t);
+        for (; i < children.size(); ++i) visit(children[i], t);
+    };
+    Node* stencil = clipping->getStencil();
+    if (!stencil) {
+        drawSubtree();
+        return;
+    }
+
+    const int w = _target.width();
+    const int h = _target.height();
+    std::unique_ptr<Mask> mask;
+    if (_maskPool.empty()) {
+        mask = std::make_unique<Mask>();
+    } else {
+        mask = std::move(_maskPool.back());
+        _maskPool.pop_back();
+    }
+    mask->bits.assign(std::size_t(w) * std::size_t(h), 0);
+    mask->x0 = w;
+    mask->y0 = h;
+    mask->x1 = 0;
+    mask->y1 = 0;
+
+    // The stencil's coverage: with a threshold of 1 every pixel its shapes
+    // cover counts; below 1 only texels more opaque than the threshold.
+    const float threshold = clipping->getAlphaThreshold();
+    _stencilOut = mask.get();
+    _stencilAlpha = threshold >= 1.f ? -1 : std::clamp(int(std::floor(threshold * 255.f)), 0, 255);
+    visit(stencil, t);
+    _stencilOut = nullptr;
+
+    const Mask* parent = _maskStack.empty() ? nullptr : _maskStack.back().get();
+    int bx0 = 0, by0 = 0, bx1 = w, by1 = h;
+    if (!clipping->isInverted()) {
+        bx0 = mask->x0;
+        by0 = mask->y0;
+        bx1 = mask->x1;
+        by1 = mask->y1;
+    }
+    if (parent) {
+        bx0 = std::max(bx0, parent->x0);
+        by0 = std::max(by0, parent->y0);
+        bx1 = std::min(bx1, parent->x1);
+        by1 = std::min(by1, parent->y1);
+    }
+    const bool inverted = clipping->isInverted();
+    for (int y = by0; y < by1; ++y) {
+        uint8_t* bits = mask->bits.data() + std::size_t(y) * std::size_t(w);
+        const uint8_t* up = parent ? parent->bits.data() + std::size_t(y) * std::size_t(w) : nullptr;
+        for (int x = bx0; x < bx1; ++x) {
+            const bool covered = bits[x] != 0;
+            bits[x] = uint8_t((covered != inverted) && (!up || up[x]));
+        }
+    }
+    mask->x0 = bx0;
+    mask->y0 = by0;
+    mask->x1 = std::max(bx0, bx1);
+    mask->y1 = std::max(by0, by1);
+
+    _maskStack.push_back(std::move(mask));
+    if (_maskStack.back()->x0 < _maskStack.back()->x1 && _maskStack.back()->y0 < _maskStack.back()->y1)
+        drawSubtree();
+    _maskPool.push_back(std::move(_maskStack.back()));
+    _maskStack.pop_back();
+}
+
+void Renderer::clipBounds(int* x0, int* y0, int* x1, int* y1) const {
+    *x0 = 0;
+    *y0 = 0;
+    *x1 = _target.width();
+    *y1 = _target.height();
+    if (!_stencilOut && !_maskStack.empty()) {
+        const Mask& m = *_maskStack.back();
+        *x0 = std::max(*x0, m.x0);
+        *y0 = std::max(*y0, m.y0);
+        *x1 = std::min(*x1, m.x1);
+        *y1 = std::min(*y1, m.y1);
+    }
+}
+
+// ---- rasterising ----------------------------------------------------------------
+
+// Fills the pixels whose centres fall inside the polygon (even-odd rule). For
+// each span `shade(y, x0, x1, out)` writes the premultiplied source pixels,
+// which are then blended (or, while a stencil is drawn, marked in its mask).
+template <class Shade>
+void Renderer::rasterise(const Vec2* p, int n, const BlendFunc& blend, bool /*opaqueHint*/, Shade&& shade) {
+    if (n < 3) return;
+    int cx0, cy0, cx1, cy1;
+    clipBounds(&cx0, &cy0, &cx1, &cy1);
+    float minY = p[0].y, maxY = p[0].y;
+    for (int i = 1; i < n; ++i) {
+        minY = std::min(minY, p[i].y);
+        maxY = std::max(maxY, p[i].y);
+    }
+    if (!(minY == minY) || !(maxY == maxY)) return;  // not a number
+    const int y0 = std::max(cy0, int(std::ceil(std::max(-1e6f, minY) - 0.5f)));
+    const int y1 = std::min(cy1, int(std::ceil(std::min(1e6f, maxY) - 0.5f)));
+    if (y0 >= y1 || cx0 >= cx1) return;
+
+    const BlendKind kind = classify(blend);
+    const Mask* mask = (!_stencilOut && !_maskStack.empty()) ? _maskStack.back().get() : nullptr;
+    const int targetWidth = _target.width();
+    thread_local std::vector<uint8_t> scratch;
+    if (scratch.size() < std::size_t(targetWidth) * 4) scratch.resize(std::size_t(targetWidth) * 4);
+    float crossings[64];
+    std::vector<float> manyCrossings;
+
+    for (int y = y0; y < y1; ++y) {
+        const float yc = float(y) + 0.5f;
+        int count = 0;
+        float* xs = crossings;
+        if (n > 64) {
+            manyCrossings.resize(std::size_t(n));
+            xs = manyCrossings.data();
+        }
+        for (int i = 0, j = n - 1; i < n; j = i++) {
+            const Vec2& a = p[j];
+            const Vec2& b = p[i];
+            if ((a.y <= yc) != (b.y <= yc)) xs[count++] = a.x + (yc - a.y) * (b.x - a.x) / (b.y - a.y);
+        }
+        if (count < 2) continue;
+        if (count == 2) {
+            if (xs[0] > xs[1]) std::swap(xs[0], xs[1]);
+        } else {
+            std::sort(xs, xs + count);
+        }
+        for (int k = 0; k + 1 < count; k += 2) {
+            const int sx0 = std::max(cx0, int(std::ceil(std::clamp(xs[k], -1e6f, 1e6f) - 0.5f)));
+            const int sx1 = std::min(cx1, int(std::ceil(std::clamp(xs[k + 1], -1e6f, 1e6f) - 0.5f)));
+            if (sx0 >= sx1) continue;
+            uint8_t* src = scratch.data();
+            shade(y, sx0, sx1, src);
+            const int len = sx1 - sx0;
+            if (_stencilOut) {
+                uint8_t* bits = _stencilOut->bits.data() + std::size_t(y) * std::size_t(targetWidth) + sx0;
+                bool any = false;
+                for (int i = 0; i < len; ++i) {
+                    if (_stencilAlpha < 0 || src[i * 4 + 3] > _stencilAlpha) {
+                        bits[i] = 1;
+                        any = true;
+                    }
+                }
+                if (any) {
+                    _stencilOut->x0 = std::min(_stencilOut->x0, sx0);
+                    _stencilOut->x1 = std::max(_stencilOut->x1, sx1);
+                    _stencilOut->y0 = std::min(_stencilOut->y0, y);
+                    _stencilOut->y1 = std::max(_stencilOut->y1, y + 1);
+                }
+                continue;
+            }
+            const uint8_t* maskRow =
+                mask ? mask->bits.data() + std::size_t(y) * std::size_t(targetWidth) + sx0 : nullptr;
+            blendSpan(kind, _target.row(y) + std::size_t(sx0) * 4, src, len, maskRow);
+        }
+    }
+}
+
+// ---- drawing calls ------------------------------------------------------------
+
+void Renderer::fillPolygon(const Vec2* points, int count, const AffineTransform& t, const Color4B& color,
+                           const BlendFunc& blend) {
+    if (count < 3) return;
+    if (!_stencilOut && color.a == 0 && classify(blend) != BlendKind::Replace) return;
+    std::vector<Vec2> pts(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) pts[std::size_t(i)] = t.apply(points[i]);
+    const PremultipliedColor c(color);
+    const uint32_t packed = uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
+    rasterise(pts.data(), count, blend, c.a == 255, [packed](int, int x0, int x1, uint8_t* out) {
+        for (int x = x0; x < x1; ++x, out += 4) std::memcpy(out, &packed, 4);
+    });
+}
+
+void Renderer::fillRect(const Rect& r, const AffineTransform& t, const Color4B& color, const BlendFunc& blend) {
+    const Vec2 pts[4] = {{r.getMinX(), r.getMinY()}, {r.getMaxX(), r.getMinY()}, {r.getMaxX(), r.getMaxY()},
+                         {r.getMinX(), r.getMaxY()}};
+    fillPolygon(pts, 4, t, color, blend);
+}
+
+void Renderer::fillLinearGradient(const Rect& r, const AffineTransform& t, const Vec2& direction, float start,
+                                  float end, const Color4B& from, const Color4B& to, const BlendFunc& blend) {
+    const Vec2 corners[4] = {{r.getMinX(), r.getMinY()}, {r.getMaxX(), r.getMinY()}, {r.getMaxX(), r.getMaxY()},
+                             {r.getMinX(), r.getMaxY()}};
+    Vec2 pts[4];
+    for (int i = 0; i < 4; ++i) pts[i] = t.apply(corners[i]);
+    // Target pixel -> node point -> share of the way from `start` to `end`.
+    const AffineTransform inv = t.inverse();
+    const float span = end - start;
+    const float ka = span != 0.f ? (direction.x * inv.a + direction.y * inv.b) / span : 0.f;
+    const float kc = span != 0.f ? (direction.x * inv.c + direction.y * inv.d) / span : 0.f;
+    const float k0 = span != 0.f ? (direction.x * inv.tx + direction.y * inv.ty - start) / span : 0.f;
+    rasterise(pts, 4, blend, false, [&](int y, int x0, int x1, uint8_t* out) {
+        const float yc = float(y) + 0.5f;
+        for (int x = x0; x < x1; ++x, out += 4) {
+            const float s = std::clamp(ka * (float(x) + 0.5f) + kc * yc + k0, 0.f, 1.f);
+            const int w = int(s * 256.f + 0.5f);
+            auto lerp = [w](uint8_t a, uint8_t b) { return uint8_t((int(a) * (256 - w) + int(b) * w + 128) >> 8); };
+            const uint8_t a = lerp(from.a, to.a);
+            out[0] = premul(lerp(from.r, to.r), a);
+            out[1] = premul(lerp(from.g, to.g), a);
+            out[2] = premul(lerp(from.b, to.b), a);
+            out[3] = a;
+        }
+    });
+}
+
+void Renderer::fillSoftDot(const Vec2& centre, float radius, const AffineTransform& t, const Color4B& color,
+                           const BlendFunc& blend) {
+    if (radius <= 0.f || (!_stencilOut && color.a == 0)) return;
+    const Vec2 c = t.apply(centre);
+    const float scale = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+    const float r = radius * scale;
+    if (r <= 0.f) return;
+    const Vec2 pts[4] = {{c.x - r, c.y - r}, {c.x + r, c.y - r}, {c.x + r, c.y + r}, {c.x - r, c.y + r}};
+    const PremultipliedColor pc(color);
+    const float inv = 1.f / r;
+    rasterise(pts, 4, blend, false, [&](int y, int x0, int x1, uint8_t* out) {
+        const float dy = (float(y) + 0.5f - c.y) * inv;
+        for (int x = x0; x < x1; ++x, out += 4) {
+            const float dx = (float(x) + 0.5f - c.x) * inv;
+            const float d2 = dx * dx + dy * dy;
+            const uint32_t k = d2 >= 1.f ? 0u : uint32_t((1.f - d2) * (1.f - d2) * 255.f + 0.5f);
+            out[0] = uint8_t(mul255(pc.r, k));
+            out[1] = uint8_t(mul255(pc.g, k));
+            out[2] = uint8_t(mul255(pc.b, k));
+            out[3] = uint8_t(mul255(pc.a, k));
+        }
+    });
+}
+
+void Renderer::fillSegment(const Vec2& from, const Vec2& to, float radius, const AffineTransform& t,
+                           const Color4B& color, const BlendFunc& blend) {
+    if (radius <= 0.f) return;
+    Vec2 d = to - from;
+    const float len = d.length();
+    const Vec2 dir = len > 0.f ? d / len : Vec2(1.f, 0.f);
+    const Vec2 normal(-dir.y, dir.x);
+    // A capsule: two half circles joined by the sides of the segment.
+    constexpr int kHalf = 8;
+    constexpr float kPi = 3.14159265358979f;
+    std::vector<Vec2> pts;
+    pts.reserve(2 * (kHalf + 1));
+    for (int i = 0; i <= kHalf; ++i) {
+        const float a = kPi * float(i) / float(kHalf);
+        pts.push_back(to + (normal * std::cos(a) + dir * std::sin(a)) * radius);
+    }
+    for (int i = 0; i <= kHalf; ++i) {
+        const float a = kPi * float(i) / float(kHalf);
+        pts.push_back(from + (normal * -std::cos(a) - dir * std::sin(a)) * radius);
+    }
+    fillPolygon(pts.data(), int(pts.size()), t, color, blend);
+}
+
+void Renderer::drawTexture(const TextureQuad& q, const AffineTransform& t) {
+    if (q.quad.size.width == 0.f || q.quad.size.height == 0.f) return;
+    if (!_stencilOut && q.color.a == 0) return;
+    const PreparedTexture* tex = prepare(q.texture);
+    if (!tex) return;
+
+    // The polygon to fill, in target pixels.
+    Vec2 quadPts[4];
+    const Vec2* poly = quadPts;
+    int count = 4;
+    std::vector<Vec2> clipPts;
+    if (q.clip && q.clipCount >= 3) {
+        clipPts.resize(std::size_t(q.clipCount));
+        for (int i = 0; i < q.clipCount; ++i) clipPts[std::size_t(i)] = t.apply(q.clip[i]);
+        poly = clipPts.data();
+        count = q.clipCount;
+    } else {
+        const Rect& r = q.quad;
+        quadPts[0] = t.apply({r.getMinX(), r.getMinY()});
+        quadPts[1] = t.apply({r.getMaxX(), r.getMinY()});
+        quadPts[2] = t.apply({r.getMaxX(), r.getMaxY()});
+        quadPts[3] = t.apply({r.getMinX(), r.getMaxY()});
+    }
+
+    // Target pixel -> texel.
+    const AffineTransform m = nodeToTexel(q) * t.inverse();
+
+    // Texels outside the shown part are never read (no bleeding from atlas neighbours).
+    const Rect& F = q.frame;
+    const Rect& S = q.shown;
+    float ulo, uhi, vlo, vhi;
+    if (!q.rotated) {
+        ulo = F.origin.x + S.origin.x;
+        uhi = ulo + S.size.width;
+        vlo = F.origin.y + S.origin.y;
+        vhi = vlo + S.size.height;
+    } else {
+        ulo = F.origin.x + F.size.height - (S.origin.y + S.size.height);
+        uhi = ulo + S.size.height;
+        vlo = F.origin.y + S.origin.x;
+        vhi = vlo + S.size.width;
+    }
+    const int u0 = std::max(0, int(std::floor(ulo + 1e-3f)));
+    const int u1 = std::min(tex->width - 1, int(std::ceil(uhi - 1e-3f)) - 1);
+    const int v0 = std::max(0, int(std::floor(vlo + 1e-3f)));
+    const int v1 = std::min(tex->height - 1, int(std::ceil(vhi - 1e-3f)) - 1);
+    if (u0 > u1 || v0 > v1) return;
+
+    bool nearest = _sampling == Sampling::Nearest;
+    if (_sampling == Sampling::Auto) {
+        const bool straight = near(std::fabs(m.a), 1.f) && near(std::fabs(m.d), 1.f) && near(m.b, 0.f) && near(m.c, 0.f);
+        const bool turned = near(std::fabs(m.b), 1.f) && near(std::fabs(m.c), 1.f) && near(m.a, 0.f) && near(m.d, 0.f);
+        nearest = straight || turned;
+    }
+
+    const PremultipliedColor mod(q.color);
+    const bool plain = mod.isWhite() && !q.alphaOnly;
+    const bool alphaOnly = q.alphaOnly;
+    const uint8_t* texels = tex->premultiplied.data();
+    const int tw = tex->width;
+    constexpr float kOne = 65536.f;
+    const int32_t du = int32_t(m.a * kOne);
+    const int32_t dv = int32_t(m.b * kOne);
+
+    auto modulate = [&](uint8_t* out) {
+        if (alphaOnly) {
+            const uint32_t a = out[3];
+            out[0] = uint8_t(mul255(mod.r, a));
+            out[1] = uint8_t(mul255(mod.g, a));
+            out[2] = uint8_t(mul255(mod.b, a));
+            out[3] = uint8_t(mul255(mod.a, a));
+        } else {
+            out[0] = uint8_t(mul255(out[0], mod.r));
+            out[1] = uint8_t(mul255(out[1], mod.g));
+            out[2] = uint8_t(mul255(out[2], mod.b));
+            out[3] = uint8_t(mul255(out[3], mod.a));
+        }
+    };
+
+    if (nearest) {
+        rasterise(poly, count, q.blend, tex->opaque && plain, [&](int y, int x0, int x1, uint8_t* out) {
+            const float px = float(x0) + 0.5f;
+            const float py = float(y) + 0.5f;
+            int32_t u = int32_t(std::floor((m.a * px + m.c * py + m.tx) * kOne));
+            int32_t v = int32_t(std::floor((m.b * px + m.d * py + m.ty) * kOne));
+            for (int x = x0; x < x1; ++x, out += 4, u += du, v += dv) {
+                const int iu = std::clamp(u >> 16, u0, u1);
+                const int iv = std::clamp(v >> 16, v0, v1);
+                std::memcpy(out, texels + (std::size_t(iv) * std::size_t(tw) + std::size_t(iu)) * 4, 4);
+                if (!plain && out[3] != 0) modulate(out);
+            }
+        });
+        return;
+    }
+
+    rasterise(poly, count, q.blend, false, [&](int y, int x0, int x1, uint8_t* out) {
+        const float px = float(x0) + 0.5f;
+        const float py = float(y) + 0.5f;
+        // Bilinear: texel centres sit at half units.
+        int32_t u = int32_t(std::floor((m.a * px + m.c * py + m.tx - 0.5f) * kOne));
+        int32_t v = int32_t(std::floor((m.b * px + m.d * py + m.ty - 0.5f) * kOne));
+        for (int x = x0; x < x1; ++x, out += 4, u += du, v += dv) {
+            const int iu = u >> 16;
+            const int iv = v >> 16;
+            const uint32_t fu = uint32_t(u >> 8) & 255u;
+            const uint32_t fv = uint32_t(v >> 8) & 255u;
+            const int ua = std::clamp(iu, u0, u1), ub = std::clamp(iu + 1, u0, u1);
+            const int va = std::clamp(iv, v0, v1), vb = std::clamp(iv + 1, v0, v1);
+            const uint8_t* p00 = texels + (std::size_t(va) * std::size_t(tw) + std::size_t(ua)) * 4;
+            const uint8_t* p10 = texels + (std::size_t(va) * std::size_t(tw) + std::size_t(ub)) * 4;
+            const uint8_t* p01 = texels + (std::size_t(vb) * std::size_t(tw) + std::size_t(ua)) * 4;
+            const uint8_t* p11 = texels + (std::size_t(vb) * std::size_t(tw) + std::size_t(ub)) * 4;
+            if ((p00[3] | p10[3] | p01[3] | p11[3]) == 0) {
+                std::memset(out, 0, 4);
+                continue;
+            }
+            const uint32_t w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv, w11 = fu * fv;
+            for (int c = 0; c < 4; ++c)
+                out[c] = uint8_t((p00[c] * w00 + p10[c] * w10 + p01[c] * w01 + p11[c] * w11 + 32768u) >> 16);
+            if (!plain && out[3] != 0) modulate(out);
+        }
+    });
+}
+
+}  // namespace engine

@@ -1,0 +1,141 @@
+// The software renderer: walks a node tree in drawing order and rasterises
+// what each node draws into a Canvas. The same renderer feeds the desktop
+// window and the off-screen pictures (screenshots, RenderTexture).
+//
+// Drawing order: a node's children with a negative local z order, then the
+// node itself, then its other children; invisible nodes are skipped with
+// their whole subtree. A ClippingNode first rasterises its stencil into a
+// coverage mask and draws its own subtree only where the mask allows.
+//
+// Every drawing call takes a transform from the caller's node space to target
+// pixels (x to the right, y down, pixel centres at half units). Polygons are
+// filled where pixel centres fall inside them, so shapes that share an edge
+// neither overlap nor leave a gap.
+//
+// Colours passed in are straight (not premultiplied); textures are
+// premultiplied once when first drawn and kept for as long as the renderer
+// lives (or until clearTextureCache).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/base/Types.h"
+#include "engine/nodes/BlendFunc.h"
+#include "engine/render/Canvas.h"
+
+namespace engine {
+
+class Node;
+class Texture2D;
+class SystemFont;
+
+class Renderer {
+public:
+    enum class Sampling { Auto, Nearest, Bilinear };
+
+    explicit Renderer(Canvas& target);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    Canvas& getTarget() { return _target; }
+
+    // World space (design units, origin bottom-left) to target pixels. By
+    // default one unit is one pixel and the world's bottom edge is the
+    // target's last row.
+    void setWorldToTarget(const AffineTransform& worldToTarget) { _worldToTarget = worldToTarget; }
+    const AffineTransform& getWorldToTarget() const { return _worldToTarget; }
+    // Shows the world rectangle `world` over the whole target.
+    static AffineTransform fitWorld(const Rect& world, int targetWidth, int targetHeight);
+
+    // Draws the tree under `root` (the root's own transform included) over
+    // what the target already holds.
+    void render(Node* root);
+    // Draws `node` and its subtree; `parentToTarget` maps its parent's space.
+    void visit(Node* node, const AffineTransform& parentToTarget);
+
+    // ---- drawing calls for Node::draw ---------------------------------------
+    // A textured quad: `quad` (node space) shows the part `shown` of a texture
+    // frame. `frame` is the frame's rectangle in texture pixels (top-left
+    // origin, size as shown); a rotated frame is stored turned 90 degrees
+    // clockwise. `shown` is in the frame's own pixels (top-left origin).
+    // `color` multiplies the texels (its alpha is the opacity).
+    struct TextureQuad {
+        Texture2D* texture = nullptr;
+        Rect frame;
+        bool rotated = false;
+        Rect shown;
+        Rect quad;
+        bool flipX = false;
+        bool flipY = false;
+        Color4B color = Color4B::WHITE;
+        BlendFunc blend = BlendFunc::ALPHA_PREMULTIPLIED;
+        // Use only the texels' alpha, painted in `color` (glyph masks, shadows).
+        bool alphaOnly = false;
+        // Restricts the quad to this polygon (node space), when not empty.
+        const Vec2* clip = nullptr;
+        int clipCount = 0;
+    };
+    void drawTexture(const TextureQuad& quad, const AffineTransform& nodeToTarget);
+
+    // A filled polygon (any simple polygon; even-odd rule) in one colour.
+    void fillPolygon(const Vec2* points, int count, const AffineTransform& nodeToTarget, const Color4B& color,
+                     const BlendFunc& blend = BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    void fillRect(const Rect& rect, const AffineTransform& nodeToTarget, const Color4B& color,
+                  const BlendFunc& blend = BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    // A rectangle whose colour runs linearly from `from` (where the projection
+    // on `direction` is `start`) to `to` (at `end`), clamped outside.
+    void fillLinearGradient(const Rect& rect, const AffineTransform& nodeToTarget, const Vec2& direction,
+                            float start, float end, const Color4B& from, const Color4B& to,
+                            const BlendFunc& blend = BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    // A disc whose alpha falls from the centre to nothing at the rim.
+    void fillSoftDot(const Vec2& centre, float radius, const AffineTransform& nodeToTarget, const Color4B& color,
+                     const BlendFunc& blend = BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    // A thick segment with round ends (`radius` is half its width).
+    void fillSegment(const Vec2& from, const Vec2& to, float radius, const AffineTransform& nodeToTarget,
+                     const Color4B& color, const BlendFunc& blend = BlendFunc::ALPHA_NON_PREMULTIPLIED);
+
+    void setSampling(Sampling sampling) { _sampling = sampling; }
+    Sampling getSampling() const { return _sampling; }
+    void clearTextureCache() { _textures.clear(); }
+
+    // Glyph pictures for system-font labels.
+    SystemFont& systemFont();
+
+private:
+    struct PreparedTexture {
+        RefPtr<Texture2D> texture;  // keeps the key alive
+        std::vector<uint8_t> premultiplied;
+        int width = 0;
+        int height = 0;
+        bool opaque = true;
+    };
+    struct Mask {
+        std::vector<uint8_t> bits;  // one byte a target pixel, non-zero = drawable
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // bounds of the drawable pixels
+    };
+    struct SpanTarget;
+
+    const PreparedTexture* prepare(Texture2D* texture);
+    void visitClipping(Node* node, const AffineTransform& nodeToTarget);
+    template <class Shade>
+    void rasterise(const Vec2* targetPoints, int count, const BlendFunc& blend, bool opaqueHint, Shade&& shade);
+    void clipBounds(int* x0, int* y0, int* x1, int* y1) const;
+
+    Canvas& _target;
+    AffineTransform _worldToTarget;
+    Sampling _sampling = Sampling::Auto;
+    std::unordered_map<const Texture2D*, PreparedTexture> _textures;
+    std::vector<std::unique_ptr<Mask>> _maskStack;
+    std::vector<std::unique_ptr<Mask>> _maskPool;
+    // While a stencil is drawn: the mask being written and the alpha that counts.
+    Mask* _stencilOut = nullptr;
+    int _stencilAlpha = 0;  // texels above this alpha count; -1: every covered pixel counts
+    std::unique_ptr<SystemFont> _systemFont;
+};
+
+}  // namespace engine

@@ -1,0 +1,138 @@
+#include "engine/render/SystemFont.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#if __has_include(<ft2build.h>)
+#define PEBBLIX_HAVE_FREETYPE 1
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#endif
+
+namespace engine {
+
+#if PEBBLIX_HAVE_FREETYPE
+
+namespace {
+
+constexpr const char* kLatinFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kCjkFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+
+// Grows a coverage picture by `radius` pixels (the largest coverage within a disc).
+std::vector<uint8_t> grow(const std::vector<uint8_t>& alpha, int w, int h, int radius, int* outW, int* outH) {
+    const int ow = w + 2 * radius;
+    const int oh = h + 2 * radius;
+    std::vector<uint8_t> out(std::size_t(ow) * std::size_t(oh), 0);
+    for (int y = 0; y < oh; ++y) {
+        for (int x = 0; x < ow; ++x) {
+            uint8_t best = 0;
+            for (int dy = -radius; dy <= radius && best < 255; ++dy) {
+                const int sy = y - radius + dy;
+                if (sy < 0 || sy >= h) continue;
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    if (dx * dx + dy * dy > radius * radius) continue;
+                    const int sx = x - radius + dx;
+                    if (sx < 0 || sx >= w) continue;
+                    best = std::max(best, alpha[std::size_t(sy) * std::size_t(w) + std::size_t(sx)]);
+                }
+            }
+            out[std::size_t(y) * std::size_t(ow) + std::size_t(x)] = best;
+        }
+    }
+    *outW = ow;
+    *outH = oh;
+    return out;
+}
+
+RefPtr<Texture2D> pictureOf(const std::vector<uint8_t>& alpha, int w, int h) {
+    std::vector<uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4, 255);
+    for (std::size_t i = 0; i < alpha.size(); ++i) rgba[i * 4 + 3] = alpha[i];
+    return RefPtr<Texture2D>(Texture2D::createWithPixels(std::move(rgba), w, h));
+}
+
+}  // namespace
+
+struct SystemFont::Faces {
+    FT_Library library = nullptr;
+    FT_Face latin = nullptr;
+    FT_Face cjk = nullptr;
+    Faces() {
+        if (FT_Init_FreeType(&library) != 0) {
+            library = nullptr;
+            return;
+        }
+        if (FT_New_Face(library, kLatinFont, 0, &latin) != 0) latin = nullptr;
+        if (FT_New_Face(library, kCjkFont, 0, &cjk) != 0) cjk = nullptr;
+    }
+    ~Faces() {
+        if (latin) FT_Done_Face(latin);
+        if (cjk) FT_Done_Face(cjk);
+        if (library) FT_Done_FreeType(library);
+    }
+    FT_Face faceFor(char32_t code) const {
+        if (latin && FT_Get_Char_Index(latin, FT_ULong(code)) != 0) return latin;
+        if (cjk && FT_Get_Char_Index(cjk, FT_ULong(code)) != 0) return cjk;
+        return latin ? latin : cjk;
+    }
+};
+
+SystemFont::SystemFont() : _faces(std::make_unique<Faces>()) {}
+SystemFont::~SystemFont() = default;
+
+bool SystemFont::isAvailable() const { return _faces->latin || _faces->cjk; }
+
+const SystemFont::Glyph* SystemFont::glyph(char32_t code, int pixelSize, int outline) {
+    if (!isAvailable() || pixelSize <= 0) return nullptr;
+    const auto key = std::make_tuple(code, pixelSize, outline);
+    if (auto it = _cache.find(key); it != _cache.end()) return &it->second;
+
+    FT_Face face = _faces->faceFor(code);
+    Glyph g;
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) == 0 &&
+        FT_Load_Char(face, FT_ULong(code), FT_LOAD_RENDER) == 0) {
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& bm = slot->bitmap;
+        g.advance = float(slot->advance.x) / 64.f;
+        g.left = slot->bitmap_left;
+        g.top = slot->bitmap_top;
+        int w = int(bm.width);
+        int h = int(bm.rows);
+        if (w > 0 && h > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            std::vector<uint8_t> alpha(std::size_t(w) * std::size_t(h));
+            for (int y = 0; y < h; ++y) {
+                const unsigned char* src = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
+                std::copy(src, src + w, alpha.begin() + std::ptrdiff_t(y) * w);
+            }
+            if (outline > 0) {
+                alpha = grow(alpha, w, h, outline, &w, &h);
+                g.left -= outline;
+                g.top += outline;
+            }
+            g.width = w;
+            g.height = h;
+            g.picture = pictureOf(alpha, w, h);
+        }
+    }
+    return &_cache.emplace(key, std::move(g)).first->second;
+}
+
+float SystemFont::ascender(int pixelSize) {
+    if (!isAvailable() || pixelSize <= 0) return 0.f;
+    FT_Face face = _faces->latin ? _faces->latin : _faces->cjk;
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) != 0) return float(pixelSize) * 0.8f;
+    return float(face->size->metrics.ascender) / 64.f;
+}
+
+#else  // built without the FreeType headers: system-font text is not drawn
+
+struct SystemFont::Faces {};
+SystemFont::SystemFont() : _faces(std::make_unique<Faces>()) {}
+SystemFont::~SystemFont() = default;
+bool SystemFont::isAvailable() const { return false; }
+const SystemFont::Glyph* SystemFont::glyph(char32_t, int, int) { return nullptr; }
+float SystemFont::ascender(int) { return 0.f; }
+
+#endif
+
+}  // namespace engine
