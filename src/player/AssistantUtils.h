@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -73,6 +74,16 @@ public:
     // among its children in child order; null when none matches or node is null.
     static engine::Node* seekNodeByName(engine::Node* node, const std::string& name);
     static bool haveNetwork() { return true; }
+
+    // ---- message toast ---------------------------------------------------------------
+    // Shows a short message over everything in the running scene; a newer toast
+    // replaces it (the replaced toast's callback never runs). It goes after
+    // `seconds`, or when the player touches the screen, and then `callback` (may
+    // be empty) runs once. Nothing happens when no scene is running.
+    static void showMsg(const std::string& text, float seconds = 1.5f,
+                        const std::function<void()>& callback = nullptr);
+    // Name of the toast's layer and of its background.
+    static constexpr const char* kMsgBoxName = "MyGlobalMsgBox";
 
     // ---- red-envelope money ------------------------------------------------------------
     // The balance T.
