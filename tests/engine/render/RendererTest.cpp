@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/nodes/ClippingNode.h"
+#include "engine/nodes/DrawNode.h"
+#include "engine/nodes/LayerColor.h"
+#include "engine/nodes/ProgressTimer.h"
+#include "engine/nodes/Scale9Sprite.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/nodes/SpriteFrame.h"
+#include "engine/nodes/Texture2D.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/PngFile.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Node.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr Color4B kRed{255, 0, 0, 255};
+constexpr Color4B kGreen{0, 255, 0, 255};
+constexpr Color4B kBlue{0, 0, 255, 255};
+constexpr Color4B kWhite{255, 255, 255, 255};
+constexpr Color4B kBlack{0, 0, 0, 255};
+constexpr Color4B kClear{0, 0, 0, 0};
+
+// Rows from the top, as texture pixels are stored.
+Texture2D* textureOf(const std::vector<std::vector<Color4B>>& rows) {
+    const int h = int(rows.size());
+    const int w = int(rows[0].size());
+    std::vector<uint8_t> rgba;
+    for (const auto& row : rows)
+        for (const Color4B& c : row) rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+    return Texture2D::createWithPixels(std::move(rgba), w, h);
+}
+
+// A small black target and a root node to hang the scene under test on.
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Director::getInstance()->reset();
+        root = Node::create();
+        root->retain();
+    }
+    void TearDown() override { root->release(); }
+
+    Canvas& draw(int w, int h) {
+        canvas.resize(w, h);
+        canvas.clear(kBlack);
+        Renderer renderer(canvas);
+        renderer.render(root);
+        return canvas;
+    }
+    // Pixel by world coordinates (x from the left, y from the bottom).
+    Color4B at(int x, int y) const { return canvas.pixel(x, canvas.height() - 1 - y); }
+
+    Node* root = nullptr;
+    Canvas canvas;
+};
+
+TEST_F(RenderTest, ColourLayersBlendInDrawingOrderAndSkipHiddenNodes) {
+    auto* back = LayerColor::create(kBlue, 4, 4);
+    auto* under = LayerColor::create(kGreen, 2, 4);  // negative z: drawn before its parent
+    back->addChild(under, -1);
+    auto* over = LayerColor::create(Color4B(255, 0, 0, 128), 4, 2);
+    back->addChild(over, 1);
+    auto* hidden = LayerColor::create(kWhite, 4, 4);
+    hidden->setVisible(false);
+    back->addChild(hidden, 2);
+    back->setPosition(2, 1);
+    root->addChild(back);
+
+    draw(8, 6);
+    EXPECT_EQ(at(0, 0), kBlack);          // outside the layer
+    EXPECT_EQ(at(3, 4), kBlue);           // the parent covers its negative-z child
+    EXPECT_EQ(at(3, 1), Color4B(128, 0, 127, 255));  // half red over blue
+    EXPECT_EQ(at(5, 4), kBlue);
+    EXPECT_EQ(at(6, 4), kBlack);          // right edge is exclusive
+}
+
+TEST_F(RenderTest, CascadedOpacityAndColourTintAffectChildren) {
+    auto* parent = LayerColor::create(Color4B(0, 0, 0, 0), 4, 4);
+    parent->setCascadeOpacityEnabled(true);
+    auto* child = LayerColor::create(kWhite, 4, 4);
+    parent->addChild(child);
+    root->addChild(parent);
+    parent->setOpacity(128);
+    child->setColor(Color3B(255, 0, 0));
+
+    draw(4, 4);
+    EXPECT_EQ(at(1, 1), Color4B(128, 0, 0, 255));
+}
+
+TEST_F(RenderTest, SpriteFromPngWithAnchorFlipAndOpacity) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("render_sprite_" + std::to_string(getpid()) + ".png")).string();
+    const uint8_t pixels[] = {255, 0, 0, 255, 0, 0, 255, 255,   // top row: red, blue
+                              0, 255, 0, 255, 255, 255, 255, 0};  // bottom: green, transparent
+    ASSERT_TRUE(PngFile::write(path, pixels, 2, 2));
+    RefPtr<Texture2D> texture(Texture2D::createWithFile(path));
+    ASSERT_TRUE(texture);
+    auto* sprite = Sprite::createWithTexture(texture.get());
+    sprite->setPosition(2, 2);  // anchor in the middle: covers 1..3
+    root->addChild(sprite);
+
+    draw(4, 4);
+    EXPECT_EQ(at(1, 2), kRed);
+    EXPECT_EQ(at(2, 2), kBlue);
+    EXPECT_EQ(at(1, 1), kGreen);
+    EXPECT_EQ(at(2, 1), kBlack);  // transparent texel
+    EXPECT_EQ(at(0, 0), kBlack);
+
+    sprite->setFlippedX(true);
+    sprite->setOpacity(128);
+    draw(4, 4);
+    EXPECT_EQ(at(1, 2), Color4B(0, 0, 128, 255));
+    EXPECT_EQ(at(2, 2), Color4B(128, 0, 0, 255));
+    EXPECT_EQ(at(1, 1), kBlack);
+    EXPECT_EQ(at(2, 1), Color4B(0, 128, 0, 255));
+
+    sprite->setFlippedX(false);
+    sprite->setFlippedY(true);
+    sprite->setOpacity(255);
+    sprite->setColor(Color3B(0, 255, 255));  // tint removes red
+    draw(4, 4);
+    EXPECT_EQ(at(1, 2), kGreen);
+    EXPECT_EQ(at(1, 1), kBlack);
+    EXPECT_EQ(at(2, 1), kBlue);
+    std::filesystem::remove(path);
+}
+
+TEST_F(RenderTest, RotatedAtlasFrameShowsUpright) {
+    // The frame as shown is 3 wide, 2 high: top row R G B, bottom row W W W.
+    // Stored turned clockwise it is 2 wide, 3 high, at (1, 0) of the atlas.
+    auto* atlas = textureOf({{kClear, kWhite, kRed}, {kClear, kWhite, kGreen}, {kClear, kWhite, kBlue}});
+    auto* frame = SpriteFrame::createWithTexture(atlas, Rect(1, 0, 3, 2), true, Vec2::ZERO, Size(3, 2));
+    auto* sprite = Sprite::createWithSpriteFrame(frame);
+    sprite->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    root->addChild(sprite);
+
+    draw(3, 2);
+    EXPECT_EQ(at(0, 1), kRed);
+    EXPECT_EQ(at(1, 1), kGreen);
+    EXPECT_EQ(at(2, 1), kBlue);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(at(x, 0), kWhite) << x;
+}
+
+TEST_F(RenderTest, ScaledSpriteSamplesBetweenTexels) {
+    auto* sprite = Sprite::createWithTexture(textureOf({{kBlack, kWhite}}));
+    sprite->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    sprite->setScale(4.f, 1.f);  // 8 pixels from 2 texels
+    root->addChild(sprite);
+
+    draw(8, 1);
+    EXPECT_EQ(at(0, 0), kBlack);
+    EXPECT_EQ(at(7, 0), kWhite);
+    const Color4B middle = at(4, 0);
+    EXPECT_GT(middle.r, 100);
+    EXPECT_LT(middle.r, 200);
+    EXPECT_LT(at(3, 0).r, middle.r);
+}
+
+TEST_F(RenderTest, ClippingNodeShowsChildrenOnlyInsideTheStencil) {
+    auto* stencil = DrawNode::create();
+    stencil->drawSolidRect(Vec2(0, 0), Vec2(2, 4), Color4F(1, 1, 1, 1));
+    auto* clip = ClippingNode::create(stencil);
+    clip->addChild(LayerColor::create(kRed, 4, 4));
+    root->addChild(clip);
+
+    draw(4, 4);
+    EXPECT_EQ(at(0, 0), kRed);
+    EXPECT_EQ(at(1, 3), kRed);
+    EXPECT_EQ(at(2, 0), kBlack);
+    EXPECT_EQ(at(3, 3), kBlack);
+
+    clip->setInverted(true);
+    draw(4, 4);
+    EXPECT_EQ(at(1, 0), kBlack);
+    EXPECT_EQ(at(2, 0), kRed);
+
+    // A nested clipping node draws only where both stencils cover.
+    clip->setInverted(false);
+    auto* inner = DrawNode::create();
+    inner->drawSolidRect(Vec2(0, 0), Vec2(4, 1), Color4F(1, 1, 1, 1));
+    auto* nested = ClippingNode::create(inner);
+    nested->addChild(LayerColor::create(kGreen, 4, 4));
+    clip->addChild(nested, 1);
+    draw(4, 4);
+    EXPECT_EQ(at(1, 0), kGreen);
+    EXPECT_EQ(at(3, 0), kBlack);
+    EXPECT_EQ(at(1, 2), kRed);
+}
+
+TEST_F(RenderTest, ClippingAlphaThresholdUsesStencilTexels) {
+    // Left column opaque, right column nearly transparent.
+    auto* stencil = Sprite::createWithTexture(textureOf({{kWhite, Color4B(255, 255, 255, 20)}}));
+    stencil->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    auto* clip = ClippingNode::create(stencil);
+    clip->addChild(LayerColor::create(kBlue, 2, 1));
+    root->addChild(clip);
+
+    draw(2, 1);  // threshold 1: the whole quad counts
+    EXPECT_EQ(at(0, 0), kBlue);
+    EXPECT_EQ(at(1, 0), kBlue);
+
+    clip->setAlphaThreshold(0.5f);
+    draw(2, 1);
+    EXPECT_EQ(at(0, 0), kBlue);
+    EXPECT_EQ(at(1, 0), kBlack);
+}
+
+TEST_F(RenderTest, NineSliceKeepsCornersAndStretchesTheMiddle) {
+    auto* texture = textureOf({{kRed, kGreen, kRed}, {kGreen, kBlue, kGreen}, {kRed, kGreen, kRed}});
+    auto* frame = SpriteFrame::createWithTexture(texture, Rect(0, 0, 3, 3));
+    auto* slices = Scale9Sprite::createWithSpriteFrame(frame, Rect(1, 1, 1, 1));
+    slices->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    slices->setPreferredSize(Size(6, 5));
+    root->addChild(slices);
+
+    draw(6, 5);
+    for (auto [x, y] : {std::pair{0, 0}, {5, 0}, {0, 4}, {5, 4}}) EXPECT_EQ(at(x, y), kRed) << x << "," << y;
+    for (int x = 1; x <= 4; ++x) {
+        EXPECT_EQ(at(x, 0), kGreen) << x;
+        EXPECT_EQ(at(x, 4), kGreen) << x;
+        for (int y = 1; y <= 3; ++y) EXPECT_EQ(at(x, y), kBlue) << x << "," << y;
+    }
+    for (int y = 1; y <= 3; ++y) EXPECT_EQ(at(0, y), kGreen) << y;
+}
+
+TEST_F(RenderTest, ProgressTimersShowTheirShare) {
+    auto* bar = ProgressTimer::create(Sprite::createWithTexture(textureOf({{kRed, kRed, kGreen, kGreen}})));
+    bar->setType(ProgressTimer::Type::BAR);
+    bar->setMidpoint(Vec2(0, 0));
+    bar->setBarChangeRate(Vec2(1, 0));
+    bar->setPercentage(50);
+    bar->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    root->addChild(bar);
+
+    draw(4, 1);
+    EXPECT_EQ(at(0, 0), kRed);
+    EXPECT_EQ(at(1, 0), kRed);
+    EXPECT_EQ(at(2, 0), kBlack);
+    EXPECT_EQ(at(3, 0), kBlack);
+
+    // A quarter sweep from twelve o'clock clockwise covers the top-right quarter.
+    std::vector<std::vector<Color4B>> white(8, std::vector<Color4B>(8, kWhite));
+    auto* radial = ProgressTimer::create(Sprite::createWithTexture(textureOf(white)));
+    radial->setPercentage(25);
+    radial->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    bar->removeFromParent();
+    root->addChild(radial);
+    draw(8, 8);
+    EXPECT_EQ(at(5, 5), kWhite);
+    EXPECT_EQ(at(7, 0 + 4), kWhite);
+    EXPECT_EQ(at(2, 5), kBlack);
+    EXPECT_EQ(at(5, 2), kBlack);
+    EXPECT_EQ(at(2, 2), kBlack);
+
+    radial->setPercentage(75);  // three quarters: all but the top-left
+    draw(8, 8);
+    EXPECT_EQ(at(5, 2), kWhite);
+    EXPECT_EQ(at(2, 2), kWhite);
+    EXPECT_EQ(at(2, 5), kBlack);
+}
+
+TEST_F(RenderTest, RenderTextureSavesAPngThatReadsBack) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("render_picture_" + std::to_string(getpid()) + ".png")).string();
+    auto* rt = RenderTexture::create(3, 2);
+    ASSERT_NE(rt, nullptr);
+    auto* layer = LayerColor::create(Color4B(0, 0, 255, 128), 1, 2);
+    layer->setPosition(2, 0);
+    rt->beginWithClear(1, 0, 0, 1);
+    rt->visit(layer);
+    rt->end();
+    ASSERT_TRUE(rt->saveToFile(path));
+
+    // Read with libpng directly.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    ASSERT_EQ(image.width, 3u);
+    ASSERT_EQ(image.height, 2u);
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + 8, pixels.begin() + 12), (std::vector<uint8_t>{127, 0, 128, 255}));
+
+    // The node shows its picture.
+    root->addChild(rt);
+    draw(3, 2);
+    EXPECT_EQ(at(0, 0), kRed);
+    EXPECT_EQ(at(2, 1), Color4B(127, 0, 128, 255));
+
+    std::string error;
+    EXPECT_FALSE(PngFile::write("/nonexistent-folder/picture.png", rt->getCanvas(), &error));
+    EXPECT_FALSE(error.empty());
+    std::filesystem::remove(path);
+}
+
+}  // namespace
