@@ -7,6 +7,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Seams.h"
 #include "engine/scene/Director.h"
+#include "services/InfoUtilsPrivate.h"
 
 void Headless::setUp(const Options& options) {
     engine::Director* director = engine::Director::getInstance();
@@ -17,7 +18,11 @@ void Headless::setUp(const Options& options) {
 
     engine::FileUtils* files = engine::FileUtils::getInstance();
     if (!options.contentRoot.empty()) files->setContentRoot(options.contentRoot);
-    if (!options.writablePath.empty()) files->setWritablePath(options.writablePath);
+    if (!options.writablePath.empty()) {
+        files->setWritablePath(options.writablePath);
+        // The store caches its files by the folder they were read from.
+        VeskoLibrary::InfoUtilsPrivate::destroyInstance();
+    }
     files->setSearchPaths({"android", "csb", "data", "image", "particle", "sound"});
     if (files->isFileExist("texturegame.plist")) {
         engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("texturegame.plist");

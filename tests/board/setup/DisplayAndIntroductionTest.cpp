@@ -1,0 +1,170 @@
+// The board on screen, and the introduction of new kinds that leads to the
+// first move.
+#include <algorithm>
+
+#include "board/setup/BoardTestUtil.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/nodes/Label.h"
+#include "engine/nodes/LayerColor.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/scene/Director.h"
+
+using namespace board_test;
+
+TEST(BoardDisplay, LayersAndDrawingOrders) {
+    Sandbox sandbox;
+    GameScene* scene = load(sandbox, basicMap({
+                                         "IceBlock_5+FishRed SnailWayBegin Coral+FishRed DoorClose+FishRed",
+                                         "ElectricEelHouse+FishRed SeaGrass+FishRed SnowBlock+FishRed .",
+                                     }));
+    ASSERT_NE(scene, nullptr);
+    const engine::Size size = scene->getContentSize();
+    ASSERT_EQ(size.width, 1080.f);
+    EXPECT_EQ(scene->boardContainer->getContentSize(), engine::Size(480.f, 240.f));
+    EXPECT_FLOAT_EQ(scene->boardContainer->getScale(), 1.f);
+    EXPECT_EQ(scene->boardContainer->getBoundingBox().getMidX(), 540.f);
+    EXPECT_EQ(scene->boardCenter, engine::Vec2(240.f, 120.f));
+    EXPECT_EQ(scene->boardContainer->getChildren(),
+              (std::vector<engine::Node*>{scene->boardLayer, scene->elementLayer, scene->topLayer}));
+
+    const struct {
+        int row, col;
+        std::size_t layer;
+        engine::Node* parent;
+        int order;
+    } cases[] = {
+        {1, 0, 0, scene->boardLayer, 1},   // ice
+        {1, 1, 0, scene->boardLayer, 2},   // trail start
+        {1, 1, 1, scene->boardLayer, -2},  // its trail piece
+        {1, 2, 0, scene->boardLayer, -1},  // coral
+        {1, 3, 0, scene->topLayer, 0},     // door
+        {0, 0, 0, scene->boardLayer, -2},  // eel house
+        {0, 1, 0, scene->topLayer, 0},     // sea grass
+        {0, 2, 0, scene->boardLayer, 0},   // snow
+    };
+    for (const auto& c : cases) {
+        const GameElement* layer = cell(*scene, c.row, c.col).subElements.at(c.layer);
+        EXPECT_EQ(layer->getParent(), c.parent) << c.row << "," << c.col;
+        EXPECT_EQ(layer->getLocalZOrder(), c.order) << c.row << "," << c.col;
+        EXPECT_EQ(layer->getPosition(), cell(*scene, c.row, c.col).position);
+    }
+    int tiles = 0;
+    for (engine::Node* child : scene->boardLayer->getChildren()) {
+        auto* sprite = dynamic_cast<engine::Sprite*>(child);
+        if (sprite != nullptr && dynamic_cast<GameElement*>(child) == nullptr &&
+            sprite->getRequestedName() == "game-block.png") {
+            ++tiles;
+            EXPECT_LT(sprite->getLocalZOrder(), -2);
+        }
+    }
+    EXPECT_EQ(tiles, 7);
+    for (const auto& block : scene->blocks) {
+        if (block.element != nullptr) {
+            EXPECT_EQ(block.element->getParent(), scene->elementLayer);
+        }
+    }
+}
+
+TEST(BoardDisplay, WideScreensScaleTheBoard) {
+    Headless::Options options;
+    for (float frameWidth : {1400.f, 1800.f}) {
+        Sandbox sandbox;
+        engine::Director::getInstance()->setFrameSize(frameWidth, 2338.f);
+        GameScene* scene = load(sandbox, basicMap({"FishRed FishGreen"}));
+        ASSERT_NE(scene, nullptr);
+        const float width = scene->getContentSize().width;
+        EXPECT_FLOAT_EQ(scene->boardContainer->getScale(), std::min(width, 1315.f) / 1080.f);
+        EXPECT_FLOAT_EQ(scene->boardContainer->getBoundingBox().getMidX(), width / 2);
+    }
+}
+
+namespace {
+
+// Runs the scene and returns once its start sequence has begun.
+void run(GameScene* scene) {
+    engine::Director::getInstance()->runWithScene(scene);
+    engine::Director::getInstance()->step(1.f / 60.f);
+}
+
+}  // namespace
+
+TEST(Introduction, NewKindsAreShownOnceAndATouchStartsPlay) {
+    Sandbox sandbox;
+    const LevelMap map = basicMap({"Line_Right+FishRed IceBlock_1 SadFish SnailWayBegin IceBlock_5+FishRed"});
+    GameScene* scene = load(sandbox, map);
+    ASSERT_NE(scene, nullptr);
+    // In reading order; trail markers and random fish are never introduced.
+    std::vector<std::pair<int, int>> listed;
+    for (const auto& entry : scene->courseElements) listed.emplace_back(entry.kind, entry.status);
+    EXPECT_EQ(listed, (std::vector<std::pair<int, int>>{{Line, 1}, {FishRed, 0}, {IceBlock, 4}, {SadFish, 0},
+                                                        {IceBlock, 0}}));
+
+    run(scene);
+    ASSERT_NE(scene->introductionLayer, nullptr);
+    EXPECT_FALSE(scene->playReady);
+    EXPECT_EQ(scene->introductionLayer->getParent(), scene);
+    EXPECT_EQ(scene->introductionLayer->getLocalZOrder(), 999);
+    EXPECT_EQ(scene->introductionLayer->getOpacity(), 153);
+    EXPECT_EQ(scene->introductionLayer->getColor(), engine::Color3B::BLACK);
+
+    // Any touch on the overlay outside the box ends it (the box keeps its own).
+    engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
+    events->handleTouchBegin(540.f, 40.f);
+    EXPECT_FALSE(scene->playReady);
+    events->handleTouchEnd(540.f, 40.f);
+    EXPECT_TRUE(scene->playReady);
+    EXPECT_EQ(scene->introductionLayer, nullptr);
+    EXPECT_EQ(std::count_if(scene->getChildren().begin(), scene->getChildren().end(),
+                            [](engine::Node* child) { return dynamic_cast<engine::LayerColor*>(child) != nullptr; }),
+              0);
+
+    // The same kinds in the next level are not introduced again.
+    engine::Director::getInstance()->reset();
+    GameScene* again = load(sandbox, map);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->courseElements.empty());
+    run(again);
+    EXPECT_EQ(again->introductionLayer, nullptr);
+    EXPECT_TRUE(again->playReady);
+}
+
+TEST(Introduction, RowsSortedByKindAndCentred) {
+    Sandbox sandbox;
+    GameScene* scene = load(sandbox, basicMap({"Line_Right+FishRed IceBlock_1 SadFish ColorfulFish+FishBlue"}));
+    ASSERT_NE(scene, nullptr);
+    engine::Node* content = scene->createIntroductionContent();
+    std::vector<Piece> pieces;
+    std::vector<engine::Node*> pieceNodes;
+    std::vector<engine::Label*> labels;
+    for (engine::Node* child : content->getChildren()) {
+        if (auto* piece = dynamic_cast<GameElement*>(child)) {
+            pieces.push_back({piece->getElementType(), piece->getElementStatus()});
+            pieceNodes.push_back(piece);
+        } else if (auto* label = dynamic_cast<engine::Label*>(child)) {
+            labels.push_back(label);
+        }
+    }
+    // By kind: FishRed (1), FishBlue (3), SadFish (7) and ColorfulFish (8) shown
+    // as red fish of their status, thick ice (13), the wall line (42).
+    EXPECT_EQ(pieces, (std::vector<Piece>{{FishRed, 0}, {FishBlue, 0}, {FishRed, 5}, {FishRed, 6}, {IceBlock, 5},
+                                          {Line, 0}}));
+    ASSERT_EQ(labels.size(), pieces.size());
+    const float width = content->getContentSize().width;
+    const float height = content->getContentSize().height;
+    float rows = 0;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(labels[i]->getAnchorPoint(), engine::Vec2::ANCHOR_MIDDLE_LEFT);
+        EXPECT_FLOAT_EQ(labels[i]->getPositionX(), 150.f - width / 2);
+        EXPECT_LE(labels[i]->getContentSize().width, width - 150.f + 0.5f);
+        rows += std::max(120.f, labels[i]->getContentSize().height);
+        // Every piece sits level with its text except the wall line, 60 lower.
+        const float drop = pieces[i].type == Line ? 60.f : 0.f;
+        EXPECT_FLOAT_EQ(pieceNodes[i]->getPositionX(), 60.f - width / 2);
+        EXPECT_FLOAT_EQ(pieceNodes[i]->getPositionY(), labels[i]->getPositionY() - drop);
+    }
+    EXPECT_FLOAT_EQ(height, rows + 40.f * (labels.size() - 1));
+    // The first row's top edge is at +height / 2.
+    EXPECT_FLOAT_EQ(labels.front()->getPositionY() + std::max(120.f, labels.front()->getContentSize().height) / 2,
+                    height / 2);
+    EXPECT_EQ(width, scene->getContentSize().width - 120.f);
+}

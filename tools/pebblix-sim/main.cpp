@@ -1,0 +1,40 @@
+// pebblix-sim: runs the game headlessly for tools and checks.
+//
+//   pebblix-sim level compile IN.tmx OUT.tmx.bin
+//   pebblix-sim level decrypt IN.tmx.bin OUT.tmx
+//   pebblix-sim level show LEVEL [--seed N]
+//
+// LEVEL is a .tmx file, a .tmx.bin file or a level number of the shipped content.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: pebblix-sim level compile IN.tmx OUT.tmx.bin\n"
+    "       pebblix-sim level decrypt IN.tmx.bin OUT.tmx\n"
+    "       pebblix-sim level show LEVEL [--seed N]\n"
+    "LEVEL is a .tmx file, a .tmx.bin file or a level number of the shipped content.\n";
+
+}  // namespace
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "pebblix-sim: %s\n", message.c_str());
+    return 2;
+}
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        std::fputs(kUsage, args.empty() ? stderr : stdout);
+        return args.empty() ? 2 : 0;
+    }
+    const std::string command = args[0];
+    args.erase(args.begin());
+    if (command == "level") return runLevelCommand(args);
+    std::fputs(kUsage, stderr);
+    return fail("unknown command \"" + command + "\"");
+}
