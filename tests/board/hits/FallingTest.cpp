@@ -1,0 +1,250 @@
+// The fall phase: straight falls, diagonal slides round blockers (walls and the
+// corner rule), portals, new pieces per column, black pearls' entry columns,
+// the weighted draw of new pieces and the pieces that leave before the fall.
+#include <random>
+
+#include "board/hits/HitsFixture.h"
+
+using namespace board_test;
+
+namespace {
+
+const Piece kEmpty{-1, -1};
+
+}  // namespace
+
+class FallTest : public HitsTest {
+protected:
+    // One whole fall phase, animations included.
+    void fall() {
+        bool landed = false;
+        scene->fallPhase([&landed] { landed = true; });
+        runUntilRest();
+        EXPECT_TRUE(landed) << "the phase hands over when the last piece has landed";
+        EXPECT_EQ(scene->checkBoardInvariants(), "");
+    }
+    // The new pieces of the last phase, with their appearing delays, per column.
+    std::map<int, std::vector<float>> appearDelays() const {
+        std::map<int, std::vector<float>> delays;
+        for (const auto& script : scene->fallScripts)
+            for (const auto& step : script.steps)
+                if (step.kind == GameScene::FallStep::Kind::Appear)
+                    delays[scene->blocks[step.cell].col].push_back(step.delay);
+        return delays;
+    }
+    void emptyAll() {
+        for (auto& b : scene->blocks)
+            if (b.enabled) empty(b.row, b.col);
+    }
+};
+
+TEST_F(FallTest, NewPiecesOfAColumnAppearOneAfterAnother) {
+    ASSERT_NE(start(levelMap({"FishRed FishGreen", "FishBlue FishRed", "FishGreen FishBlue"})), nullptr);
+    for (int row = 0; row < 3; ++row) empty(row, 0);
+    empty(1, 1);
+    empty(2, 1);
+
+    scene->computeFall();
+    const float cell = 0.083333336f;
+    EXPECT_EQ(appearDelays(), (std::map<int, std::vector<float>>{{0, {0.f, cell, 2 * cell}}, {1, {0.f, cell}}}));
+
+    // On screen: the three of column 0 start to grow five frames apart.
+    std::vector<GameElement*> newcomers;
+    for (const auto& script : scene->fallScripts)
+        if (scene->blocks[script.steps.front().cell].col == 0) newcomers.push_back(script.piece);
+    ASSERT_EQ(newcomers.size(), 3u);
+    bool landed = false;
+    scene->runFall([&landed] { landed = true; });
+    std::vector<int> firstSeen(3, -1);
+    for (int frame = 1; frame <= 120 && !landed; ++frame) {
+        engine::Director::getInstance()->step(1.f / 60.f);
+        for (int i = 0; i < 3; ++i)
+            if (firstSeen[i] < 0 && newcomers[i]->getScale() > 0.f) firstSeen[i] = frame;
+    }
+    ASSERT_TRUE(landed);
+    EXPECT_EQ(firstSeen[1] - firstSeen[0], 5);
+    EXPECT_EQ(firstSeen[2] - firstSeen[1], 5);
+    for (const auto& b : scene->blocks) {
+        ASSERT_NE(b.element, nullptr);
+        EXPECT_EQ(b.element->getPosition(), b.position);
+        EXPECT_FLOAT_EQ(b.element->getScale(), 1.f);
+    }
+    EXPECT_EQ(count(sounds(), "full"), 5) << "one landing sound per moved or new piece";
+    EXPECT_EQ(scene->checkBoardInvariants(), "");
+}
+
+struct SlideCase {
+    const char* name;
+    std::vector<std::string> grid;
+    int emptyRow, emptyCol;
+    bool filled;
+};
+
+class Slides : public FallTest, public ::testing::WithParamInterface<SlideCase> {};
+
+TEST_P(Slides, FillTheCellOrNot) {
+    const SlideCase& c = GetParam();
+    ASSERT_NE(start(levelMap(c.grid)), nullptr);
+    empty(c.emptyRow, c.emptyCol);
+    fall();
+    EXPECT_EQ(piece(c.emptyRow, c.emptyCol) != kEmpty, c.filled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walls, Slides,
+    ::testing::Values(
+        // A shell never falls; the cell under it fills from the upper left.
+        SlideCase{"PastABlocker", {"FishRed Shell", "FishBlue FishGreen"}, 0, 1, true},
+        SlideCase{"WallBesideTheSourceLeavesTheLowerCorner",
+                  {"FishRed+Line_Right Shell", "FishBlue FishGreen"}, 0, 1, true},
+        SlideCase{"WallUnderTheSourceLeavesTheUpperCorner",
+                  {"FishRed+Line_Bottom Shell", "FishBlue FishGreen"}, 0, 1, true},
+        SlideCase{"BothCornersWalled", {"FishRed+Line_Right Shell", "FishBlue+Line_Right FishGreen"}, 0, 1, false},
+        SlideCase{"EachCornerWalledOnOneSide",
+                  {"FishRed+Line_Bottom Shell+Line_Bottom", "FishBlue FishGreen"}, 0, 1, false},
+        SlideCase{"WallUnderAPieceStopsItsFall", {"FishRed+Line_Bottom", "FishBlue"}, 0, 0, false},
+        SlideCase{"WallOnTheOtherSideOfTheLowerCell", {"FishRed", "FishBlue+Line_Bottom", "FishGreen"}, 1, 0, true},
+        SlideCase{"ClosedDoorHoldsItsFish", {"FishRed+DoorClose", "FishBlue"}, 0, 0, false},
+        SlideCase{"OpenDoorDoesNot", {"FishRed+DoorOpen", "FishBlue"}, 0, 0, true},
+        SlideCase{"SeaGrassHoldsItsFish", {"FishRed+SeaGrass", "FishBlue"}, 0, 0, false},
+        SlideCase{"NoPieceEntersAClosedDoor", {"FishRed", "FishBlue+DoorClose"}, 0, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FallTest, NoSlideIntoACellItsOwnColumnWillFill) {
+    ASSERT_NE(start(levelMap({"FishRed FishGreen FishBlue", "FishBlue FishRed FishGreen",
+                              "FishRed FishGreen FishBlue"})),
+              nullptr);
+    std::vector<GameElement*> sides;
+    for (int row = 0; row < 3; ++row) {
+        empty(row, 1);
+        sides.push_back(block(row, 0).element);
+        sides.push_back(block(row, 2).element);
+    }
+    fall();
+    std::size_t i = 0;
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(block(row, 0).element, sides[i++]);
+        EXPECT_EQ(block(row, 2).element, sides[i++]);
+    }
+    EXPECT_EQ(appearDelays()[1].size(), 3u) << "column 1 is filled by its own new pieces";
+}
+
+TEST_F(FallTest, PieceOnAPortalEntryOnlyLeavesThroughTheExit) {
+    ASSERT_NE(start(levelMap({
+                  "FishRed               FishGreen+Channel_Out:1",
+                  "FishBlue+Channel_In:1 .",
+                  "FishRed               .",
+              })),
+              nullptr);
+    GameElement* onEntry = block(1, 0).element;
+    empty(0, 0);
+    fall();
+    EXPECT_EQ(block(1, 0).element, onEntry) << "the exit is taken: it waits";
+    EXPECT_EQ(piece(0, 0), kEmpty) << "it never falls straight down from the entry";
+    EXPECT_TRUE(scene->fallScripts.empty());
+
+    empty(2, 1);
+    fall();
+    EXPECT_EQ(block(2, 1).element, onEntry) << "teleported; the exit mouth gets no new piece";
+    EXPECT_TRUE(onEntry->isVisible());
+    ASSERT_FALSE(scene->fallScripts.empty());
+    EXPECT_EQ(scene->fallScripts.front().steps.front().kind, GameScene::FallStep::Kind::Portal);
+    EXPECT_NE(block(1, 0).element, nullptr) << "the entry is filled from above";
+    EXPECT_EQ(piece(0, 0), kEmpty);
+    EXPECT_EQ(appearDelays(), (std::map<int, std::vector<float>>{{0, {0.f}}}));
+}
+
+TEST_F(FallTest, NoNewPieceEntersAHoleOrATopRowExitMouth) {
+    ASSERT_NE(start(levelMap({
+                  ".        FishRed+Channel_Out:1 FishRed",
+                  "FishRed  FishRed               FishRed+Channel_In:1",
+                  "FishRed  FishRed               FishRed",
+              })),
+              nullptr);
+    emptyAll();
+    fall();
+    for (const auto& script : scene->fallScripts) {
+        const auto& first = script.steps.front();
+        if (first.kind != GameScene::FallStep::Kind::Appear) continue;
+        EXPECT_EQ(first.cell, at(2, 2)) << "the only top-row cell that takes new pieces";
+    }
+    ASSERT_NE(block(2, 1).element, nullptr) << "the exit mouth is fed through the portal";
+    EXPECT_EQ(piece(2, 0), kEmpty);
+}
+
+struct PearlCase {
+    std::vector<int> creatorColumns;
+    std::vector<int> entryColumns;
+};
+
+class PearlEntry : public FallTest, public ::testing::WithParamInterface<PearlCase> {};
+
+TEST_P(PearlEntry, ColumnsOfSuccessivePearls) {
+    const PearlCase& c = GetParam();
+    LevelMap map = levelMap({"FishRed FishGreen FishBlue", "FishBlue FishRed FishGreen"}, "BlackPearl:5");
+    for (int col : c.creatorColumns) map.place("BlackPearlCreator", 2, col);
+    ASSERT_NE(start(map), nullptr);
+    std::vector<int> entered;
+    for (std::size_t round = 0; round < c.entryColumns.size(); ++round) {
+        for (int col = 0; col < 3; ++col) empty(1, col);
+        fall();
+        int pearls = 0;
+        for (int col = 0; col < 3; ++col) {
+            if (piece(1, col).type != BlackPearl) continue;
+            ++pearls;
+            entered.push_back(col);
+            // It leaves the board as at a collector.
+            empty(1, col);
+            --scene->pearlCount;
+        }
+        EXPECT_EQ(pearls, 1) << "one pearl at a time";
+    }
+    EXPECT_EQ(entered, c.entryColumns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Creators, PearlEntry,
+                         ::testing::Values(PearlCase{{0, 2}, {2, 0, 2}}, PearlCase{{1}, {1, 1, 1}}));
+
+TEST_F(FallTest, GrownPiecesLeaveBeforeTheFall) {
+    ASSERT_NE(start(levelMap({"IceBlock_4+Hedgehog_2 HermitCrab_2 TortoiseEgg_1 Hedgehog_1"},
+                             "Hedgehog:5,HermitCrab:5,TortoiseEgg:5")),
+              nullptr);
+    block(0, 1).element->setElementStatus(3, false, 0);
+    block(0, 2).element->setElementStatus(2, false, 0);
+    fall();
+    EXPECT_EQ(scene->targets[Hedgehog].realized, 1);
+    EXPECT_EQ(scene->targets[HermitCrab].realized, 1);
+    EXPECT_EQ(scene->targets[TortoiseEgg].realized, 1);
+    EXPECT_EQ(layers(0, 0), (std::vector<Piece>{{IceBlock, 0}}));
+    for (int col = 0; col < 3; ++col) EXPECT_TRUE(GameScene::isFishElement(ElementType(piece(0, col).type)));
+    EXPECT_EQ(piece(0, 3), (Piece{Hedgehog, 1}));
+}
+
+TEST_F(FallTest, NewPieceKindsFollowTheRates) {
+    ASSERT_NE(start(levelMap({"FishRed"}, "FishRed:1", "FishRed:20,FishGreen,Numismatics:5.5,SadFish:30")), nullptr);
+    // Two engine outputs make one uniform number in [0, 1): the standard
+    // library's discrete distribution over the same rates draws alike.
+    std::minstd_rand copy = scene->random;
+    std::discrete_distribution<int> oracle(scene->elementRates.begin(), scene->elementRates.end());
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(scene->drawRefillKind(), scene->elementTypes[oracle(copy)]) << i;
+}
+
+TEST_F(FallTest, SadFishOfTheLevelColoursEnterAtTheirRate) {
+    ASSERT_NE(start(levelMap({"FishGreen FishGreen FishGreen", "FishGreen FishGreen FishGreen",
+                              "FishGreen FishGreen FishGreen"},
+                             "FishGreen:1", "FishGreen,SadFish")),
+              nullptr);
+    int sad = 0;
+    for (int round = 0; round < 4; ++round) {
+        emptyAll();
+        fall();
+        for (const auto& b : scene->blocks) {
+            ASSERT_EQ(b.element->getElementType(), FishGreen);
+            const int status = b.element->getElementStatus();
+            ASSERT_TRUE(status == FishStatus::Plain || status == FishStatus::Sad);
+            sad += status == FishStatus::Sad ? 1 : 0;
+        }
+    }
+    EXPECT_GT(sad, 6);
+    EXPECT_LT(sad, 30);
+}

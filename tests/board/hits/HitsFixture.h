@@ -1,0 +1,131 @@
+// A level scene running headless for the tests of obstacle hits, targets,
+// falling and refill: every sound effect is recorded (one-by-one effects are
+// never held back), and frames run until the board is at rest.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "board/setup/BoardTestUtil.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/HeadlessAudioBackend.h"
+#include "engine/platform/Seams.h"
+#include "engine/scene/Director.h"
+#include "services/audio/VeskoAudioEngine.h"
+
+namespace board_test {
+
+class HitsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto backend = std::make_unique<engine::HeadlessAudioBackend>();
+        audio = backend.get();
+        previousAudio = engine::AudioBackend::setCurrent(std::move(backend));
+        // A second of processor time between any two readings: no one-by-one
+        // effect is ever held back, so every sound the game asks for is heard.
+        engine::seams::setProcessorClock([this] { return clockMicros += 1000000; });
+        VeskoAudioEngine::getInstance()->setEffectsEnable(true);
+        VeskoAudioEngine::getInstance()->stopAllEffects();
+    }
+    void TearDown() override {
+        sandbox.reset();
+        engine::seams::setProcessorClock({});
+        engine::AudioBackend::setCurrent(std::move(previousAudio));
+    }
+
+    // Builds and runs the level; the start sequence is left alone (the board
+    // logic is driven by the test).
+    GameScene* start(const LevelMap& map) {
+        sandbox = std::make_unique<Sandbox>();
+        scene = load(*sandbox, map);
+        if (scene == nullptr) return nullptr;
+        engine::Director::getInstance()->runWithScene(scene);
+        engine::Director::getInstance()->step(1.f / 60.f);
+        audio->clearCalls();
+        return scene;
+    }
+
+    int width() const { return static_cast<int>(scene->mapSize.width); }
+    int at(int row, int col) const { return row * width() + col; }
+    GameScene::Block& block(int row, int col) { return scene->blocks.at(at(row, col)); }
+    Piece piece(int row, int col) { return mainOf(block(row, col)); }
+    std::vector<Piece> layers(int row, int col) { return layersOf(block(row, col)); }
+
+    // The board runs no action: neither its layers nor any piece.
+    bool atRest() const {
+        if (scene->topLayer->getNumberOfRunningActions() > 0) return false;
+        if (scene->elementLayer->getNumberOfRunningActions() > 0) return false;
+        if (scene->boardLayer->getNumberOfRunningActions() > 0) return false;
+        for (const auto& b : scene->blocks)
+            if (b.element != nullptr && b.element->getNumberOfRunningActions() > 0) return false;
+        return true;
+    }
+    // Runs frames until the board is at rest; returns the frames it took.
+    int runUntilRest(int limit = 600) {
+        int frames = 0;
+        do {
+            engine::Director::getInstance()->step(1.f / 60.f);
+            ++frames;
+        } while (!atRest() && frames < limit);
+        EXPECT_LT(frames, limit) << "the board never came to rest";
+        return frames;
+    }
+
+    // One hit with its own hit set.
+    void hit(int row, int col, bool direct) {
+        std::unordered_set<int> hitSet;
+        scene->clearingAffect(at(row, col), hitSet, direct);
+    }
+
+    // Clears the marked cells with one real clearing pass and waits for its
+    // hand-over to the end-of-move resolution.
+    void runPass(const std::vector<int>& cells) {
+        const int handOvers = scene->clearOverCalls;
+        for (int cell : cells) scene->willClear.insert(cell);
+        scene->doClear(true);
+        for (int frame = 0; frame < 300 && scene->clearOverCalls == handOvers; ++frame)
+            engine::Director::getInstance()->step(1.f / 60.f);
+        ASSERT_EQ(scene->clearOverCalls, handOvers + 1) << "the pass never handed over";
+    }
+
+    // Takes the piece off a cell, as a clear does.
+    void empty(int row, int col) {
+        GameScene::Block& b = block(row, col);
+        if (b.element != nullptr) b.element->removeFromParent();
+        b.element = nullptr;
+    }
+
+    // Effects played since the last call, without the file extension.
+    std::vector<std::string> sounds() {
+        std::vector<std::string> names;
+        for (const auto& call : audio->takeCalls()) {
+            if (call.kind != engine::AudioCall::Kind::PlayEffect) continue;
+            names.push_back(call.file.substr(0, call.file.size() - 4));
+        }
+        return names;
+    }
+    static int count(const std::vector<std::string>& names, const std::string& name) {
+        return static_cast<int>(std::count(names.begin(), names.end(), name));
+    }
+
+    std::unique_ptr<Sandbox> sandbox;
+    GameScene* scene = nullptr;
+    engine::HeadlessAudioBackend* audio = nullptr;
+    std::unique_ptr<engine::AudioBackend> previousAudio;
+    std::int64_t clockMicros = 0;
+};
+
+inline LevelMap levelMap(std::vector<std::string> grid, const std::string& target = "FishRed:10",
+                         const std::string& element = "FishRed,FishGreen,FishBlue") {
+    LevelMap map;
+    map.properties = {{"Target", target}, {"Element", element}, {"Step", "20"}};
+    map.grid = std::move(grid);
+    return map;
+}
+
+}  // namespace board_test
