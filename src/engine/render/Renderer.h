@@ -25,12 +25,12 @@
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
 #include "engine/nodes/BlendFunc.h"
+#include "engine/nodes/Texture2D.h"
 #include "engine/render/Canvas.h"
 
 namespace engine {
 
 class Node;
-class Texture2D;
 class SystemFont;
 
 class Renderer {

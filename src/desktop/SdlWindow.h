@@ -1,0 +1,56 @@
+// The desktop window: shows the software-rendered frame, scaled to fit the
+// window with its aspect ratio kept (bars fill the rest), and turns the mouse
+// into a touch: button down, motion while held and button up arrive as touch
+// began / moved / ended at the design coordinates under the pointer.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+#include "engine/base/Types.h"
+#include "engine/render/Canvas.h"
+
+namespace desktop {
+
+class SdlWindow {
+public:
+    SdlWindow() = default;
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // Whether a display can be opened (SDL's video starts).
+    static bool isDisplayAvailable(std::string* why = nullptr);
+
+    // Opens a window for frames of frameWidth x frameHeight pixels, as large as
+    // fits the screen's usable area.
+    bool open(const std::string& title, int frameWidth, int frameHeight, std::string* error = nullptr);
+    bool isOpen() const { return _window != nullptr; }
+
+    // Handles the pending events; false once the window has been closed.
+    bool pollEvents();
+    // Shows a frame (the canvas is as large as the frame given to open).
+    void present(const engine::Canvas& canvas);
+
+    // The design point under a window point (window pixels, y down).
+    engine::Vec2 designPointAt(int windowX, int windowY) const;
+
+    SDL_Window* window() const { return _window; }
+    SDL_Renderer* renderer() const { return _renderer; }
+
+private:
+    void handle(const SDL_Event& event);
+    engine::Vec2 designPointOfFrame(float frameX, float frameY) const;
+
+    SDL_Window* _window = nullptr;
+    SDL_Renderer* _renderer = nullptr;
+    SDL_Texture* _texture = nullptr;
+    int _frameWidth = 0;
+    int _frameHeight = 0;
+    bool _pressed = false;
+    bool _closed = false;
+    bool _videoStarted = false;
+};
+
+}  // namespace desktop

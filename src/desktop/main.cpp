@@ -1,0 +1,176 @@
+// The desktop runner: opens a window and runs the game, or draws frames
+// without a display and writes the last one as a PNG picture.
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "app/Headless.h"
+#include "desktop/SdlAudioBackend.h"
+#include "desktop/SdlWindow.h"
+#include "desktop/StartScene.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/PngFile.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Director.h"
+
+namespace {
+
+constexpr int kDefaultFrames = 60;
+
+struct Options {
+    int level = 0;  // 0: the player's current level
+    std::string screenshot;
+    int frames = -1;
+    bool help = false;
+};
+
+void usage(std::ostream& out) {
+    out << "usage: pebblix [--level N] [--screenshot FILE [--frames N]]\n"
+           "\n"
+           "  --level N          start level N (1 is the first level) instead of the player's current level\n"
+           "  --screenshot FILE  run without a window: draw N frames (1/60 s each) and write the last\n"
+           "                     one to FILE as a PNG picture\n"
+           "  --frames N         frames to run before the screenshot (default "
+        << kDefaultFrames
+        << ")\n"
+           "  --help             show this text\n"
+           "\n"
+           "Without a display the runner says so and writes a screenshot to a path it prints.\n";
+    if (!desktop::hasGameScene())
+        out << "\nThis build has no level scene yet: the runner shows a demo scene made of engine nodes.\n";
+}
+
+bool parseNumber(const std::string& text, int* value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || v < 0 || v > 1000000) return false;
+    *value = int(v);
+    return true;
+}
+
+bool parse(int argc, char** argv, Options* o, std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto next = [&](std::string* out) {
+            if (i + 1 >= argc) {
+                *error = arg + " needs a value";
+                return false;
+            }
+            *out = argv[++i];
+            return true;
+        };
+        std::string value;
+        if (arg == "--help" || arg == "-h") {
+            o->help = true;
+        } else if (arg == "--level") {
+            if (!next(&value)) return false;
+            if (!parseNumber(value, &o->level) || o->level < 1) {
+                *error = "--level needs a level number from 1";
+                return false;
+            }
+        } else if (arg == "--screenshot") {
+            if (!next(&o->screenshot)) return false;
+            if (o->screenshot.empty()) {
+                *error = "--screenshot needs a file name";
+                return false;
+            }
+        } else if (arg == "--frames") {
+            if (!next(&value)) return false;
+            if (!parseNumber(value, &o->frames)) {
+                *error = "--frames needs a number of frames";
+                return false;
+            }
+        } else {
+            *error = "unknown argument " + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
+engine::Scene* startScene(const Options& o) {
+    if (!desktop::hasGameScene()) return desktop::createDemoScene();
+    std::string error;
+    engine::Scene* scene = desktop::createStartScene(o.level, &error);
+    if (!scene) std::cerr << "pebblix: " << error << "\n";
+    return scene;
+}
+
+int runHeadless(const Options& o) {
+    engine::Director* director = engine::Director::getInstance();
+    const int frames = o.frames >= 0 ? o.frames : kDefaultFrames;
+    for (int i = 0; i < frames; ++i) director->step(1.f / 60.f);
+    const engine::Size frame = director->getFrameSize();
+    engine::Canvas canvas(int(frame.width), int(frame.height));
+    engine::Renderer renderer(canvas);
+    desktop::drawFrame(renderer);
+    std::string error;
+    if (!engine::PngFile::write(o.screenshot, canvas, &error)) {
+        std::cerr << "pebblix: " << error << "\n";
+        return 1;
+    }
+    std::cout << "pebblix: screenshot written to " << o.screenshot << "\n";
+    return 0;
+}
+
+int runWindow() {
+    engine::Director* director = engine::Director::getInstance();
+    const engine::Size frame = director->getFrameSize();
+    desktop::SdlWindow window;
+    std::string error;
+    if (!window.open("Pebblix", int(frame.width), int(frame.height), &error)) {
+        std::cerr << "pebblix: " << error << "\n";
+        return 1;
+    }
+    engine::Canvas canvas(int(frame.width), int(frame.height));
+    engine::Renderer renderer(canvas);
+    director->runLoop([&] {
+        if (!window.pollEvents()) return false;
+        desktop::drawFrame(renderer);
+        window.present(canvas);
+        return true;
+    });
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!parse(argc, argv, &options, &error)) {
+        std::cerr << "pebblix: " << error << "\n";
+        usage(std::cerr);
+        return 2;
+    }
+    if (options.help) {
+        usage(std::cout);
+        return 0;
+    }
+
+    Headless::setUp();
+    bool headless = !options.screenshot.empty();
+    std::string why;
+    if (!headless && !desktop::SdlWindow::isDisplayAvailable(&why)) {
+        headless = true;
+        std::string folder = engine::FileUtils::getInstance()->getWritablePath();
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        options.screenshot = folder + "screenshot.png";
+        std::cerr << "pebblix: no display (" << why << "); running without a window, the screenshot goes to "
+                  << options.screenshot << "\n";
+    }
+    if (!headless) engine::AudioBackend::setCurrent(std::make_unique<desktop::SdlAudioBackend>());
+
+    engine::Scene* scene = startScene(options);
+    if (!scene) return 1;
+    engine::Director::getInstance()->runWithScene(scene);
+
+    const int status = headless ? runHeadless(options) : runWindow();
+    engine::Director::getInstance()->reset();
+    engine::AudioBackend::setCurrent(nullptr);
+    return status;
+}
