@@ -27,6 +27,15 @@ std::string shortName(int type) {
     return found == names.end() ? "?" + std::to_string(type) : found->second;
 }
 
+std::string propName(int prop) {
+    static const char* const words[] = {"Defibrillator", "Sonar", "Depressant", "Torch", "Hammer", "Incubator",
+                                        "Shovel", "Somnifacient", "Spongia", "Psychedelic", "Sucker", "Weeder"};
+    for (const char* word : words) {
+        if (GameUtils::propsTypeFromWord(word) == prop) return std::string(word) + " (" + std::to_string(prop) + ")";
+    }
+    return prop == 0 ? "none" : std::to_string(prop);
+}
+
 std::string piece(const GameElement* element) {
     return GameUtils::elementTypeName(element->getElementType()) + " " + std::to_string(element->getElementStatus());
 }
@@ -60,16 +69,20 @@ std::string describeBoard(const GameScene& scene, const std::string& title) {
 
     out << "targets:";
     if (scene.targets.empty()) out << " none";
+    const char* separator = " ";
     for (const auto& [kind, target] : scene.targets) {
-        out << " " << GameUtils::elementTypeName(kind) << " " << target.required << ";";
+        out << separator << GameUtils::elementTypeName(kind) << " " << target.required;
+        separator = ", ";
     }
     out << "\nrates:";
+    separator = " ";
     for (std::size_t i = 0; i < scene.elementTypes.size(); ++i) {
         char rate[32];
         std::snprintf(rate, sizeof rate, "%g", scene.elementRates[i]);
-        out << " " << GameUtils::elementTypeName(scene.elementTypes[i]) << " " << rate << "%;";
+        out << separator << GameUtils::elementTypeName(scene.elementTypes[i]) << " " << rate << "%";
+        separator = ", ";
     }
-    out << "\nlevel prop: " << (scene.levelProp == 0 ? std::string("none") : std::to_string(scene.levelProp)) << "\n";
+    out << "\nlevel prop: " << propName(scene.levelProp) << "\n";
     out << "pearl entry columns: " << columnList(scene.pearlCreatorColumns)
         << "; pearl collector columns: " << columnList(scene.pearlCollectorColumns) << "\n";
 
