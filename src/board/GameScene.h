@@ -13,6 +13,7 @@
 // CourseIntroduction.cpp; readyPlay lives with the level flow.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -29,9 +30,12 @@ class GameElement;
 
 namespace engine {
 class FiniteTimeAction;
+class Label;
 class LayerColor;
+class Event;
 class Node;
 class TMXTiledMap;
+class Touch;
 }  // namespace engine
 
 class GameScene : public engine::Scene {
@@ -156,9 +160,12 @@ public:
     engine::Node* createIntroductionContent();
 
     // ---- match detection and clearing
-    // A cell can be part of a run: enabled, with a piece, no closed door, and the
-    // piece is a fish that is neither a colour bomb nor iced, or a hedgehog.
-    bool isMatchable(const Block& block) const;
+    // What a cell lines up with: -1 when it cannot be part of a run (a hole, no
+    // piece, a closed door, a colour bomb, an iced fish, any kind but fish and
+    // hedgehogs); cells of equal keys match (fish by colour, hedgehogs by stage).
+    int matchKey(const Block& block) const;
+    // The cell can be part of a run (its key is not -1).
+    bool isMatchable(const Block& block) const { return matchKey(block) >= 0; }
     // Collects the run that starts at `start` and goes right (horizontal) or up.
     // Nothing is added when `start` is already visited; every accepted cell joins
     // both lists. Fish match by colour; hedgehogs only at the same stage.
@@ -359,4 +366,130 @@ private:
     std::unordered_map<int, int> _beltEnds;
     std::vector<int> _eelNeighbours;
     bool _startSequenceBegun = false;
+
+public:
+    // ---- touch input, swapping, hints and reshuffle
+    // Board touches (TouchInput.cpp). A touch is taken only when the board is
+    // not busy and the touch starts on a cell of the board.
+    bool onBoardTouchBegan(engine::Touch* touch, engine::Event* event);
+    void onBoardTouchMoved(engine::Touch* touch, engine::Event* event);
+    void onBoardTouchEnded(engine::Touch* touch, engine::Event* event);
+    // Targeting of an armed anchor, net or magic prop: receives the touched cell
+    // and returns whether the prop took it. Installed by the prop code; while it
+    // is empty an armed prop takes no cell and the touch is refused.
+    std::function<bool(int cell)> propTargeting;
+    // The selection: the blinking mark on the picked piece.
+    void selectBlock(int index);
+    void deselectBlock();
+    static constexpr const char* kSelectedMarkName = "SelectedMark";
+
+    // Starts a move between two neighbouring cells (Swapping.cpp): the pieces
+    // trade places and, once they have landed, the move is resolved, combined
+    // or taken back. A wall between them only bumps them.
+    void swapBlock(int from, int to);
+    // The landing step of two specials, or of a colour bomb with a fish
+    // (SpecialCombos.cpp); false when the pair makes an ordinary move. `target`
+    // is the cell the player's piece moved into.
+    bool swapSpecialCombination(int a, int b, int target);
+    // The move counts: one move is spent (the force prop is disarmed instead)
+    // and the hint timer stops.
+    void completeMove();
+
+    // Hands the next move to the player (Hints.cpp): finds the best move, praises
+    // the finished one and arms the repeating hint; reshuffles when no move is left.
+    void autoTipsCheck();
+    // The best move on the board: the two cells of a special combination, or the
+    // cells of the largest line a swap makes (the moved piece's cell counted at
+    // its destination). Empty when no move exists.
+    std::unordered_set<int> findHintSet() const;
+    // The hint shown by the repeating hint timer.
+    std::unordered_set<int> hintSet;
+    // The praise word of a move of `combos` clearing passes (none below 3).
+    void showPraise(int combos);
+    static constexpr const char* kAutoTipsKey = "AutoTips";
+    static constexpr const char* kPraiseName = "Praise";
+
+    // Reshuffles the board so that exactly one swap makes a line (Reshuffle.cpp);
+    // when that cannot be done the level is lost. `announce` shows the reason.
+    void blockRefresh(bool announce);
+    // A piece a reshuffle may move: a fish that is not iced, or a hedgehog, that
+    // the player may pick.
+    bool isRefreshMovable(int index) const;
+    // A binomial(trials, 1/2) variate from `random`.
+    int binomialDraw(int trials);
+
+private:
+    void landSwap(int a, int b, int target);
+    void exchangePieces(int a, int b);
+    void clearBombLineBand(bool rows, int a, int b, int target);
+    void colourBombWithSpecial(int bombCell, int otherCell);
+    void showHints(const std::unordered_set<int>& cells);
+    void refreshImpossible();
+
+public:
+    // ---- end-of-move resolution
+    // The turn functions live in src/turn/: ClearOver.cpp (clearOver and the
+    // settle step), ResolutionPhases.cpp (the order of the phases), one file per
+    // obstacle family, BonusTime.cpp and LevelEnd.cpp.
+    //
+    // After every clear the board settles (clearOver schedules the settle step
+    // under kWaitClearingKey; it waits until no piece moves, then lets pieces fall
+    // and refill) and the resolution step runs its phases: new matches, layer
+    // effects on fish, snails, the obstacle turn, black pearls, dark trails,
+    // conveyor belts, arriving eels, targets and bonus time. A phase that changes
+    // the board starts the next cycle with clearOver and ends the step.
+    static constexpr const char* kWaitClearingKey = "WaitClearing";
+    static constexpr const char* kWaitElementsActionKey = "WaitElementsAction";
+    static constexpr const char* kButterflyEscapeKey = "ProtectButterflyFailed";
+    // The settle step, tried every frame until the board is still.
+    void settleBoard();
+    // The resolution step that follows a settle.
+    void resolveMove();
+
+    // The obstacles and the belts still have to act for the current move: set by
+    // clearOver(false), cleared when their phase starts.
+    bool obstacleTurnPending = false;
+    bool conveyorTurnPending = false;
+    // Snails crawled in this cycle: the next settle darkens the lit trail cells.
+    bool snailMoved = false;
+    // The moves-left label of the head-up display and the floating red-envelope
+    // button; either may be absent.
+    engine::Label* movesLabel = nullptr;
+    engine::Node* envelopeButton = nullptr;
+
+    // The level flow's entry points (LevelEnd.cpp). changeGameSteps adds to the
+    // moves left and refreshes the label (blinking at five moves or fewer).
+    // showOver (out of moves with targets open) and gamePass (targets reached,
+    // bonus time over) record the outcome, and so does the butterfly escape.
+    void changeGameSteps(int delta);
+    void showOver();
+    void gamePass();
+    enum class LevelOutcome { None, Passed, OutOfMoves, ButterflyEscaped };
+    LevelOutcome levelOutcome = LevelOutcome::None;
+
+private:
+    // Neighbours inside the board in the order left, right, below, above.
+    std::vector<int> sideNeighbours(int cell) const;
+    // The trail cells' first lit trail layer turns dark again.
+    void darkenSnailWays();
+    void applyLayerEffects();
+    bool crawlSnails();
+    void runSnailCrawl(int from, const std::vector<int>& crawl, bool fast, bool reachesEnd, int respawn);
+    void finishSnailCrawl(GameElement* snail, int from, int last, bool reachesEnd, int respawn);
+    bool obstacleTurn();
+    bool moveButterflies(const std::vector<int>& cells);
+    void butterflyEscape(GameElement* butterfly);
+    void playButterflyCapture(GameElement* butterfly);
+    bool moveSharks(const std::vector<int>& cells);
+    void showSharkEating(GameElement* shark, GameElement* fish);
+    bool moveJellyfish(const std::vector<int>& cells);
+    bool spreadVenom(std::vector<int> spreaders);
+    bool shootSeaGrass(const std::vector<int>& stacks);
+    bool collectBlackPearls();
+    bool shiftConveyors();
+    void settleArrivedEels();
+    bool targetsComplete() const;
+    void announceBonus();
+    void resolveBonus();
+    engine::FiniteTimeAction* bonusShot(int cell);
 };

@@ -7,56 +7,69 @@
 #include "element/GameElement.h"
 #include "services/audio/VeskoAudioEngine.h"
 
-bool GameScene::isMatchable(const Block& block) const {
-    if (!block.enabled || block.element == nullptr || isBlockClosedDoor(block)) return false;
-    const ElementType kind = block.element->getElementType();
-    if (isFishElement(kind)) {
-        const int status = block.element->getElementStatus();
-        return status != FishStatus::ColorBomb && status != FishStatus::Iced;
+namespace {
+
+// Appends the run that starts at `start` and goes right or up: the cells
+// whose key equals the first cell's, up to the first that differs or cannot
+// match (key -1). A row's walk ends at its last column and never wraps.
+template <class KeyOf>
+void walkRun(int width, int count, bool horizontal, int start, KeyOf keyOf, std::vector<int>& run) {
+    const int key = keyOf(start);
+    if (key < 0) return;
+    const int step = horizontal ? 1 : width;
+    for (int cell = start; cell < count && keyOf(cell) == key; cell += step) {
+        run.push_back(cell);
+        if (horizontal && cell % width == width - 1) break;
     }
-    return kind == Hedgehog;
+}
+
+}  // namespace
+
+int GameScene::matchKey(const Block& block) const {
+    if (!block.enabled || block.element == nullptr || isBlockClosedDoor(block)) return -1;
+    const ElementType kind = block.element->getElementType();
+    const int status = block.element->getElementStatus();
+    // Fish match by colour alone, except colour bombs and iced fish, which
+    // break a run; hedgehogs match only at the same stage.
+    if (isFishElement(kind)) return status == FishStatus::ColorBomb || status == FishStatus::Iced ? -1 : kind;
+    if (kind == Hedgehog) return 100 + status;
+    return -1;
 }
 
 void GameScene::findClearBlocks(bool horizontal, int start, std::vector<int>& visited, std::vector<int>& run) const {
-    // Visited cells are appended in scan order, so a visited start cell is found
-    // near the back of the list.
-    if (std::find(visited.rbegin(), visited.rend(), start) != visited.rend()) return;
-    const int width = static_cast<int>(mapSize.width);
-    const int count = static_cast<int>(blocks.size());
-    const int step = horizontal ? 1 : width;
-    const Block& first = blocks[start];
-    if (!isMatchable(first)) return;
-    const ElementType kind = first.element->getElementType();
-    const int stage = first.element->getElementStatus();
-    for (int cell = start; cell < count; cell += step) {
-        const Block& block = blocks[cell];
-        if (!isMatchable(block) || block.element->getElementType() != kind) break;
-        if (kind == Hedgehog && block.element->getElementStatus() != stage) break;
-        run.push_back(cell);
-        visited.push_back(cell);
-        // A row ends at its last column; the walk never wraps into the next row.
-        if (horizontal && block.col == width - 1) break;
-    }
+    if (std::find(visited.begin(), visited.end(), start) != visited.end()) return;
+    const std::size_t first = run.size();
+    walkRun(static_cast<int>(mapSize.width), static_cast<int>(blocks.size()), horizontal, start,
+            [this](int cell) { return matchKey(blocks[cell]); }, run);
+    visited.insert(visited.end(), run.begin() + static_cast<std::ptrdiff_t>(first), run.end());
 }
 
 GameScene::MatchGroups GameScene::findMatchGroups() const {
     MatchGroups groups;
     const int width = static_cast<int>(mapSize.width);
     const int height = static_cast<int>(mapSize.height);
-    std::vector<int> visitedH;
-    std::vector<int> visitedV;
+    const int count = static_cast<int>(blocks.size());
+    // The scan of findClearBlocks with each cell's key worked out once and the
+    // two visited lists kept as flags per cell: each maximal run is found
+    // once, from its leftmost (lowest) cell.
+    std::vector<int> keys(blocks.size());
+    for (const Block& block : blocks) keys[block.index] = matchKey(block);
+    std::vector<char> visitedH(blocks.size(), 0);
+    std::vector<char> visitedV(blocks.size(), 0);
     std::vector<int> run;
+    run.reserve(static_cast<std::size_t>(std::max(width, height)));
+    const auto keyOf = [&keys](int cell) { return keys[cell]; };
+    const auto scan = [&](bool horizontal, int start, std::vector<char>& visited,
+                          std::vector<std::vector<int>>& found) {
+        if (visited[start]) return;
+        run.clear();
+        walkRun(width, count, horizontal, start, keyOf, run);
+        for (int cell : run) visited[cell] = 1;
+        if (run.size() >= 3) found.push_back(run);
+    };
     for (const Block& block : blocks) {
-        if (block.col < width - 2) {
-            run.clear();
-            findClearBlocks(true, block.index, visitedH, run);
-            if (run.size() >= 3) groups.horizontal.push_back(run);
-        }
-        if (block.row < height - 2) {
-            run.clear();
-            findClearBlocks(false, block.index, visitedV, run);
-            if (run.size() >= 3) groups.vertical.push_back(run);
-        }
+        if (block.col < width - 2) scan(true, block.index, visitedH, groups.horizontal);
+        if (block.row < height - 2) scan(false, block.index, visitedV, groups.vertical);
     }
 
     // A horizontal run merges with the first vertical run through its first
