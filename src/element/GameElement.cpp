@@ -29,6 +29,10 @@ GameElement::GameElement() {
 }
 
 GameElement::~GameElement() {
+    // Children may outlive the element while their actions run; those actions
+    // and timers call back into it, so they stop here.
+    const std::vector<engine::Node*> children = getChildren();
+    for (engine::Node* child : children) child->cleanup();
     _idleRun.reset();
     _idleAction.reset();
     _body.reset();
