@@ -1,6 +1,6 @@
 // Loading one level: reading and decrypting its file, parsing the map, and
-// building the board model with all its nodes. The 9 x 9 level used is the
-// fullest of the shipped 9 x 9 maps (level 536, 113 objects).
+// building the board model with all its nodes. Two 9 x 9 levels: 403, a
+// typical one (81 objects, one per cell), and 536, the fullest (113 objects).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,8 +14,6 @@
 #include "services/CommonUtils.h"
 
 namespace {
-
-constexpr int kLevelIndex = 535;
 
 struct Setup {
     Setup() {
@@ -42,9 +40,9 @@ Setup& setup() {
 void BM_LoadLevel(benchmark::State& state) {
     setup();
     for (auto _ : state) {
-        GameScene* scene = GameScene::create(kLevelIndex, false);
+        GameScene* scene = GameScene::create(static_cast<int>(state.range(0)) - 1, false);
         if (scene == nullptr) {
-            state.SkipWithError("level 536 does not load: build the content (pebblix-levels)");
+            state.SkipWithError("the level does not load: build the content (pebblix-levels)");
             break;
         }
         benchmark::DoNotOptimize(scene);
@@ -52,15 +50,15 @@ void BM_LoadLevel(benchmark::State& state) {
         engine::AutoreleasePool::getInstance().clear();
     }
 }
-BENCHMARK(BM_LoadLevel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadLevel)->Arg(403)->Arg(536)->Unit(benchmark::kMicrosecond);
 
 // The same without the release of the scene.
 void BM_LoadLevelCreateOnly(benchmark::State& state) {
     setup();
     for (auto _ : state) {
-        GameScene* scene = GameScene::create(kLevelIndex, false);
+        GameScene* scene = GameScene::create(static_cast<int>(state.range(0)) - 1, false);
         if (scene == nullptr) {
-            state.SkipWithError("level 536 does not load: build the content (pebblix-levels)");
+            state.SkipWithError("the level does not load: build the content (pebblix-levels)");
             break;
         }
         benchmark::DoNotOptimize(scene);
@@ -69,23 +67,24 @@ void BM_LoadLevelCreateOnly(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LoadLevelCreateOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadLevelCreateOnly)->Arg(403)->Arg(536)->Unit(benchmark::kMicrosecond);
 
 // The file and map part alone.
 void BM_DecryptAndParse(benchmark::State& state) {
     setup();
     for (auto _ : state) {
-        const std::string text = VeskoLibrary::CommonUtils::getBinFileContents("level_536.tmx.bin");
+        const std::string name = "level_" + std::to_string(state.range(0)) + ".tmx.bin";
+        const std::string text = VeskoLibrary::CommonUtils::getBinFileContents(name);
         engine::TMXTiledMap* map = engine::TMXTiledMap::createWithXML(text, "");
         if (map == nullptr) {
-            state.SkipWithError("level 536 does not parse");
+            state.SkipWithError("the level does not parse");
             break;
         }
         benchmark::DoNotOptimize(map);
         engine::AutoreleasePool::getInstance().clear();
     }
 }
-BENCHMARK(BM_DecryptAndParse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecryptAndParse)->Arg(403)->Arg(536)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
