@@ -168,3 +168,30 @@ TEST(Introduction, RowsSortedByKindAndCentred) {
                     height / 2);
     EXPECT_EQ(width, scene->getContentSize().width - 120.f);
 }
+
+TEST(BoardDisplay, TheBoardClaimsTouchesThatStartOnIt) {
+    Sandbox sandbox;
+    GameScene* scene = load(sandbox, basicMap({"* * *", "* * *"}));
+    ASSERT_NE(scene, nullptr);
+    run(scene);
+    ASSERT_TRUE(scene->playReady);  // random fish only: nothing to introduce
+
+    // A listener behind every node sees only the touches nothing in front took.
+    int behind = 0;
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&behind](engine::Touch*, engine::Event*) {
+        ++behind;
+        return false;
+    };
+    engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
+    events->addEventListenerWithFixedPriority(listener, 1);
+
+    const engine::Vec2 onBoard = scene->boardLayer->convertToWorldSpace(scene->blocks[4].position);
+    events->handleTouchBegin(onBoard.x, onBoard.y);
+    events->handleTouchEnd(onBoard.x, onBoard.y);
+    EXPECT_EQ(behind, 0);
+    events->handleTouchBegin(540.f, 40.f);
+    events->handleTouchEnd(540.f, 40.f);
+    EXPECT_EQ(behind, 1);
+    events->removeEventListener(listener);
+}
