@@ -37,25 +37,45 @@ BlendKind classify(const BlendFunc& blend) {
     return BlendKind::Normal;
 }
 
+// d * k / 255 for all four channels of a packed pixel at once (two channels
+// per 32-bit lane).
+inline uint32_t scalePixel(uint32_t d, uint32_t k) {
+    uint32_t rb = (d & 0x00FF00FFu) * k + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t ag = ((d >> 8) & 0x00FF00FFu) * k + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+// Source over destination, both premultiplied.
+inline uint32_t over(uint32_t s, uint32_t d) { return s + scalePixel(d, 255u - (s >> 24)); }
+
 template <BlendKind K, bool Masked>
 void blendRow(uint8_t* dst, const uint8_t* src, int n, const uint8_t* mask) {
+    if constexpr (K == BlendKind::Normal) {
+        for (int i = 0; i < n; ++i) {
+            if constexpr (Masked) {
+                if (!mask[i]) continue;
+            }
+            uint32_t s;
+            std::memcpy(&s, src + i * 4, 4);
+            const uint32_t sa = s >> 24;
+            if (sa == 0) continue;
+            if (sa != 255) {
+                uint32_t d;
+                std::memcpy(&d, dst + i * 4, 4);
+                s = over(s, d);
+            }
+            std::memcpy(dst + i * 4, &s, 4);
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i, dst += 4, src += 4) {
         if constexpr (Masked) {
             if (!mask[i]) continue;
         }
         const uint32_t sa = src[3];
-        if constexpr (K == BlendKind::Normal) {
-            if (sa == 0) continue;
-            if (sa == 255) {
-                std::memcpy(dst, src, 4);
-                continue;
-            }
-            const uint32_t k = 255 - sa;
-            dst[0] = uint8_t(src[0] + mul255(dst[0], k));
-            dst[1] = uint8_t(src[1] + mul255(dst[1], k));
-            dst[2] = uint8_t(src[2] + mul255(dst[2], k));
-            dst[3] = uint8_t(sa + mul255(dst[3], k));
-        } else if constexpr (K == BlendKind::Additive) {
+        if constexpr (K == BlendKind::Additive) {
             if (sa == 0 && (src[0] | src[1] | src[2]) == 0) continue;
             for (int c = 0; c < 4; ++c) dst[c] = uint8_t(std::min<uint32_t>(255, uint32_t(dst[c]) + src[c]));
         } else if constexpr (K == BlendKind::Multiply) {
@@ -65,7 +85,7 @@ void blendRow(uint8_t* dst, const uint8_t* src, int n, const uint8_t* mask) {
             for (int c = 0; c < 4; ++c) dst[c] = uint8_t(src[c] + mul255(dst[c], 255 - src[c]));
         } else if constexpr (K == BlendKind::Replace) {
             std::memcpy(dst, src, 4);
-        } else {
+        } else if constexpr (K == BlendKind::Erase) {
             const uint32_t k = 255 - sa;
             for (int c = 0; c < 4; ++c) dst[c] = uint8_t(mul255(dst[c], k));
         }
@@ -270,11 +290,11 @@ void Renderer::clipBounds(int* x0, int* y0, int* x1, int* y1) const {
 
 // ---- rasterising ----------------------------------------------------------------
 
-// Fills the pixels whose centres fall inside the polygon (even-odd rule). For
-// each span `shade(y, x0, x1, out)` writes the premultiplied source pixels,
-// which are then blended (or, while a stencil is drawn, marked in its mask).
-template <class Shade>
-void Renderer::rasterise(const Vec2* p, int n, const BlendFunc& blend, bool /*opaqueHint*/, Shade&& shade) {
+// Calls `span(y, x0, x1)` for the runs of target pixels (x0 to x1, end
+// excluded) whose centres fall inside the polygon (even-odd rule), within the
+// current clip.
+template <class Span>
+void Renderer::forEachSpan(const Vec2* p, int n, Span&& span) {
     if (n < 3) return;
     int cx0, cy0, cx1, cy1;
     clipBounds(&cx0, &cy0, &cx1, &cy1);
@@ -288,22 +308,16 @@ void Renderer::rasterise(const Vec2* p, int n, const BlendFunc& blend, bool /*op
     const int y1 = std::min(cy1, int(std::ceil(std::min(1e6f, maxY) - 0.5f)));
     if (y0 >= y1 || cx0 >= cx1) return;
 
-    const BlendKind kind = classify(blend);
-    const Mask* mask = (!_stencilOut && !_maskStack.empty()) ? _maskStack.back().get() : nullptr;
-    const int targetWidth = _target.width();
-    thread_local std::vector<uint8_t> scratch;
-    if (scratch.size() < std::size_t(targetWidth) * 4) scratch.resize(std::size_t(targetWidth) * 4);
     float crossings[64];
     std::vector<float> manyCrossings;
-
+    float* xs = crossings;
+    if (n > 64) {
+        manyCrossings.resize(std::size_t(n));
+        xs = manyCrossings.data();
+    }
     for (int y = y0; y < y1; ++y) {
         const float yc = float(y) + 0.5f;
         int count = 0;
-        float* xs = crossings;
-        if (n > 64) {
-            manyCrossings.resize(std::size_t(n));
-            xs = manyCrossings.data();
-        }
         for (int i = 0, j = n - 1; i < n; j = i++) {
             const Vec2& a = p[j];
             const Vec2& b = p[i];
@@ -318,32 +332,52 @@ void Renderer::rasterise(const Vec2* p, int n, const BlendFunc& blend, bool /*op
         for (int k = 0; k + 1 < count; k += 2) {
             const int sx0 = std::max(cx0, int(std::ceil(std::clamp(xs[k], -1e6f, 1e6f) - 0.5f)));
             const int sx1 = std::min(cx1, int(std::ceil(std::clamp(xs[k + 1], -1e6f, 1e6f) - 0.5f)));
-            if (sx0 >= sx1) continue;
-            uint8_t* src = scratch.data();
-            shade(y, sx0, sx1, src);
-            const int len = sx1 - sx0;
-            if (_stencilOut) {
-                uint8_t* bits = _stencilOut->bits.data() + std::size_t(y) * std::size_t(targetWidth) + sx0;
-                bool any = false;
-                for (int i = 0; i < len; ++i) {
-                    if (_stencilAlpha < 0 || src[i * 4 + 3] > _stencilAlpha) {
-                        bits[i] = 1;
-                        any = true;
-                    }
-                }
-                if (any) {
-                    _stencilOut->x0 = std::min(_stencilOut->x0, sx0);
-                    _stencilOut->x1 = std::max(_stencilOut->x1, sx1);
-                    _stencilOut->y0 = std::min(_stencilOut->y0, y);
-                    _stencilOut->y1 = std::max(_stencilOut->y1, y + 1);
-                }
-                continue;
-            }
-            const uint8_t* maskRow =
-                mask ? mask->bits.data() + std::size_t(y) * std::size_t(targetWidth) + sx0 : nullptr;
-            blendSpan(kind, _target.row(y) + std::size_t(sx0) * 4, src, len, maskRow);
+            if (sx0 < sx1) span(y, sx0, sx1);
         }
     }
+}
+
+// Fills a polygon: for each span `shade(y, x0, x1, out)` writes the
+// premultiplied source pixels, which are then blended (or, while a stencil is
+// drawn, marked in its mask). With `opaqueHint` the caller promises fully
+// opaque pixels, which may then be written straight into the target.
+template <class Shade>
+void Renderer::rasterise(const Vec2* p, int n, const BlendFunc& blend, bool opaqueHint, Shade&& shade) {
+    const BlendKind kind = classify(blend);
+    const Mask* mask = (!_stencilOut && !_maskStack.empty()) ? _maskStack.back().get() : nullptr;
+    const bool direct = opaqueHint && !_stencilOut && !mask && (kind == BlendKind::Normal || kind == BlendKind::Replace);
+    const int targetWidth = _target.width();
+    thread_local std::vector<uint8_t> scratch;
+    if (scratch.size() < std::size_t(targetWidth) * 4) scratch.resize(std::size_t(targetWidth) * 4);
+
+    forEachSpan(p, n, [&](int y, int sx0, int sx1) {
+        if (direct) {
+            shade(y, sx0, sx1, _target.row(y) + std::size_t(sx0) * 4);
+            return;
+        }
+        uint8_t* src = scratch.data();
+        shade(y, sx0, sx1, src);
+        const int len = sx1 - sx0;
+        if (_stencilOut) {
+            uint8_t* bits = _stencilOut->bits.data() + std::size_t(y) * std::size_t(targetWidth) + sx0;
+            bool any = false;
+            for (int i = 0; i < len; ++i) {
+                if (_stencilAlpha < 0 || src[i * 4 + 3] > _stencilAlpha) {
+                    bits[i] = 1;
+                    any = true;
+                }
+            }
+            if (any) {
+                _stencilOut->x0 = std::min(_stencilOut->x0, sx0);
+                _stencilOut->x1 = std::max(_stencilOut->x1, sx1);
+                _stencilOut->y0 = std::min(_stencilOut->y0, y);
+                _stencilOut->y1 = std::max(_stencilOut->y1, y + 1);
+            }
+            return;
+        }
+        const uint8_t* maskRow = mask ? mask->bits.data() + std::size_t(y) * std::size_t(targetWidth) + sx0 : nullptr;
+        blendSpan(kind, _target.row(y) + std::size_t(sx0) * 4, src, len, maskRow);
+    });
 }
 
 // ---- drawing calls ------------------------------------------------------------
@@ -356,6 +390,22 @@ void Renderer::fillPolygon(const Vec2* points, int count, const AffineTransform&
     for (int i = 0; i < count; ++i) pts[std::size_t(i)] = t.apply(points[i]);
     const PremultipliedColor c(color);
     const uint32_t packed = uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
+    const bool plainOver = classify(blend) == BlendKind::Normal && !_stencilOut && _maskStack.empty() && c.a != 255;
+    if (plainOver) {
+        // A see-through colour over the target: blended in place, no source row.
+        Canvas& target = _target;
+        const uint32_t k = 255u - c.a;
+        forEachSpan(pts.data(), count, [&](int y, int x0, int x1) {
+            uint8_t* row = target.row(y) + std::size_t(x0) * 4;
+            for (int x = x0; x < x1; ++x, row += 4) {
+                uint32_t d;
+                std::memcpy(&d, row, 4);
+                d = packed + scalePixel(d, k);
+                std::memcpy(row, &d, 4);
+            }
+        });
+        return;
+    }
     rasterise(pts.data(), count, blend, c.a == 255, [packed](int, int x0, int x1, uint8_t* out) {
         for (int x = x0; x < x1; ++x, out += 4) std::memcpy(out, &packed, 4);
     });
@@ -379,17 +429,21 @@ void Renderer::fillLinearGradient(const Rect& r, const AffineTransform& t, const
     const float ka = span != 0.f ? (direction.x * inv.a + direction.y * inv.b) / span : 0.f;
     const float kc = span != 0.f ? (direction.x * inv.c + direction.y * inv.d) / span : 0.f;
     const float k0 = span != 0.f ? (direction.x * inv.tx + direction.y * inv.ty - start) / span : 0.f;
-    rasterise(pts, 4, blend, false, [&](int y, int x0, int x1, uint8_t* out) {
-        const float yc = float(y) + 0.5f;
-        for (int x = x0; x < x1; ++x, out += 4) {
-            const float s = std::clamp(ka * (float(x) + 0.5f) + kc * yc + k0, 0.f, 1.f);
-            const int w = int(s * 256.f + 0.5f);
-            auto lerp = [w](uint8_t a, uint8_t b) { return uint8_t((int(a) * (256 - w) + int(b) * w + 128) >> 8); };
-            const uint8_t a = lerp(from.a, to.a);
-            out[0] = premul(lerp(from.r, to.r), a);
-            out[1] = premul(lerp(from.g, to.g), a);
-            out[2] = premul(lerp(from.b, to.b), a);
-            out[3] = a;
+    // The colours along the way, premultiplied, in 256 steps.
+    uint32_t steps[257];
+    for (int w = 0; w <= 256; ++w) {
+        auto lerp = [w](uint8_t a, uint8_t b) { return uint8_t((int(a) * (256 - w) + int(b) * w + 128) >> 8); };
+        const uint8_t a = lerp(from.a, to.a);
+        steps[w] = uint32_t(premul(lerp(from.r, to.r), a)) | uint32_t(premul(lerp(from.g, to.g), a)) << 8 |
+                   uint32_t(premul(lerp(from.b, to.b), a)) << 16 | uint32_t(a) << 24;
+    }
+    const bool opaque = from.a == 255 && to.a == 255;
+    rasterise(pts, 4, blend, opaque, [&](int y, int x0, int x1, uint8_t* out) {
+        float v = (ka * (float(x0) + 0.5f) + kc * (float(y) + 0.5f) + k0) * 256.f;
+        const float dv = ka * 256.f;
+        for (int x = x0; x < x1; ++x, out += 4, v += dv) {
+            const int index = v <= 0.f ? 0 : v >= 256.f ? 256 : int(v + 0.5f);
+            std::memcpy(out, &steps[index], 4);
         }
     });
 }

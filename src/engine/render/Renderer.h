@@ -122,6 +122,8 @@ private:
 
     const PreparedTexture* prepare(Texture2D* texture);
     void visitClipping(Node* node, const AffineTransform& nodeToTarget);
+    template <class Span>
+    void forEachSpan(const Vec2* targetPoints, int count, Span&& span);
     template <class Shade>
     void rasterise(const Vec2* targetPoints, int count, const BlendFunc& blend, bool opaqueHint, Shade&& shade);
     void clipBounds(int* x0, int* y0, int* x1, int* y1) const;

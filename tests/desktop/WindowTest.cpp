@@ -1,0 +1,241 @@
+// The desktop window under a virtual X server (Xvfb, started here and stopped
+// at the end; it also ends by itself after a few minutes should this program
+// die first). Mouse input is sent through the X server with xdotool.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "desktop/SdlAudioBackend.h"
+#include "desktop/SdlWindow.h"
+#include "desktop/StartScene.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListenerTouchOneByOne.h"
+#include "engine/events/Touch.h"
+#include "engine/nodes/LayerColor.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+
+extern char** environ;
+
+using namespace engine;
+
+namespace {
+
+pid_t spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int run(const std::vector<std::string>& args) {
+    const pid_t pid = spawn(args);
+    if (pid < 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        for (int n = 40 + getpid() % 300; n < 400 && serverPid < 0; ++n) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (std::filesystem::exists(socket) || std::filesystem::exists(lock)) continue;
+            display = ":" + std::to_string(n);
+            serverPid = spawn({"timeout", "300", "Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+            // Wait (at most ten seconds) for the server's socket.
+            for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i) usleep(50 * 1000);
+            if (!std::filesystem::exists(socket)) {
+                kill(serverPid, SIGTERM);
+                waitpid(serverPid, nullptr, 0);
+                serverPid = -1;
+            }
+        }
+        if (serverPid > 0) setenv("DISPLAY", display.c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        if (serverPid > 0) {
+            kill(serverPid, SIGTERM);
+            waitpid(serverPid, nullptr, 0);
+            serverPid = -1;
+        }
+    }
+    void SetUp() override {
+        ASSERT_GT(serverPid, 0) << "Xvfb did not start";
+        Director::getInstance()->reset();
+    }
+    void TearDown() override { Director::getInstance()->reset(); }
+
+    // Runs the window's event loop until `done` or two seconds have passed.
+    template <class Done>
+    void pumpUntil(desktop::SdlWindow& window, Done done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            window.pollEvents();
+            SDL_Delay(10);
+        }
+    }
+
+    static pid_t serverPid;
+    static std::string display;
+};
+
+pid_t WindowTest::serverPid = -1;
+std::string WindowTest::display;
+
+TEST_F(WindowTest, OpensFittedToTheScreenAndShowsTheFrame) {
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(255, 0, 0, 255), 1080, 2338));
+    scene->addChild(LayerColor::create(Color4B(0, 255, 0, 255), 540, 2338));
+    Director::getInstance()->runWithScene(scene);
+    Director::getInstance()->step(1.f / 60.f);
+
+    desktop::SdlWindow window;
+    std::string error;
+    ASSERT_TRUE(window.open("Pebblix", 1080, 2338, &error)) << error;
+    EXPECT_STREQ(SDL_GetWindowTitle(window.window()), "Pebblix");
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window.window(), &w, &h);
+    EXPECT_LE(h, 768);
+    EXPECT_NEAR(double(w) / double(h), 1080.0 / 2338.0, 0.01);
+
+    Canvas canvas(1080, 2338);
+    Renderer renderer(canvas);
+    desktop::drawFrame(renderer);
+    window.pollEvents();
+    window.present(canvas);
+
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(window.renderer(), &ow, &oh);
+    std::vector<uint8_t> pixels(std::size_t(ow) * std::size_t(oh) * 4);
+    ASSERT_EQ(SDL_RenderReadPixels(window.renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), ow * 4), 0)
+        << SDL_GetError();
+    auto px = [&](int x, int y) { return &pixels[(std::size_t(y) * std::size_t(ow) + std::size_t(x)) * 4]; };
+    const uint8_t* left = px(ow / 4, oh / 2);
+    const uint8_t* right = px(ow * 3 / 4, oh / 2);
+    EXPECT_EQ(left[0], 0);
+    EXPECT_EQ(left[1], 255);
+    EXPECT_EQ(right[0], 255);
+    EXPECT_EQ(right[1], 0);
+}
+
+TEST_F(WindowTest, MouseDragArrivesAsTouchesInDesignCoordinates) {
+    Scene* scene = Scene::create();
+    Director::getInstance()->runWithScene(scene);
+    Director::getInstance()->step(1.f / 60.f);
+    std::vector<Vec2> began, moved, ended;
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&](Touch* t, Event*) {
+        began.push_back(t->getLocation());
+        return true;
+    };
+    listener->onTouchMoved = [&](Touch* t, Event*) { moved.push_back(t->getLocation()); };
+    listener->onTouchEnded = [&](Touch* t, Event*) { ended.push_back(t->getLocation()); };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+
+    desktop::SdlWindow window;
+    std::string error;
+    ASSERT_TRUE(window.open("Pebblix", 1080, 2338, &error)) << error;
+    window.pollEvents();
+    SDL_RaiseWindow(window.window());
+    pumpUntil(window, [] { return false; });  // let the window map
+    int wx = 0, wy = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window.window(), &wx, &wy);
+    SDL_GetWindowSize(window.window(), &w, &h);
+
+    // Press a quarter of the way across and three quarters down, drag right, release.
+    const int x0 = w / 4, y0 = h * 3 / 4, x1 = w / 2;
+    ASSERT_EQ(run({"xdotool", "mousemove", std::to_string(wx + x0), std::to_string(wy + y0), "mousedown", "1",
+                   "mousemove", std::to_string(wx + x1), std::to_string(wy + y0), "mouseup", "1"}),
+              0);
+    pumpUntil(window, [&] { return !ended.empty(); });
+
+    ASSERT_EQ(began.size(), 1u);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_FALSE(moved.empty());
+    // One window pixel is 2338 / h design units.
+    const float unit = 2338.f / float(h);
+    EXPECT_NEAR(began[0].x, 1080.f / 4.f, 2 * unit);
+    EXPECT_NEAR(began[0].y, 2338.f / 4.f, 2 * unit);
+    EXPECT_NEAR(ended[0].x, 1080.f / 2.f, 2 * unit);
+    EXPECT_NEAR(ended[0].y, 2338.f / 4.f, 2 * unit);
+}
+
+// A WAV file of a few silent samples.
+void writeWav(const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t samples = 64;
+    out.write("RIFF", 4);
+    u32(36 + samples * 2);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(22050);
+    u32(22050 * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(samples * 2);
+    for (uint32_t i = 0; i < samples; ++i) u16(0);
+}
+
+TEST(SdlAudioBackendTest, PlaysTheSameNamedWavAndKeepsStateWithoutSound) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("pebblix_audio_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    writeWav((folder / "click.wav").string());
+
+    EXPECT_EQ(desktop::SdlAudioBackend::soundFileFor((folder / "click.mp3").string()), (folder / "click.wav").string());
+    EXPECT_EQ(desktop::SdlAudioBackend::soundFileFor((folder / "missing.mp3").string()), "");
+
+    for (const char* driver : {"dummy", "none-such-driver"}) {
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        desktop::SdlAudioBackend audio;
+        EXPECT_EQ(audio.hasDevice(), std::string(driver) == "dummy") << driver;
+        const unsigned a = audio.playEffect((folder / "click.mp3").string(), false, 1.f, 0.f, 1.f);
+        const unsigned b = audio.playEffect((folder / "missing.mp3").string(), true, 1.f, 0.f, 1.f);
+        EXPECT_NE(a, 0u);
+        EXPECT_NE(b, 0u);
+        EXPECT_NE(a, b);
+        audio.playMusic((folder / "missing.mp3").string(), true);
+        EXPECT_TRUE(audio.isMusicPlaying());
+        audio.pauseMusic();
+        EXPECT_FALSE(audio.isMusicPlaying());
+        audio.resumeMusic();
+        EXPECT_TRUE(audio.isMusicPlaying());
+        audio.setEffectsVolume(2.f);
+        EXPECT_EQ(audio.getEffectsVolume(), 1.f);
+        audio.end();
+        EXPECT_FALSE(audio.isMusicPlaying());
+    }
+    unsetenv("SDL_AUDIODRIVER");
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
