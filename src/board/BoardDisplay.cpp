@@ -97,18 +97,3 @@ void GameScene::buildDisplay() {
         topLayer->addChild(butterflyCatcher);
     }
 }
-
-void GameScene::attachBoardTouch() {
-    // Claims the touches that start on the board so that nothing under it sees
-    // them; the move handling comes with the input code.
-    auto* listener = engine::EventListenerTouchOneByOne::create();
-    listener->setSwallowTouches(true);
-    engine::Node* layer = boardLayer;
-    listener->onTouchBegan = [layer](engine::Touch* touch, engine::Event*) {
-        const engine::Vec2 point = layer->convertToNodeSpace(touch->getLocation());
-        const engine::Size size = layer->getContentSize();
-        return point.x >= 0 && point.y >= 0 && point.x <= size.width && point.y <= size.height;
-    };
-    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
-                                                                                                 boardLayer);
-}

@@ -206,9 +206,9 @@ public:
     void doClear(bool notMove);
     // The pass itself, run once the effects have ended.
     void runClearingPass(bool notMove);
-    // Hand-over to the end-of-move resolution. For now it only records that a
-    // pass has finished: clearOverCalls counts the hand-overs and
-    // lastClearOverNotMove keeps the argument of the last one.
+    // Hand-over to the end-of-move resolution (defined with it). Every hand-over
+    // is counted in clearOverCalls, and lastClearOverNotMove keeps the argument
+    // of the last one, so that tests see where a pass ended.
     void clearOver(bool notMove);
     int clearOverCalls = 0;
     bool lastClearOverNotMove = false;
@@ -430,7 +430,7 @@ public:
     // ---- end-of-move resolution
     // The turn functions live in src/turn/: ClearOver.cpp (clearOver and the
     // settle step), ResolutionPhases.cpp (the order of the phases), one file per
-    // obstacle family, BonusTime.cpp and LevelEnd.cpp.
+    // obstacle family, BonusTime.cpp and LevelFlow.cpp.
     //
     // After every clear the board settles (clearOver schedules the settle step
     // under kWaitClearingKey; it waits until no piece moves, then lets pieces fall
@@ -457,7 +457,7 @@ public:
     engine::Label* movesLabel = nullptr;
     engine::Node* envelopeButton = nullptr;
 
-    // The level flow's entry points (LevelEnd.cpp). changeGameSteps adds to the
+    // The level flow's entry points (LevelFlow.cpp). changeGameSteps adds to the
     // moves left and refreshes the label (blinking at five moves or fewer).
     // showOver (out of moves with targets open) and gamePass (targets reached,
     // bonus time over) record the outcome, and so does the butterfly escape.
