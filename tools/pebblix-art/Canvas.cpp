@@ -150,9 +150,16 @@ std::vector<float> dilate(const std::vector<float>& mask, int width, int height,
     for (int dy = -radius; dy <= radius; ++dy)
         for (int dx = -radius; dx <= radius; ++dx)
             if (dx * dx + dy * dy <= radius * radius) offsets.emplace_back(dx, dy);
-    std::vector<float> out(mask.size(), 0.f);
+    // Only the box around the ink, grown by the radius, can change.
+    int bx0 = width, by0 = height, bx1 = -1, by1 = -1;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < width; ++x)
+            if (mask[std::size_t(y) * std::size_t(width) + std::size_t(x)] > 0)
+                bx0 = std::min(bx0, x), by0 = std::min(by0, y), bx1 = std::max(bx1, x), by1 = std::max(by1, y);
+    std::vector<float> out(mask.size(), 0.f);
+    if (bx1 < 0) return out;
+    for (int y = std::max(0, by0 - radius); y <= std::min(height - 1, by1 + radius); ++y)
+        for (int x = std::max(0, bx0 - radius); x <= std::min(width - 1, bx1 + radius); ++x) {
             float m = 0;
             for (auto [dx, dy] : offsets) {
                 int sx = x + dx, sy = y + dy;

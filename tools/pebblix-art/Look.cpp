@@ -1,5 +1,7 @@
 #include "Look.h"
 
+#include "Outputs.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -82,25 +84,26 @@ float polygonDistance(const std::vector<std::pair<float, float>>& v, float px, f
 
 std::vector<std::string> splitWords(const std::string& line) {
     std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-        if (i >= line.size()) break;
-        if (line[i] == '"') {
-            std::size_t close = line.find('"', i + 1);
-            if (close == std::string::npos) close = line.size();
-            words.push_back(line.substr(i + 1, close - i - 1));
-            i = close + 1;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && std::isspace(static_cast<unsigned char>(c))) {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
         } else {
-            std::size_t start = i;
-            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-            words.push_back(line.substr(start, i - start));
+            word.push_back(c);
+            inWord = true;
         }
     }
+    if (inWord) words.push_back(word);
     return words;
 }
 
-std::string substitute(const std::string& text, const Vars& vars) {
+static std::string substituteOnce(const std::string& text, const Vars& vars) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '$') {
@@ -120,6 +123,17 @@ std::string substitute(const std::string& text, const Vars& vars) {
     return out;
 }
 
+std::string substitute(const std::string& text, const Vars& vars) {
+    // Values may name other variables ("k=40-40*$t"): replace until nothing changes.
+    std::string out = text;
+    for (int pass = 0; pass < 8; ++pass) {
+        std::string next = substituteOnce(out, vars);
+        if (next == out) break;
+        out = next;
+    }
+    return out;
+}
+
 bool evaluate(const std::string& text, double& out) {
     Parser p{text};
     out = p.expr();
@@ -127,7 +141,8 @@ bool evaluate(const std::string& text, double& out) {
     return p.ok && p.i == text.size();
 }
 
-bool paint(const Look& look, const Vars& given, Canvas& canvas, const Typeface& type, std::string& error) {
+bool paint(const Look& look, const Vars& given, Canvas& canvas, const Typeface& type,
+           const std::map<std::string, Look>& library, std::string& error) {
     Vars vars = look.defaults;
     for (const auto& [k, v] : given) vars[k] = v;
     const float W = float(canvas.width()), H = float(canvas.height()), M = std::min(W, H);
@@ -136,6 +151,17 @@ bool paint(const Look& look, const Vars& given, Canvas& canvas, const Typeface& 
         std::vector<std::string> words = splitWords(substitute(raw, vars));
         if (words.empty()) continue;
         const std::string op = words[0];
+        if (op == "use") {
+            auto it = words.size() >= 2 ? library.find(words[1]) : library.end();
+            if (it == library.end()) {
+                error = "unknown look in: " + raw;
+                return false;
+            }
+            Vars inner = vars;
+            for (auto& [k, v] : optionsOf(words, 2)) inner[k] = v;
+            if (!paint(it->second, inner, canvas, type, library, error)) return false;
+            continue;
+        }
         // Options first: they may follow the arguments in any order.
         bool shade = false;
         float rot = 0, outlineWidth = 0;
@@ -270,6 +296,11 @@ bool paint(const Look& look, const Vars& given, Canvas& canvas, const Typeface& 
             if (ok) canvas.glow(X(n[0]), Y(n[1]), L(n[2]), colour);
         } else if (op == "text") {
             ok = args.size() == 5 && numbers(3, 3);
+            for (char32_t c : utf8ToUtf32(args.size() == 5 ? args[4] : std::string()))
+                if (c != ' ' && !type.render(c, 12).found) {
+                    error = "no face has a character of \"" + args[4] + "\" in look " + look.name;
+                    return false;
+                }
             if (ok) {
                 std::vector<float> mask(std::size_t(canvas.width()) * std::size_t(canvas.height()), 0.f);
                 type.drawCentred(utf8ToUtf32(args[4]), std::max(4, int(Y(n[2]))), X(n[0]), Y(n[1]), canvas.width(),

@@ -17,6 +17,7 @@
 //   star X Y R1 R2 N C           N points, outer radius R1, inner R2 (rot=DEG)
 //   glow X Y R C                 soft radial light
 //   text X Y SIZE C "TEXT"       centred text, SIZE percent of the height
+//   use LOOK [VAR=VALUE ...]     draws another look here, with these variables
 //
 // Options: `shade` (lighter top, darker bottom), `outline=W:C`, `rot=DEG`.
 // Numbers may be small expressions (+ - * / and parentheses). `$name` is
@@ -42,13 +43,15 @@ struct Look {
 
 using Vars = std::map<std::string, std::string>;
 
-// Splits on blanks, keeping "quoted text" as one word (without its quotes).
+// Splits on blanks; blanks between double quotes stay in the word, the quotes go.
 std::vector<std::string> splitWords(const std::string& line);
 std::string substitute(const std::string& text, const Vars& vars);
 // Evaluates a numeric expression; false when it is not one.
 bool evaluate(const std::string& text, double& out);
 
 // Draws the look into the canvas; on a bad step returns false with a message.
-bool paint(const Look& look, const Vars& given, Canvas& canvas, const Typeface& type, std::string& error);
+// `library` holds the looks that `use` may name.
+bool paint(const Look& look, const Vars& given, Canvas& canvas, const Typeface& type,
+           const std::map<std::string, Look>& library, std::string& error);
 
 }  // namespace art

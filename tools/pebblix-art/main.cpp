@@ -54,7 +54,7 @@ namespace {
 
 constexpr const char* kLatinFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr const char* kCjkFace = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-constexpr int kAtlasWidth = 2048;
+constexpr int kAtlasWidth = 4096;
 
 struct Picture {
     std::string name;
@@ -172,7 +172,10 @@ bool render(const Manifest& m, const Picture& p, const Typeface& type, Canvas& o
         return false;
     }
     out = Canvas(p.width, p.height);
-    if (!paint(it->second, p.vars, out, type, error)) {
+    Vars vars = p.vars;
+    vars["W"] = std::to_string(p.width);
+    vars["H"] = std::to_string(p.height);
+    if (!paint(it->second, vars, out, type, m.looks, error)) {
         error = p.where + ": " + error;
         return false;
     }
@@ -274,23 +277,46 @@ bool writeAtlas(const Manifest& m, const Typeface& type, const std::string& dir,
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return images[a].height() > images[b].height(); });
+    // Skyline packing: each picture goes where its top edge lands lowest, leftmost on ties.
     std::vector<std::pair<int, int>> place(images.size());
-    int x = 2, y = 2, shelf = 0;
+    std::vector<std::pair<int, int>> skyline = {{0, 0}};  // (x where a segment starts, its height)
+    int height = 0;
     for (std::size_t i : order) {
-        if (images[i].width() + 4 > kAtlasWidth) {
+        const int w = images[i].width() + 3, h = images[i].height() + 3;
+        if (w > kAtlasWidth) {
             error = m.frames[i].where + ": frame wider than the atlas";
             return false;
         }
-        if (x + images[i].width() + 2 > kAtlasWidth) {
-            x = 2;
-            y += shelf + 3;
-            shelf = 0;
+        int bestY = 1 << 30, bestX = 0;
+        for (std::size_t s = 0; s < skyline.size(); ++s) {
+            const int x = skyline[s].first;
+            if (x + w > kAtlasWidth) break;
+            int top = 0;
+            for (std::size_t t = s; t < skyline.size() && skyline[t].first < x + w; ++t)
+                top = std::max(top, skyline[t].second);
+            if (top < bestY) bestY = top, bestX = x;
         }
-        place[i] = {x, y};
-        x += images[i].width() + 3;
-        shelf = std::max(shelf, images[i].height());
+        place[i] = {bestX + 1, bestY + 1};
+        height = std::max(height, bestY + h);
+        // Raise the skyline over [bestX, bestX + w).
+        const int right = bestX + w;
+        std::vector<std::pair<int, int>> next;
+        for (const auto& seg : skyline)
+            if (seg.first < bestX) next.push_back(seg);
+        next.push_back({bestX, bestY + h});
+        if (right < kAtlasWidth) {
+            int under = 0;
+            for (const auto& seg : skyline)
+                if (seg.first <= right) under = seg.second;
+            next.push_back({right, under});
+        }
+        for (const auto& seg : skyline)
+            if (seg.first > right) next.push_back(seg);
+        skyline.clear();
+        for (const auto& seg : next)
+            if (skyline.empty() || skyline.back().second != seg.second) skyline.push_back(seg);
     }
-    const int height = y + shelf + 2;
+
     Canvas atlas(kAtlasWidth, height);
     engine::ValueMap frames;
     for (std::size_t i = 0; i < images.size(); ++i) {
