@@ -5,6 +5,7 @@
 //   frames, a top bar in nine slices, a progress bar, a clipped panel);
 // - BM_LevelSceneFrame: the real level scene of the first level, when the game
 //   content is built and the scene can be created.
+// Each with the renderer's own choice of threads (/0) and on one thread (/1).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -103,12 +104,14 @@ Scene* standInScene() {
     return scene;
 }
 
+// state.range(0): drawing threads (0: the renderer's own choice).
 void drawFrames(benchmark::State& state, Scene* scene) {
     Canvas canvas(kWidth, kHeight);
     Renderer renderer(canvas);
+    renderer.setThreads(int(state.range(0)));
     renderer.render(scene);  // textures prepared once, as in a running game
     for (auto _ : state) {
-        canvas.clear(Color4B::BLACK);
+        renderer.clear(Color4B::BLACK);
         renderer.render(scene);
         benchmark::DoNotOptimize(canvas.data());
         benchmark::ClobberMemory();
@@ -123,7 +126,7 @@ void BM_StandInLevelFrame(benchmark::State& state) {
     drawFrames(state, scene);
     Director::getInstance()->reset();
 }
-BENCHMARK(BM_StandInLevelFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandInLevelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef PEBBLIX_BENCH_LEVEL_SCENE
 void BM_LevelSceneFrame(benchmark::State& state) {
@@ -138,7 +141,7 @@ void BM_LevelSceneFrame(benchmark::State& state) {
     drawFrames(state, Director::getInstance()->getRunningScene());
     Director::getInstance()->reset();
 }
-BENCHMARK(BM_LevelSceneFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelSceneFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 }  // namespace

@@ -94,7 +94,7 @@ Scene* createDemoScene() {
 
 void drawFrame(Renderer& renderer) {
     Director* director = Director::getInstance();
-    renderer.getTarget().clear(Color4B::BLACK);
+    renderer.clear(Color4B::BLACK);
     renderer.setWorldToTarget(Renderer::fitWorld(Rect(director->getVisibleOrigin(), director->getVisibleSize()),
                                                  renderer.getTarget().width(), renderer.getTarget().height()));
     if (Scene* outgoing = director->getOutgoingScene()) renderer.render(outgoing);

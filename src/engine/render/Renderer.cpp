@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "engine/nodes/ClippingNode.h"
 #include "engine/nodes/Texture2D.h"
@@ -158,6 +159,11 @@ SystemFont& Renderer::systemFont() {
 
 const Renderer::PreparedTexture* Renderer::prepare(Texture2D* texture) {
     if (!texture) return nullptr;
+    if (_owner) {
+        // Band workers only read what the collecting pass prepared.
+        auto found = _owner->_textures.find(texture);
+        return found != _owner->_textures.end() && found->second.width > 0 ? &found->second : nullptr;
+    }
     auto it = _textures.find(texture);
     if (it == _textures.end()) {
         PreparedTexture prepared;
@@ -185,15 +191,78 @@ const Renderer::PreparedTexture* Renderer::prepare(Texture2D* texture) {
 
 // ---- the tree -----------------------------------------------------------------
 
-void Renderer::render(Node* root) { visit(root, _worldToTarget); }
+int Renderer::threadsFor() const {
+    if (_threads > 0) return std::min(_threads, std::max(1, _target.height()));
+    if (_target.height() < 256 || std::size_t(_target.width()) * std::size_t(_target.height()) < 256 * 256) return 1;
+    const unsigned hardware = std::thread::hardware_concurrency();
+    return int(std::clamp(hardware, 1u, 4u));
+}
+
+void Renderer::clear(const Color4B& color) {
+    const PremultipliedColor c(color);
+    const uint32_t packed = uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
+    const int w = _target.width();
+    const int h = _target.height();
+    auto fillRows = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint8_t* row = _target.row(y);
+            for (int x = 0; x < w; ++x) std::memcpy(row + std::size_t(x) * 4, &packed, 4);
+        }
+    };
+    const int threads = _owner ? 1 : threadsFor();
+    if (threads <= 1) {
+        fillRows(0, h);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    for (int band = 1; band < threads; ++band)
+        helpers.emplace_back(fillRows, int(std::int64_t(h) * band / threads), int(std::int64_t(h) * (band + 1) / threads));
+    fillRows(0, int(std::int64_t(h) / threads));
+    for (std::thread& t : helpers) t.join();
+}
+
+void Renderer::render(Node* root) {
+    const int threads = threadsFor();
+    if (threads <= 1 || _owner) {
+        visit(root, _worldToTarget);
+        return;
+    }
+    std::vector<Op> ops;
+    _ops = &ops;
+    visit(root, _worldToTarget);
+    _ops = nullptr;
+    if (ops.empty()) return;
+
+    while (int(_workers.size()) < threads) {
+        _workers.push_back(std::make_unique<Renderer>(_target));
+        _workers.back()->_owner = this;
+    }
+    const int h = _target.height();
+    auto run = [&](int band) {
+        Renderer& worker = *_workers[std::size_t(band)];
+        worker._sampling = _sampling;
+        worker._bandY0 = int(std::int64_t(h) * band / threads);
+        worker._bandY1 = int(std::int64_t(h) * (band + 1) / threads);
+        for (const Op& op : ops) op(worker);
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(std::size_t(threads - 1));
+    for (int band = 1; band < threads; ++band) helpers.emplace_back(run, band);
+    run(0);
+    for (std::thread& t : helpers) t.join();
+}
 
 void Renderer::visit(Node* node, const AffineTransform& parentToTarget) {
     if (!node || !node->isVisible()) return;
     const AffineTransform t = parentToTarget * node->getNodeToParentTransform();
-    if (!_stencilOut && dynamic_cast<ClippingNode*>(node)) {
+    if (!_drawingStencil && dynamic_cast<ClippingNode*>(node)) {
         visitClipping(node, t);
         return;
     }
+    visitChildrenAndSelf(node, t);
+}
+
+void Renderer::visitChildrenAndSelf(Node* node, const AffineTransform& t) {
     const std::vector<Node*>& children = node->getChildren();
     std::size_t i = 0;
     for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) visit(children[i], t);
@@ -203,19 +272,31 @@ void Renderer::visit(Node* node, const AffineTransform& parentToTarget) {
 
 void Renderer::visitClipping(Node* node, const AffineTransform& t) {
     auto* clipping = static_cast<ClippingNode*>(node);
-    auto drawSubtree = [&] {
-        const std::vector<Node*>& children = node->getChildren();
-        std::size_t i = 0;
-        for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) visit(children[i], t);
-        node->draw(*this, t);
-        for (; i < children.size(); ++i) visit(children[i], t);
-    };
     Node* stencil = clipping->getStencil();
     if (!stencil) {
-        drawSubtree();
+        visitChildrenAndSelf(node, t);
         return;
     }
+    const float threshold = clipping->getAlphaThreshold();
+    const bool inverted = clipping->isInverted();
+    if (_ops) _ops->push_back([threshold](Renderer& r) { r.beginStencil(threshold); });
+    else beginStencil(threshold);
+    _drawingStencil = true;
+    visit(stencil, t);
+    _drawingStencil = false;
+    if (_ops) {
+        _ops->push_back([inverted](Renderer& r) { r.endStencil(inverted); });
+        visitChildrenAndSelf(node, t);
+        _ops->push_back([](Renderer& r) { r.popMask(); });
+        return;
+    }
+    endStencil(inverted);
+    const Mask& mask = *_maskStack.back();
+    if (mask.x0 < mask.x1 && mask.y0 < mask.y1) visitChildrenAndSelf(node, t);
+    popMask();
+}
 
+void Renderer::beginStencil(float threshold) {
     const int w = _target.width();
     const int h = _target.height();
     std::unique_ptr<Mask> mask;
@@ -225,23 +306,30 @@ void Renderer::visitClipping(Node* node, const AffineTransform& t) {
         mask = std::move(_maskPool.back());
         _maskPool.pop_back();
     }
-    mask->bits.assign(std::size_t(w) * std::size_t(h), 0);
+    const std::size_t size = std::size_t(w) * std::size_t(h);
+    if (mask->bits.size() != size) mask->bits.assign(size, 0);
+    const int y0 = std::clamp(_bandY0, 0, h), y1 = std::clamp(_bandY1, y0, h);
+    std::fill(mask->bits.begin() + std::ptrdiff_t(y0) * w, mask->bits.begin() + std::ptrdiff_t(y1) * w, uint8_t(0));
     mask->x0 = w;
     mask->y0 = h;
     mask->x1 = 0;
     mask->y1 = 0;
-
     // The stencil's coverage: with a threshold of 1 every pixel its shapes
     // cover counts; below 1 only texels more opaque than the threshold.
-    const float threshold = clipping->getAlphaThreshold();
-    _stencilOut = mask.get();
     _stencilAlpha = threshold >= 1.f ? -1 : std::clamp(int(std::floor(threshold * 255.f)), 0, 255);
-    visit(stencil, t);
-    _stencilOut = nullptr;
+    _stencilOut = mask.get();
+    _stencilMask = std::move(mask);
+}
 
+void Renderer::endStencil(bool inverted) {
+    std::unique_ptr<Mask> mask = std::move(_stencilMask);
+    _stencilOut = nullptr;
+    if (!mask) return;
+    const int w = _target.width();
+    const int h = _target.height();
     const Mask* parent = _maskStack.empty() ? nullptr : _maskStack.back().get();
     int bx0 = 0, by0 = 0, bx1 = w, by1 = h;
-    if (!clipping->isInverted()) {
+    if (!inverted) {
         bx0 = mask->x0;
         by0 = mask->y0;
         bx1 = mask->x1;
@@ -253,7 +341,8 @@ void Renderer::visitClipping(Node* node, const AffineTransform& t) {
         bx1 = std::min(bx1, parent->x1);
         by1 = std::min(by1, parent->y1);
     }
-    const bool inverted = clipping->isInverted();
+    by0 = std::max(by0, _bandY0);
+    by1 = std::min(by1, _bandY1);
     for (int y = by0; y < by1; ++y) {
         uint8_t* bits = mask->bits.data() + std::size_t(y) * std::size_t(w);
         const uint8_t* up = parent ? parent->bits.data() + std::size_t(y) * std::size_t(w) : nullptr;
@@ -266,19 +355,20 @@ void Renderer::visitClipping(Node* node, const AffineTransform& t) {
     mask->y0 = by0;
     mask->x1 = std::max(bx0, bx1);
     mask->y1 = std::max(by0, by1);
-
     _maskStack.push_back(std::move(mask));
-    if (_maskStack.back()->x0 < _maskStack.back()->x1 && _maskStack.back()->y0 < _maskStack.back()->y1)
-        drawSubtree();
+}
+
+void Renderer::popMask() {
+    if (_maskStack.empty()) return;
     _maskPool.push_back(std::move(_maskStack.back()));
     _maskStack.pop_back();
 }
 
 void Renderer::clipBounds(int* x0, int* y0, int* x1, int* y1) const {
     *x0 = 0;
-    *y0 = 0;
+    *y0 = std::max(0, _bandY0);
     *x1 = _target.width();
-    *y1 = _target.height();
+    *y1 = std::min(_target.height(), _bandY1);
     if (!_stencilOut && !_maskStack.empty()) {
         const Mask& m = *_maskStack.back();
         *x0 = std::max(*x0, m.x0);
@@ -385,6 +475,11 @@ void Renderer::rasterise(const Vec2* p, int n, const BlendFunc& blend, bool opaq
 void Renderer::fillPolygon(const Vec2* points, int count, const AffineTransform& t, const Color4B& color,
                            const BlendFunc& blend) {
     if (count < 3) return;
+    if (_ops) {
+        std::vector<Vec2> copy(points, points + count);
+        _ops->push_back([copy, t, color, blend](Renderer& r) { r.fillPolygon(copy.data(), int(copy.size()), t, color, blend); });
+        return;
+    }
     if (!_stencilOut && color.a == 0 && classify(blend) != BlendKind::Replace) return;
     std::vector<Vec2> pts(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) pts[std::size_t(i)] = t.apply(points[i]);
@@ -419,6 +514,12 @@ void Renderer::fillRect(const Rect& r, const AffineTransform& t, const Color4B& 
 
 void Renderer::fillLinearGradient(const Rect& r, const AffineTransform& t, const Vec2& direction, float start,
                                   float end, const Color4B& from, const Color4B& to, const BlendFunc& blend) {
+    if (_ops) {
+        _ops->push_back([=](Renderer& renderer) {
+            renderer.fillLinearGradient(r, t, direction, start, end, from, to, blend);
+        });
+        return;
+    }
     const Vec2 corners[4] = {{r.getMinX(), r.getMinY()}, {r.getMaxX(), r.getMinY()}, {r.getMaxX(), r.getMaxY()},
                              {r.getMinX(), r.getMaxY()}};
     Vec2 pts[4];
@@ -450,6 +551,10 @@ void Renderer::fillLinearGradient(const Rect& r, const AffineTransform& t, const
 
 void Renderer::fillSoftDot(const Vec2& centre, float radius, const AffineTransform& t, const Color4B& color,
                            const BlendFunc& blend) {
+    if (_ops) {
+        _ops->push_back([=](Renderer& r) { r.fillSoftDot(centre, radius, t, color, blend); });
+        return;
+    }
     if (radius <= 0.f || (!_stencilOut && color.a == 0)) return;
     const Vec2 c = t.apply(centre);
     const float scale = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
@@ -496,6 +601,19 @@ void Renderer::fillSegment(const Vec2& from, const Vec2& to, float radius, const
 }
 
 void Renderer::drawTexture(const TextureQuad& q, const AffineTransform& t) {
+    if (_ops) {
+        // Prepared here, on the collecting thread; the bands only read it.
+        if (!prepare(q.texture)) return;
+        std::vector<Vec2> clip;
+        if (q.clip && q.clipCount > 0) clip.assign(q.clip, q.clip + q.clipCount);
+        _ops->push_back([q, clip, t](Renderer& r) {
+            TextureQuad copy = q;
+            copy.clip = clip.empty() ? nullptr : clip.data();
+            copy.clipCount = int(clip.size());
+            r.drawTexture(copy, t);
+        });
+        return;
+    }
     if (q.quad.size.width == 0.f || q.quad.size.height == 0.f) return;
     if (!_stencilOut && q.color.a == 0) return;
     const PreparedTexture* tex = prepare(q.texture);
@@ -573,6 +691,49 @@ void Renderer::drawTexture(const TextureQuad& q, const AffineTransform& t) {
             out[3] = uint8_t(mul255(out[3], mod.a));
         }
     };
+
+    // The common case, an untinted texture over the target: texels are
+    // blended straight into the target rows.
+    if (nearest && plain && !_stencilOut && classify(q.blend) == BlendKind::Normal) {
+        const Mask* mask = _maskStack.empty() ? nullptr : _maskStack.back().get();
+        const int targetWidth = _target.width();
+        forEachSpan(poly, count, [&](int y, int x0, int x1) {
+            const float px = float(x0) + 0.5f;
+            const float py = float(y) + 0.5f;
+            int32_t u = int32_t(std::floor((m.a * px + m.c * py + m.tx) * kOne));
+            int32_t v = int32_t(std::floor((m.b * px + m.d * py + m.ty) * kOne));
+            uint8_t* dst = _target.row(y) + std::size_t(x0) * 4;
+            const uint8_t* maskRow = mask ? mask->bits.data() + std::size_t(y) * std::size_t(targetWidth) + x0 : nullptr;
+            const int n = x1 - x0;
+            auto put = [](uint8_t* d, const uint8_t* texel) {
+                uint32_t sp;
+                std::memcpy(&sp, texel, 4);
+                const uint32_t sa = sp >> 24;
+                if (sa == 0) return;
+                if (sa != 255) {
+                    uint32_t dp;
+                    std::memcpy(&dp, d, 4);
+                    sp = over(sp, dp);
+                }
+                std::memcpy(d, &sp, 4);
+            };
+            const int su = u >> 16, sv = v >> 16;
+            if (du == int32_t(kOne) && dv == 0 && sv >= v0 && sv <= v1 && su >= u0 && su + n - 1 <= u1) {
+                // One texel a pixel along a texture row.
+                const uint8_t* src = texels + (std::size_t(sv) * std::size_t(tw) + std::size_t(su)) * 4;
+                for (int i = 0; i < n; ++i, src += 4, dst += 4)
+                    if (!maskRow || maskRow[i]) put(dst, src);
+                return;
+            }
+            for (int i = 0; i < n; ++i, dst += 4, u += du, v += dv) {
+                if (maskRow && !maskRow[i]) continue;
+                const int iu = std::clamp(u >> 16, u0, u1);
+                const int iv = std::clamp(v >> 16, v0, v1);
+                put(dst, texels + (std::size_t(iv) * std::size_t(tw) + std::size_t(iu)) * 4);
+            }
+        });
+        return;
+    }
 
     if (nearest) {
         rasterise(poly, count, q.blend, tex->opaque && plain, [&](int y, int x0, int x1, uint8_t* out) {

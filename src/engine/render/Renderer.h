@@ -17,7 +17,9 @@
 // lives (or until clearTextureCache).
 #pragma once
 
+#include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +57,9 @@ public:
     // Draws the tree under `root` (the root's own transform included) over
     // what the target already holds.
     void render(Node* root);
+    // Fills the whole target with a straight colour, rows shared among the
+    // drawing threads.
+    void clear(const Color4B& color);
     // Draws `node` and its subtree; `parentToTarget` maps its parent's space.
     void visit(Node* node, const AffineTransform& parentToTarget);
 
@@ -99,6 +104,14 @@ public:
     void fillSegment(const Vec2& from, const Vec2& to, float radius, const AffineTransform& nodeToTarget,
                      const Color4B& color, const BlendFunc& blend = BlendFunc::ALPHA_NON_PREMULTIPLIED);
 
+    // Threads that share the drawing of a frame, each filling a band of rows:
+    // 1 draws on the calling thread; 0 (the default) picks up to four for
+    // large targets. With more than one, render() first collects what the
+    // nodes draw (on the calling thread; node state is only read there) and
+    // then the bands are filled at the same time.
+    void setThreads(int threads) { _threads = threads; }
+    int getThreads() const { return _threads; }
+
     void setSampling(Sampling sampling) { _sampling = sampling; }
     Sampling getSampling() const { return _sampling; }
     void clearTextureCache() { _textures.clear(); }
@@ -118,10 +131,15 @@ private:
         std::vector<uint8_t> bits;  // one byte a target pixel, non-zero = drawable
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // bounds of the drawable pixels
     };
-    struct SpanTarget;
+    using Op = std::function<void(Renderer&)>;
 
     const PreparedTexture* prepare(Texture2D* texture);
     void visitClipping(Node* node, const AffineTransform& nodeToTarget);
+    void visitChildrenAndSelf(Node* node, const AffineTransform& nodeToTarget);
+    void beginStencil(float alphaThreshold);
+    void endStencil(bool inverted);
+    void popMask();
+    int threadsFor() const;
     template <class Span>
     void forEachSpan(const Vec2* targetPoints, int count, Span&& span);
     template <class Shade>
@@ -138,6 +156,15 @@ private:
     Mask* _stencilOut = nullptr;
     int _stencilAlpha = 0;  // texels above this alpha count; -1: every covered pixel counts
     std::unique_ptr<SystemFont> _systemFont;
+    std::unique_ptr<Mask> _stencilMask;  // being drawn, between beginStencil and endStencil
+    bool _drawingStencil = false;  // the tree being walked is a stencil
+
+    int _threads = 0;
+    std::vector<Op>* _ops = nullptr;     // while collecting: where drawing goes
+    const Renderer* _owner = nullptr;    // a band worker: whose textures it reads
+    int _bandY0 = 0;
+    int _bandY1 = INT_MAX;
+    std::vector<std::unique_ptr<Renderer>> _workers;
 };
 
 }  // namespace engine

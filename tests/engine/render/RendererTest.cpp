@@ -2,6 +2,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -269,6 +270,43 @@ TEST_F(RenderTest, ProgressTimersShowTheirShare) {
     EXPECT_EQ(at(5, 2), kWhite);
     EXPECT_EQ(at(2, 2), kWhite);
     EXPECT_EQ(at(2, 5), kBlack);
+}
+
+TEST_F(RenderTest, BandsOnSeveralThreadsDrawTheSamePictureAsOne) {
+    root->addChild(LayerGradient::create(Color4B(200, 40, 40, 255), Color4B(20, 40, 200, 255), Vec2(1, -1)));
+    root->getChildren().back()->setContentSize(Size(40, 30));
+    auto* piece = Sprite::createWithTexture(textureOf({{kRed, Color4B(0, 255, 0, 128)}, {kClear, kBlue}}));
+    piece->setPosition(20, 15);
+    piece->setScale(7.f);
+    piece->setRotation(30.f);
+    root->addChild(piece);
+    auto* stencil = DrawNode::create();
+    stencil->drawSolidCircle(Vec2(12, 12), 9, 0, 24, Color4F(1, 1, 1, 1));
+    auto* clip = ClippingNode::create(stencil);
+    clip->setInverted(true);
+    auto* inner = DrawNode::create();
+    inner->drawSolidRect(Vec2(0, 5), Vec2(40, 22), Color4F(1, 1, 1, 1));
+    auto* nested = ClippingNode::create(inner);
+    nested->addChild(LayerColor::create(Color4B(255, 255, 0, 160), 40, 30));
+    clip->addChild(nested);
+    root->addChild(clip);
+    auto* shapes = DrawNode::create();
+    shapes->drawSegment(Vec2(2, 28), Vec2(38, 3), 2, Color4F(1, 1, 1, 0.7f));
+    root->addChild(shapes);
+
+    auto picture = [&](int threads) {
+        Canvas c(40, 30);
+        Renderer renderer(c);
+        renderer.setThreads(threads);
+        renderer.clear(kBlack);
+        renderer.render(root);
+        return std::vector<uint8_t>(c.data(), c.data() + 40 * 30 * 4);
+    };
+    const std::vector<uint8_t> one = picture(1);
+    EXPECT_EQ(picture(3), one);
+    EXPECT_EQ(picture(7), one);
+    // The scene is not trivially uniform.
+    EXPECT_NE(std::count(one.begin(), one.end(), one[0]), long(one.size()));
 }
 
 TEST_F(RenderTest, RenderTextureSavesAPngThatReadsBack) {
