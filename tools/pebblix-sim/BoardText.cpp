@@ -100,9 +100,8 @@ std::string describeBoard(const GameScene& scene, const std::string& title) {
                 text = "-";
             }
             if (!block.subElements.empty()) text += "*";
-            char cellText[16];
-            std::snprintf(cellText, sizeof cellText, " %-5s", text.c_str());
-            out << cellText;
+            text.resize(std::max<std::size_t>(text.size(), 5), ' ');
+            out << " " << text;
         }
         out << "\n";
     }
