@@ -491,5 +491,5 @@ private:
     bool targetsComplete() const;
     void announceBonus();
     void resolveBonus();
-    engine::FiniteTimeAction* bonusShot(int cell);
+    void bonusShot(int cell);
 };

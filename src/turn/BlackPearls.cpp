@@ -1,0 +1,35 @@
+// Black pearls that have reached the bottom row leave the board: collected over
+// a collector column, lost anywhere else, except on a portal's entry mouth,
+// which carries them on.
+#include <algorithm>
+
+#include "board/GameScene.h"
+#include "element/GameElement.h"
+#include "services/audio/VeskoAudioEngine.h"
+
+bool GameScene::collectBlackPearls() {
+    const int width = static_cast<int>(mapSize.width);
+    bool acted = false;
+    for (int cell = 0; cell < width && cell < static_cast<int>(blocks.size()); ++cell) {
+        Block& block = blocks[cell];
+        GameElement* pearl = block.element;
+        if (pearl == nullptr || pearl->getElementType() != BlackPearl) continue;
+        const bool collector = std::find(pearlCollectorColumns.begin(), pearlCollectorColumns.end(), block.col) !=
+                               pearlCollectorColumns.end();
+        if (collector) {
+            VeskoAudioEngine::getInstance()->playEffectOneByOne("blackpearl", 1.f);
+            block.element = nullptr;
+            realizeTarget(pearl, false);
+        } else {
+            const bool onEntry = std::any_of(block.subElements.begin(), block.subElements.end(), [](GameElement* layer) {
+                return layer->getElementType() == Channel && layer->getElementStatus() == static_cast<int>(ChannelType::In);
+            });
+            if (onEntry) continue;
+            block.element = nullptr;
+            removeFromBoard(pearl);
+        }
+        --pearlCount;
+        acted = true;
+    }
+    return acted;
+}

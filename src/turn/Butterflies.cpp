@@ -1,0 +1,91 @@
+// Butterflies fly up one cell per obstacle turn, trading places with the piece
+// above; one that starts its turn in the top row escapes to the catcher and the
+// level is lost. A butterfly moved during the move (swapped, or fallen while the
+// board settled) rests in that move's turn.
+#include <algorithm>
+#include <utility>
+
+#include "board/GameScene.h"
+#include "element/GameElement.h"
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "services/audio/VeskoAudioEngine.h"
+
+namespace {
+
+constexpr float kFlight = 1.f / 6.f;
+constexpr float kCaptureStep = 1.f / 12.f;
+
+}  // namespace
+
+bool GameScene::moveButterflies(const std::vector<int>& cells) {
+    const int width = static_cast<int>(mapSize.width);
+    const int height = static_cast<int>(mapSize.height);
+    bool acted = false;
+    std::vector<std::pair<GameElement*, int>> moves;
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
+        Block& block = blocks[*it];
+        GameElement* butterfly = block.element;
+        if (butterfly == nullptr || butterfly->getElementType() != Butterfly) continue;
+        if (std::find(actedElements.begin(), actedElements.end(), butterfly) != actedElements.end()) continue;
+        if (block.row == height - 1) {
+            butterflyEscape(butterfly);
+            continue;
+        }
+        Block& above = blocks[block.index + width];
+        if (!isCanForFull(above) || above.element->getElementType() == Butterfly) continue;
+        std::swap(block.element, above.element);
+        moves.emplace_back(above.element, above.index);
+        moves.emplace_back(block.element, block.index);
+        acted = true;
+    }
+    for (const auto& [piece, cell] : moves) piece->runAction(engine::MoveTo::create(kFlight, blocks[cell].position));
+    return acted;
+}
+
+void GameScene::butterflyEscape(GameElement* butterfly) {
+    const engine::RefPtr<GameElement> keep(butterfly);
+    unschedule(kButterflyEscapeKey);
+    schedule(
+        [this, keep](float) {
+            // The capture waits until the move is resolved.
+            if (busy) return;
+            busy = true;
+            GameScene* scene = this;
+            const engine::RefPtr<GameElement> escaped = keep;
+            scene->unschedule(kButterflyEscapeKey);
+            scene->playButterflyCapture(escaped.get());
+        },
+        kButterflyEscapeKey);
+}
+
+void GameScene::playButterflyCapture(GameElement* butterfly) {
+    const auto lose = [this] {
+        VeskoAudioEngine::getInstance()->playEffect("fail", 1.f);
+        levelOutcome = LevelOutcome::ButterflyEscaped;
+    };
+    engine::Node* catcher = butterflyCatcher;
+    if (catcher == nullptr || catcher->getParent() == nullptr || butterfly->getParent() == nullptr) {
+        lose();
+        return;
+    }
+    catcher->stopAllActions();
+    // Everything in the catcher's parent space; the butterfly's targets go back to its own.
+    engine::Node* space = catcher->getParent();
+    engine::Node* home = butterfly->getParent();
+    const engine::Vec2 b = space->convertToNodeSpace(home->convertToWorldSpace(butterfly->getPosition()));
+    const engine::Vec2 c = catcher->getPosition();
+    const float halfButterfly = butterfly->getContentSize().width * butterfly->getScaleX() * 0.5f;
+    const float catcherWidth = catcher->getContentSize().width * catcher->getScaleX();
+    const bool fromLeft = c.x < b.x;
+    const float edge = catcherWidth * (fromLeft ? -0.5f : 0.5f);
+    const engine::Vec2 reach((fromLeft ? b.x - halfButterfly : b.x + halfButterfly) + edge, c.y);
+    const engine::Vec2 lifted = home->convertToNodeSpace(space->convertToWorldSpace(engine::Vec2(b.x, c.y)));
+
+    catcher->runAction(engine::Sequence::create(
+        engine::MoveTo::create(kCaptureStep, reach),
+        engine::Spawn::create(engine::TargetedAction::create(butterfly, engine::ScaleTo::create(kCaptureStep, 0.f)),
+                              engine::MoveTo::create(2 * kCaptureStep, engine::Vec2(b.x, c.y))),
+        engine::CallFunc::create(lose)));
+    butterfly->runAction(engine::MoveTo::create(kCaptureStep, lifted));
+}

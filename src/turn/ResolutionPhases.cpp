@@ -1,0 +1,62 @@
+// The resolution step after every settle. Its phases run in a fixed order; a
+// phase that changes the board starts the next cycle (clearOver) and ends the
+// step, so the board settles again before the later phases look at it.
+#include "board/GameScene.h"
+#include "engine/scene/Node.h"
+
+void GameScene::resolveMove() {
+    // New matches: the clear's own chain comes back here.
+    if (clearCheck(-1, -1)) return;
+    applyLayerEffects();
+    if (crawlSnails()) return;
+
+    // The obstacles act once per move, black pearls after every settle.
+    bool acted = false;
+    if (obstacleTurnPending) {
+        obstacleTurnPending = false;
+        acted = obstacleTurn();
+    }
+    if (collectBlackPearls()) acted = true;
+    if (acted) {
+        clearOver(true);
+        return;
+    }
+
+    darkenSnailWays();
+    if (conveyorTurnPending) {
+        conveyorTurnPending = false;
+        if (shiftConveyors()) return;
+    }
+    settleArrivedEels();
+
+    if (!targetsComplete()) {
+        if (steps > 0) {
+            autoTipsCheck();
+        } else {
+            showOver();
+        }
+        return;
+    }
+    if (envelopeButton != nullptr) {
+        envelopeButton->removeFromParent();
+        envelopeButton = nullptr;
+    }
+    if (!levelEnded) {
+        announceBonus();
+    } else {
+        resolveBonus();
+    }
+}
+
+std::vector<int> GameScene::sideNeighbours(int cell) const {
+    const int width = static_cast<int>(mapSize.width);
+    const int height = static_cast<int>(mapSize.height);
+    const Block& block = blocks[cell];
+    std::vector<int> cells;
+    cells.reserve(8);
+    if (block.col >= 1) cells.push_back(cell - 1);
+    if (block.col < width - 1) cells.push_back(cell + 1);
+    if (block.row >= 1) cells.push_back(cell - width);
+    if (block.row < height - 1) cells.push_back(cell + width);
+    return cells;
+}
