@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/nodes/ClippingNode.h"
 #include "engine/nodes/DrawNode.h"
+#include "engine/nodes/Label.h"
 #include "engine/nodes/LayerColor.h"
 #include "engine/nodes/ProgressTimer.h"
 #include "engine/nodes/Scale9Sprite.h"
@@ -19,6 +21,7 @@
 #include "engine/render/PngFile.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SystemFont.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 
@@ -270,6 +273,68 @@ TEST_F(RenderTest, ProgressTimersShowTheirShare) {
     EXPECT_EQ(at(5, 2), kWhite);
     EXPECT_EQ(at(2, 2), kWhite);
     EXPECT_EQ(at(2, 5), kBlack);
+}
+
+TEST_F(RenderTest, BitmapFontLabelDrawsGlyphsFromItsPage) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("render_font_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    // Page: "A" is a red 2 x 2 square, "B" a green one beside it.
+    const uint8_t page[] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255,
+                            255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+    ASSERT_TRUE(PngFile::write((folder / "page.png").string(), page, 4, 2));
+    std::ofstream((folder / "tiny.fnt").string()) << "info face=\"tiny\" size=4\n"
+                                                      "common lineHeight=4 base=4 pages=1\n"
+                                                      "page id=0 file=\"page.png\"\n"
+                                                      "chars count=2\n"
+                                                      "char id=65 x=0 y=0 width=2 height=2 xoffset=0 yoffset=0 xadvance=3 page=0\n"
+                                                      "char id=66 x=2 y=0 width=2 height=2 xoffset=0 yoffset=1 xadvance=3 page=0\n";
+    auto* label = Label::createWithBMFont((folder / "tiny.fnt").string(), "AB");
+    ASSERT_NE(label, nullptr);
+    label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    label->setOpacity(128);
+    root->addChild(label);
+
+    draw(6, 4);
+    // Glyphs hang from the line top: "A" on rows 2-3, "B" one lower.
+    EXPECT_EQ(at(0, 3), Color4B(128, 0, 0, 255));
+    EXPECT_EQ(at(1, 2), Color4B(128, 0, 0, 255));
+    EXPECT_EQ(at(2, 2), kBlack);
+    EXPECT_EQ(at(3, 1), Color4B(0, 128, 0, 255));
+    EXPECT_EQ(at(4, 2), Color4B(0, 128, 0, 255));
+    EXPECT_EQ(at(3, 3), kBlack);
+    EXPECT_EQ(at(0, 0), kBlack);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(RenderTest, SystemFontLabelInksInsideItsBoxWithOutline) {
+    Canvas probe(1, 1);
+    Renderer fonts(probe);
+    if (!fonts.systemFont().isAvailable()) GTEST_SKIP() << "built without FreeType";
+    auto* label = Label::createWithSystemFont("Hi", "Arial", 20);
+    label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    label->setPosition(10, 10);
+    label->setTextColor(Color4B(255, 255, 0, 255));
+    label->enableOutline(Color4B(0, 0, 255, 255), 2);
+    root->addChild(label);
+
+    draw(64, 48);
+    const Rect box = label->getBoundingBox();
+    int text = 0, outline = 0, outside = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const Color4B c = at(x, y);
+            if (c == kBlack) continue;
+            const bool inBox = x + 0.5f > box.getMinX() - 3 && x + 0.5f < box.getMaxX() + 3 &&
+                               y + 0.5f > box.getMinY() - 3 && y + 0.5f < box.getMaxY() + 3;
+            if (!inBox) ++outside;
+            if (c.r > 200 && c.g > 200 && c.b < 60) ++text;
+            if (c.b > 200 && c.r < 60) ++outline;
+        }
+    }
+    EXPECT_GT(text, 20);
+    EXPECT_GT(outline, 20);
+    EXPECT_EQ(outside, 0);
 }
 
 TEST_F(RenderTest, BandsOnSeveralThreadsDrawTheSamePictureAsOne) {
