@@ -13,12 +13,6 @@ namespace {
 
 constexpr float kOneCell = 0.083333336f;
 
-bool hasChannel(const GameScene::Block& block, ChannelType role) {
-    return std::any_of(block.subElements.begin(), block.subElements.end(), [role](GameElement* layer) {
-        return layer->getElementType() == Channel && layer->getElementStatus() == static_cast<int>(role);
-    });
-}
-
 bool isGrown(const GameElement* piece) {
     const ElementType kind = piece->getElementType();
     const int status = piece->getElementStatus();
@@ -37,23 +31,29 @@ void GameScene::collectGrownPieces() {
     }
 }
 
-GameScene::FallScript& GameScene::scriptOf(GameElement* piece) {
-    auto [found, added] = _fallScriptIndex.emplace(piece, fallScripts.size());
-    if (added) fallScripts.push_back(FallScript{piece, {}});
-    return fallScripts[found->second];
+GameScene::FallScript& GameScene::scriptAt(int cell, GameElement* piece) {
+    int& index = _scriptAtCell[static_cast<std::size_t>(cell)];
+    if (index < 0) {
+        index = static_cast<int>(fallScripts.size());
+        fallScripts.push_back(FallScript{piece, {}});
+        fallScripts.back().steps.reserve(static_cast<std::size_t>(mapSize.height) + 1);
+    }
+    return fallScripts[static_cast<std::size_t>(index)];
 }
 
 void GameScene::computeFall() {
     fallScripts.clear();
-    _fallScriptIndex.clear();
+    _scriptAtCell.assign(blocks.size(), -1);
     _portalExits.clear();
     _columnSpawns.assign(static_cast<std::size_t>(mapSize.width), 0);
+    readLayerFlags();
     bool changed = true;
     while (changed) {
         changed = false;
         for (int index = static_cast<int>(blocks.size()) - 1; index >= 0; --index)
-            if (sweepCell(blocks[index])) changed = true;
+            if (sweepCell(blocks[static_cast<std::size_t>(index)])) changed = true;
     }
+    _layerFlags.clear();
 }
 
 bool GameScene::sweepCell(Block& block) {
@@ -63,14 +63,14 @@ bool GameScene::sweepCell(Block& block) {
     GameElement* piece = block.element;
 
     if (piece == nullptr) {
-        if (block.row != height - 1 || hasChannel(block, ChannelType::Out)) return false;
+        if (block.row != height - 1 || isPortalExit(block)) return false;
         GameElement* added = createRefillPiece(block);
         added->setPosition(block.position);
         added->setScale(0.f);
         elementLayer->addChild(added);
         block.element = added;
         int& spawned = _columnSpawns[static_cast<std::size_t>(block.col)];
-        scriptOf(added).steps.push_back(FallStep{FallStep::Kind::Appear, block.index, spawned * kOneCell});
+        scriptAt(block.index, added).steps.push_back(FallStep{FallStep::Kind::Appear, block.index, spawned * kOneCell});
         ++spawned;
         return true;
     }
@@ -78,7 +78,7 @@ bool GameScene::sweepCell(Block& block) {
     if (!isCanForFull(block)) return false;
     int target = -1;
     FallStep::Kind how = FallStep::Kind::Move;
-    if (hasChannel(block, ChannelType::In)) {
+    if (isPortalEntry(block)) {
         // A piece on an entry mouth leaves only through the portal, once.
         const std::pair<GameElement*, int> passage(piece, block.index);
         if (std::find(_portalExits.begin(), _portalExits.end(), passage) != _portalExits.end()) return false;
@@ -108,8 +108,10 @@ bool GameScene::sweepCell(Block& block) {
         if (target < 0) return false;
     }
 
-    scriptOf(piece).steps.push_back(FallStep{how, target, 0.f});
-    blocks[target].element = piece;
+    scriptAt(block.index, piece).steps.push_back(FallStep{how, target, 0.f});
+    _scriptAtCell[static_cast<std::size_t>(target)] = _scriptAtCell[static_cast<std::size_t>(block.index)];
+    _scriptAtCell[static_cast<std::size_t>(block.index)] = -1;
+    blocks[static_cast<std::size_t>(target)].element = piece;
     block.element = nullptr;
     return true;
 }
@@ -117,8 +119,9 @@ bool GameScene::sweepCell(Block& block) {
 void GameScene::runFall(const std::function<void()>& then) {
     std::vector<engine::FiniteTimeAction*> scripts;
     scripts.reserve(fallScripts.size());
+    std::vector<engine::FiniteTimeAction*> actions;
     for (const FallScript& script : fallScripts) {
-        std::vector<engine::FiniteTimeAction*> actions;
+        actions.clear();
         for (const FallStep& step : script.steps) {
             const engine::Vec2 centre = blocks[step.cell].position;
             switch (step.kind) {

@@ -329,12 +329,23 @@ private:
     // The other mouth of the portal whose `role` mouth is `cell`, or -1.
     int portalPartner(int cell, ChannelType role) const;
     bool isNearbyCanForFull(int cell, int depth) const;
+    // Portal mouths, closed doors and sea grass of a cell, as bits: read from
+    // the layers, or from what readLayerFlags noted at the start of a phase.
+    uint8_t layerFlags(const Block& block) const;
+    void readLayerFlags();
+    bool isPortalEntry(const Block& block) const;
+    bool isPortalExit(const Block& block) const;
+    bool noWallBetween(int a, int b) const;
     bool sweepCell(Block& block);
-    FallScript& scriptOf(GameElement* piece);
+    // The script of the piece standing in the cell, started when it has none.
+    FallScript& scriptAt(int cell, GameElement* piece);
     GameElement* createRefillPiece(const Block& block);
 
-    // Per fall phase.
-    std::unordered_map<GameElement*, std::size_t> _fallScriptIndex;
+    // Per fall phase: the layer bits of every cell (empty outside a phase), the
+    // script of the piece in each cell (-1: none yet), the portal passages
+    // made (piece, entry cell) and the new pieces per column.
+    std::vector<uint8_t> _layerFlags;
+    std::vector<int> _scriptAtCell;
     std::vector<std::pair<GameElement*, int>> _portalExits;
     std::vector<int> _columnSpawns;
 

@@ -33,18 +33,26 @@ protected:
         VeskoAudioEngine::getInstance()->stopAllEffects();
     }
     void TearDown() override {
+        if (scene != nullptr) {
+            scene->onExit();
+            scene->cleanup();
+            held.reset();
+            scene = nullptr;
+        }
         sandbox.reset();
         engine::seams::setProcessorClock({});
         engine::AudioBackend::setCurrent(std::move(previousAudio));
     }
 
-    // Builds and runs the level; the start sequence is left alone (the board
-    // logic is driven by the test).
+    // Builds the level and lets its nodes run. The scene enters without the
+    // start of play (no introduction, no first resolution): the test drives the
+    // board logic itself.
     GameScene* start(const LevelMap& map) {
         sandbox = std::make_unique<Sandbox>();
         scene = load(*sandbox, map);
         if (scene == nullptr) return nullptr;
-        engine::Director::getInstance()->runWithScene(scene);
+        held = scene;
+        scene->onEnter();
         engine::Director::getInstance()->step(1.f / 60.f);
         audio->clearCalls();
         return scene;
@@ -91,6 +99,9 @@ protected:
         for (int frame = 0; frame < 300 && scene->clearOverCalls == handOvers; ++frame)
             engine::Director::getInstance()->step(1.f / 60.f);
         ASSERT_EQ(scene->clearOverCalls, handOvers + 1) << "the pass never handed over";
+        // The test looks at the board as the pass left it: the settle step that
+        // the hand-over schedules does not run.
+        scene->unschedule("WaitClearing");
     }
 
     // Takes the piece off a cell, as a clear does.
@@ -115,6 +126,7 @@ protected:
 
     std::unique_ptr<Sandbox> sandbox;
     GameScene* scene = nullptr;
+    engine::RefPtr<GameScene> held;
     engine::HeadlessAudioBackend* audio = nullptr;
     std::unique_ptr<engine::AudioBackend> previousAudio;
     std::int64_t clockMicros = 0;
