@@ -1,6 +1,6 @@
 // A running level scene built from a compact board for the clearing tests,
 // with a fresh headless audio record and helpers that run the clearing frame
-// by frame until it has handed over.
+// by frame until it hands the board over.
 //
 // Board notation, top row first, cells separated by blanks:
 //   R G B Y P W   a fish of that colour, optionally followed by a status digit
@@ -157,14 +157,20 @@ protected:
         return rows;
     }
 
-    // Runs frames until the pass has handed over and every animation it
-    // started has ended; false when that does not happen within ten seconds.
+    // Runs frames until the pass hands the board over to the end-of-move
+    // resolution, then stops the resolution there (its settle step is not part
+    // of these tests) and lets every animation the pass started end. False when
+    // the hand-over or the end of the animations does not come within ten
+    // seconds.
     bool finish() {
-        for (int frame = 0; frame < 600; ++frame) {
+        const int handOvers = scene->clearOverCalls;
+        for (int frame = 0; frame < 600 && scene->clearOverCalls == handOvers; ++frame)
             engine::Director::getInstance()->step(1.f / 60.f);
-            if (!scene->isScheduled("WaitReadyForClear") && scene->topLayer->getNumberOfRunningActions() == 0 &&
-                !piecesMoving())
-                return true;
+        if (scene->clearOverCalls != handOvers + 1) return false;
+        scene->unschedule("WaitClearing");
+        for (int frame = 0; frame < 600; ++frame) {
+            if (scene->topLayer->getNumberOfRunningActions() == 0 && !piecesMoving()) return true;
+            engine::Director::getInstance()->step(1.f / 60.f);
         }
         return false;
     }
