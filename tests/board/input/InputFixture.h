@@ -77,9 +77,14 @@ protected:
             frames(1);
             if (scene->elementLayer->getNumberOfRunningActions() == 0 && !scene->isScheduled("WaitReadyForClear") &&
                 !scene->isScheduled("WaitClearing") && scene->topLayer->getNumberOfRunningActions() == 0 &&
-                !piecesMoving())
+                !anyPieceMoving())
                 return true;
         }
+        return false;
+    }
+    bool anyPieceMoving() const {
+        for (engine::Node* child : scene->elementLayer->getChildren())
+            if (child->getNumberOfRunningActions() > 0) return true;
         return false;
     }
 

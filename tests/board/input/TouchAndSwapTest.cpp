@@ -123,6 +123,7 @@ TEST_F(MoveTest, WallBetweenTheCellsOnlyBumpsThePieces) {
     // The same board with a wall over (1,2): the swap upwards would line up.
     std::vector<std::string> board = kBoard;
     board[2] = "R R G+Line_Top B";
+    board[0] = "Y Y B Y";  // another move, so that the board is not reshuffled
     ASSERT_NE(play(board), nullptr);
     const std::vector<Piece> before = snapshot();
     GameElement* lower = piece(1, 2);
@@ -178,9 +179,10 @@ TEST_F(MoveTest, ButterflyMovedByTheSwapActsAtTheEndOfTheMove) {
     ASSERT_NE(play(board), nullptr);
     GameElement* butterfly = piece(1, 2);
     swap(1, 2, 2, 2);  // the red comes down into row 1
+    frames(11);        // landed; the move is being resolved
+    EXPECT_EQ(std::count(scene->actedElements.begin(), scene->actedElements.end(), butterfly), 1);
     ASSERT_TRUE(settle());
     EXPECT_EQ(realized(FishRed), 3);
-    EXPECT_EQ(std::count(scene->actedElements.begin(), scene->actedElements.end(), butterfly), 1);
 }
 
 }  // namespace
