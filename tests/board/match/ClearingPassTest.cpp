@@ -119,6 +119,42 @@ TEST_P(ComboSounds, StepUpPerPassAndWrapAfterEight) {
 INSTANTIATE_TEST_SUITE_P(Board, ComboSounds,
                          ::testing::Values(ComboCase{0, "combo_0"}, ComboCase{7, "combo_7"}, ComboCase{8, "combo_0"}));
 
+struct HandOverCase {
+    const char* name;
+    bool swapped;
+    bool forceMode;
+    bool notMove;
+};
+
+void PrintTo(const HandOverCase& c, std::ostream* os) { *os << c.name; }
+
+class HandOvers : public ClearingTest, public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(HandOvers, SayWhetherThePassCountsAsAMove) {
+    const HandOverCase& c = GetParam();
+    ASSERT_NE(start({"G B G B", "R R R G"}), nullptr);
+    scene->forceMode = c.forceMode;
+    ASSERT_TRUE(c.swapped ? scene->clearCheck(at(0, 0), at(1, 0)) : scene->clearCheck(-1, -1));
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(scene->lastClearOverNotMove, c.notMove);
+}
+
+INSTANTIATE_TEST_SUITE_P(Board, HandOvers,
+                         ::testing::Values(HandOverCase{"Swap", true, false, false},
+                                           HandOverCase{"AfterARefill", false, false, true},
+                                           HandOverCase{"SwapWithTheForceProp", true, true, true}),
+                         [](const ::testing::TestParamInfo<HandOverCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ClearingTest, StartingThePassAgainReplacesThePendingOne) {
+    ASSERT_NE(start({"G B G B", "R R R G"}), nullptr);
+    ASSERT_TRUE(scene->clearCheck(at(0, 0), at(1, 0)));
+    scene->doClear(true);
+    ASSERT_TRUE(finish());
+    EXPECT_TRUE(scene->lastClearOverNotMove);
+    for (int frame = 0; frame < 30; ++frame) engine::Director::getInstance()->step(1.f / 60.f);
+    EXPECT_EQ(scene->clearOverCalls, 1);
+}
+
 TEST_F(ClearingTest, ResetForClearKeepsTheMoveOnlyWhenAsked) {
     ASSERT_NE(start({"G B G B", "R R R R"}), nullptr);
     ASSERT_TRUE(scene->clearCheck(at(0, 1), -1));
