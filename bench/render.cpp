@@ -3,8 +3,8 @@
 // - BM_StandInLevelFrame: a scene shaped like a level (full-screen gradient,
 //   board backdrop, 81 pieces of 120 x 120 with transparent corners, cell
 //   frames, a top bar in nine slices, a progress bar, a clipped panel);
-// - BM_LevelSceneFrame: the real level scene of the first level, when the game
-//   content is built and the scene can be created.
+// - BM_LevelSceneFrame: the real level scene of the first shipped level with a
+//   full 9 x 9 board, when the game content is built.
 // Each with the renderer's own choice of threads (/0) and on one thread (/1).
 #include <benchmark/benchmark.h>
 
@@ -129,11 +129,23 @@ void BM_StandInLevelFrame(benchmark::State& state) {
 BENCHMARK(BM_StandInLevelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef PEBBLIX_BENCH_LEVEL_SCENE
+// The first shipped level whose board is a full 9 x 9 of open cells.
+GameScene* fullBoardLevel() {
+    for (int level = 0; level < 120; ++level) {
+        GameScene* scene = GameScene::create(level, false);
+        if (!scene || scene->blocks.size() != 81) continue;
+        bool allOpen = true;
+        for (const GameScene::Block& block : scene->blocks) allOpen = allOpen && block.enabled;
+        if (allOpen) return scene;
+    }
+    return nullptr;
+}
+
 void BM_LevelSceneFrame(benchmark::State& state) {
     Headless::setUp();
-    GameScene* scene = GameScene::create(0, false);
+    GameScene* scene = fullBoardLevel();
     if (!scene) {
-        state.SkipWithError("the level scene cannot be created (is the game content built?)");
+        state.SkipWithError("no 9 x 9 level scene can be created (is the game content built?)");
         return;
     }
     Director::getInstance()->runWithScene(scene);

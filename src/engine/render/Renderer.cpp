@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <atomic>
 
 #include "engine/nodes/ClippingNode.h"
 #include "engine/nodes/Texture2D.h"
@@ -237,17 +238,24 @@ void Renderer::render(Node* root) {
         _workers.push_back(std::make_unique<Renderer>(_target));
         _workers.back()->_owner = this;
     }
+    // Rows are shared out in stripes, taken in turn by whichever thread is
+    // free, so that a busy part of the picture does not wait on one thread.
+    constexpr int kStripe = 64;
     const int h = _target.height();
-    auto run = [&](int band) {
-        Renderer& worker = *_workers[std::size_t(band)];
-        worker._sampling = _sampling;
-        worker._bandY0 = int(std::int64_t(h) * band / threads);
-        worker._bandY1 = int(std::int64_t(h) * (band + 1) / threads);
-        for (const Op& op : ops) op(worker);
+    const int stripes = (h + kStripe - 1) / kStripe;
+    std::atomic<int> next{0};
+    auto run = [&](int worker) {
+        Renderer& band = *_workers[std::size_t(worker)];
+        band._sampling = _sampling;
+        for (int stripe = next++; stripe < stripes; stripe = next++) {
+            band._bandY0 = stripe * kStripe;
+            band._bandY1 = std::min(h, band._bandY0 + kStripe);
+            for (const Op& op : ops) op(band);
+        }
     };
     std::vector<std::thread> helpers;
     helpers.reserve(std::size_t(threads - 1));
-    for (int band = 1; band < threads; ++band) helpers.emplace_back(run, band);
+    for (int worker = 1; worker < threads; ++worker) helpers.emplace_back(run, worker);
     run(0);
     for (std::thread& t : helpers) t.join();
 }
