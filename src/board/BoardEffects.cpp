@@ -6,6 +6,14 @@
 #include "engine/nodes/Sprite.h"
 #include "services/CommonUtils.h"
 
+namespace {
+
+// Tag of the action that keeps the element layer busy while effects hold the
+// board from settling.
+constexpr int kSettleHoldTag = 0x5e771e;
+
+}  // namespace
+
 void GameScene::runTopLayerEffect(engine::Node* node, engine::FiniteTimeAction* action) {
     topLayer->runAction(
         engine::TargetedAction::create(node, engine::Sequence::create(action, engine::RemoveSelf::create())));
@@ -18,4 +26,16 @@ engine::Node* GameScene::playFrameEffect(const std::string& name, int frames, fl
     topLayer->addChild(effect);
     runTopLayerEffect(effect, VeskoLibrary::CommonUtils::createFSAnimate(name, frames, delay, false));
     return effect;
+}
+
+void GameScene::holdSettle() {
+    if (_settleHolds++ > 0) return;
+    engine::Action* hold = engine::RepeatForever::create(engine::DelayTime::create(1.f));
+    hold->setTag(kSettleHoldTag);
+    elementLayer->runAction(hold);
+}
+
+void GameScene::releaseSettle() {
+    if (_settleHolds == 0 || --_settleHolds > 0) return;
+    elementLayer->stopActionByTag(kSettleHoldTag);
 }

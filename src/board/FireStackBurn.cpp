@@ -31,9 +31,13 @@ void GameScene::burnFireStack(Block& block) {
     fire->setFlippedX(status == 2 || status == 4);
     fire->setFlippedY(status == 3 || status == 4);
     topLayer->addChild(fire);
+    holdSettle();
     runTopLayerEffect(fire, engine::Sequence::create(
                                 VeskoLibrary::CommonUtils::createFSAnimate("game-fish-fire1", 5, kFrame, false),
-                                engine::CallFunc::create([this] { burnOutFireStacks(); })));
+                                engine::CallFunc::create([this] {
+                                    burnOutFireStacks();
+                                    releaseSettle();
+                                })));
 }
 
 void GameScene::burnOutFireStacks() {
@@ -88,11 +92,15 @@ void GameScene::throwFireball(const engine::Vec2& from, int target) {
         engine::RotateBy::create(kFireballFlight, 360.f),
         VeskoLibrary::CommonUtils::createFSAnimate("game-fish-fire5", 6, 0.0625f, false)));
 
+    holdSettle();
     runTopLayerEffect(ball, engine::Sequence::create(
                                 engine::MoveTo::create(kFireballFlight, to),
                                 engine::CallFunc::create([spinner] { spinner->removeFromParent(); }),
                                 VeskoLibrary::CommonUtils::createFSAnimate("game-fish-fire5-bomb", 4, kFrame, false),
-                                engine::CallFunc::create([this, target] { fireballHit(target); })));
+                                engine::CallFunc::create([this, target] {
+                                    fireballHit(target);
+                                    releaseSettle();
+                                })));
 }
 
 void GameScene::fireballHit(int target) {

@@ -308,6 +308,12 @@ public:
     // Forgets a piece that leaves the board in the per-move lists.
     void forgetElement(GameElement* element);
 
+    // An effect that will still change the board when it ends (a burning fire
+    // stack, a fireball in flight) holds the element layer busy, so that the
+    // board does not settle before it: each hold is released once.
+    void holdSettle();
+    void releaseSettle();
+
 private:
     void hitFish(Block& block);
     void hitIceBlock(Block& block);
@@ -348,6 +354,7 @@ private:
     std::vector<int> _scriptAtCell;
     std::vector<std::pair<GameElement*, int>> _portalExits;
     std::vector<int> _columnSpawns;
+    int _settleHolds = 0;
 
 public:
     void onEnterTransitionDidFinish() override;

@@ -171,6 +171,15 @@ TEST_F(HitsTest, FireStackBurnsOutOnItsFourthPartAndThrowsFireballs) {
     EXPECT_TRUE(sounds().empty());
 
     hit(0, 1, true);
+    // The board may not settle before the burn-out and its fireballs are done.
+    int frames = 0;
+    while (scene->elementLayer->getNumberOfRunningActions() > 0 && frames < 300) {
+        engine::Director::getInstance()->step(1.f / 60.f);
+        ++frames;
+    }
+    EXPECT_GT(frames, 0) << "the element layer is held while the stack burns";
+    EXPECT_TRUE(scene->fireStacks.empty()) << "burnt out before the element layer is free";
+    EXPECT_EQ(piece(0, 2), (Piece{FishRed, 0})) << "the fireballs have hit before the element layer is free";
     runUntilRest();
     EXPECT_TRUE(scene->fireStacks.empty());
     for (auto [row, col] : parts) EXPECT_EQ(piece(row, col), kEmpty);
