@@ -3,6 +3,8 @@
 //   pebblix-sim level compile IN.tmx OUT.tmx.bin
 //   pebblix-sim level decrypt IN.tmx.bin OUT.tmx
 //   pebblix-sim level show LEVEL [--seed N]
+//   pebblix-sim replay LEVEL [--seed N] [--with-prop] [--no-video] [--script FILE|-]
+//   pebblix-sim autoplay [--from A --to B] [--seeds K] [--jobs N] [--json FILE]
 //
 // LEVEL is a .tmx file, a .tmx.bin file or a level number of the shipped content.
 #include <cstdio>
@@ -17,6 +19,8 @@ const char* kUsage =
     "usage: pebblix-sim level compile IN.tmx OUT.tmx.bin\n"
     "       pebblix-sim level decrypt IN.tmx.bin OUT.tmx\n"
     "       pebblix-sim level show LEVEL [--seed N]\n"
+    "       pebblix-sim replay LEVEL [--seed N] [--with-prop] [--no-video] [--script FILE|-]\n"
+    "       pebblix-sim autoplay [--from A --to B] [--seeds K] [--jobs N] [--json FILE]\n"
     "LEVEL is a .tmx file, a .tmx.bin file or a level number of the shipped content.\n";
 
 }  // namespace
@@ -35,6 +39,8 @@ int main(int argc, char** argv) {
     const std::string command = args[0];
     args.erase(args.begin());
     if (command == "level") return runLevelCommand(args);
+    if (command == "replay") return runReplayCommand(args);
+    if (command == "autoplay") return runAutoplayCommand(args);
     std::fputs(kUsage, stderr);
     return fail("unknown command \"" + command + "\"");
 }

@@ -1,0 +1,287 @@
+#include "app/Simulation.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/Headless.h"
+#include "board/GameScene.h"
+#include "element/GameElement.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/HeadlessAudioBackend.h"
+#include "engine/base/Ref.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/nodes/LayerColor.h"
+#include "engine/platform/Seams.h"
+#include "engine/scene/Director.h"
+#include "services/PlatformBridge.h"
+#include "services/PlatformBridgeDesktop.h"
+#include "services/audio/VeskoAudioEngine.h"
+
+namespace {
+
+constexpr float kFrameTime = 1.f / Simulation::kFramesPerSecond;
+
+// The per-frame jobs that carry a move from the swap to the next hand-over.
+constexpr const char* kMoveJobs[] = {"WaitReadyForClear", GameScene::kWaitClearingKey,
+                                     GameScene::kWaitElementsActionKey, GameScene::kButterflyEscapeKey};
+
+engine::Director* director() { return engine::Director::getInstance(); }
+engine::EventDispatcher* events() { return director()->getEventDispatcher(); }
+
+engine::HeadlessAudioBackend* recorder() {
+    return dynamic_cast<engine::HeadlessAudioBackend*>(engine::AudioBackend::getCurrent());
+}
+
+bool hasRunningActions(const engine::Node* node) { return node != nullptr && node->getNumberOfRunningActions() > 0; }
+
+}  // namespace
+
+Simulation::Simulation(const Options& options) {
+    Headless::Options headless;
+    headless.writablePath = options.writablePath;
+    headless.seed = options.seed;
+    Headless::setUp(headless);
+
+    // Both clocks follow the frames, which start at 0 with every set-up.
+    engine::seams::setWallClock([] {
+        return kStartWallClock + static_cast<int64_t>(director()->getTotalFrames() / kFramesPerSecond);
+    });
+    engine::seams::setProcessorClock([] {
+        return static_cast<int64_t>(director()->getTotalFrames() * 1000000 / kFramesPerSecond);
+    });
+
+    // A fresh record of sounds; the one-by-one starts of an earlier run are forgotten.
+    VeskoAudioEngine::getInstance()->stopAllEffects();
+    engine::AudioBackend::setCurrent(nullptr);
+
+    VeskoLibrary::PlatformBridge::setInstance(nullptr);
+    VeskoLibrary::DesktopPlatformBridge* bridge = VeskoLibrary::DesktopPlatformBridge::getInstance();
+    bridge->reset();
+    bridge->setVideoFill(options.videoFill);
+    bridge->setVideoLoadDelay(0.f);
+    bridge->setRewardDelay(-1.f);
+}
+
+Simulation::~Simulation() {
+    director()->reset();
+    if (_scene != nullptr) _scene->release();
+    engine::AutoreleasePool::getInstance().clear();
+    VeskoLibrary::DesktopPlatformBridge::getInstance()->reset();
+    engine::seams::setWallClock({});
+    engine::seams::setProcessorClock({});
+}
+
+Simulation::Start Simulation::start(int levelIndex, bool withLevelProp) {
+    GameScene* scene = GameScene::create(levelIndex, withLevelProp);
+    if (scene == nullptr) return Start::NoScene;
+    scene->retain();
+    _scene = scene;
+    director()->runWithScene(scene);
+    for (int frame = 0; frame < kRestLimitFrames; ++frame) {
+        runFrames(1);
+        if (_scene->introductionLayer != nullptr) {
+            // The overlay takes any touch; one in the middle of the screen.
+            const engine::Vec2 origin = director()->getVisibleOrigin();
+            const engine::Size size = director()->getVisibleSize();
+            const float x = origin.x + size.width / 2.f;
+            const float y = origin.y + size.height / 2.f;
+            events()->handleTouchBegin(x, y);
+            events()->handleTouchEnd(x, y);
+            continue;
+        }
+        if (isIdle()) return Start::Ready;
+    }
+    return Start::NotAtRest;
+}
+
+void Simulation::runFrames(int count) {
+    for (int i = 0; i < count; ++i) director()->step(kFrameTime);
+}
+
+uint64_t Simulation::frameCount() const { return director()->getTotalFrames(); }
+
+bool Simulation::moveStill() const {
+    if (hasRunningActions(_scene->boardLayer) || hasRunningActions(_scene->elementLayer) ||
+        hasRunningActions(_scene->topLayer)) {
+        return false;
+    }
+    for (const GameScene::Block& block : _scene->blocks) {
+        if (hasRunningActions(block.element)) return false;
+    }
+    return std::none_of(std::begin(kMoveJobs), std::end(kMoveJobs),
+                        [this](const char* key) { return _scene->isScheduled(key); });
+}
+
+bool Simulation::isIdle() const {
+    if (_scene == nullptr) return true;
+    if (!_scene->playReady || _scene->introductionLayer != nullptr) return false;
+    if (!moveStill()) return false;
+    return !_scene->busy || _scene->levelOutcome != GameScene::LevelOutcome::None;
+}
+
+bool Simulation::runUntilIdle(int limit) {
+    for (int frame = 0; frame < limit; ++frame) {
+        if (isIdle()) return true;
+        runFrames(1);
+    }
+    return isIdle();
+}
+
+bool Simulation::isOnBoard(int row, int col) const {
+    if (_scene == nullptr) return false;
+    return row >= 0 && col >= 0 && row < static_cast<int>(_scene->mapSize.height) &&
+           col < static_cast<int>(_scene->mapSize.width);
+}
+
+engine::Vec2 Simulation::cellCentre(int row, int col) const {
+    const int index = row * static_cast<int>(_scene->mapSize.width) + col;
+    return _scene->boardLayer->convertToWorldSpace(_scene->blocks.at(static_cast<std::size_t>(index)).position);
+}
+
+void Simulation::tap(int row, int col) {
+    const engine::Vec2 p = cellCentre(row, col);
+    events()->handleTouchBegin(p.x, p.y);
+    events()->handleTouchEnd(p.x, p.y);
+}
+
+void Simulation::drag(int row, int col, Direction direction) {
+    const engine::Vec2 p = cellCentre(row, col);
+    float dx = 0.f;
+    float dy = 0.f;
+    switch (direction) {
+        case Direction::Up: dy = kDragDistance; break;
+        case Direction::Down: dy = -kDragDistance; break;
+        case Direction::Left: dx = -kDragDistance; break;
+        case Direction::Right: dx = kDragDistance; break;
+    }
+    events()->handleTouchBegin(p.x, p.y);
+    events()->handleTouchMove(p.x + dx, p.y + dy);
+    events()->handleTouchEnd(p.x + dx, p.y + dy);
+}
+
+bool Simulation::finishVideo() { return VeskoLibrary::DesktopPlatformBridge::getInstance()->finishShownVideo(); }
+
+std::vector<std::string> Simulation::takeSounds() {
+    std::vector<std::string> names;
+    engine::HeadlessAudioBackend* audio = recorder();
+    if (audio == nullptr) return names;
+    for (const engine::AudioCall& call : audio->takeCalls()) {
+        if (call.kind != engine::AudioCall::Kind::PlayEffect) continue;
+        std::string name = call.file;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mp3") == 0) name.resize(name.size() - 4);
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+std::string Simulation::stateJson(const std::string& command, const std::vector<std::string>& sounds) const {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> out(buffer);
+    const GameScene* scene = _scene;
+    out.StartObject();
+    out.Key("command");
+    out.String(command.c_str(), static_cast<rapidjson::SizeType>(command.size()));
+    out.Key("steps");
+    out.Int(scene != nullptr ? scene->steps : 0);
+    out.Key("busy");
+    out.Bool(scene != nullptr && scene->busy);
+    out.Key("levelEnded");
+    out.Bool(scene != nullptr && scene->levelEnded);
+    // Dialogs are laid over the scene by the level flow; this build opens none,
+    // so the list stays empty.
+    out.Key("dialogs");
+    out.StartArray();
+    out.EndArray();
+
+    out.Key("targets");
+    out.StartArray();
+    if (scene != nullptr) {
+        for (const auto& [type, target] : scene->targets) {
+            out.StartObject();
+            out.Key("type");
+            out.Int(static_cast<int>(type));
+            out.Key("required");
+            out.Int(target.required);
+            out.Key("realized");
+            out.Int(target.realized);
+            out.EndObject();
+        }
+    }
+    out.EndArray();
+
+    out.Key("width");
+    out.Int(scene != nullptr ? static_cast<int>(scene->mapSize.width) : 0);
+    out.Key("height");
+    out.Int(scene != nullptr ? static_cast<int>(scene->mapSize.height) : 0);
+
+    out.Key("cells");
+    out.StartArray();
+    if (scene != nullptr) {
+        for (const GameScene::Block& block : scene->blocks) {
+            out.StartObject();
+            out.Key("row");
+            out.Int(block.row);
+            out.Key("col");
+            out.Int(block.col);
+            out.Key("enabled");
+            out.Bool(block.enabled);
+            out.Key("element");
+            if (block.element == nullptr) {
+                out.Null();
+            } else {
+                out.StartObject();
+                out.Key("type");
+                out.Int(static_cast<int>(block.element->getElementType()));
+                out.Key("status");
+                out.Int(block.element->getElementStatus());
+                out.Key("multiple");
+                out.Int(block.element->getMultiple());
+                out.EndObject();
+            }
+            out.Key("layers");
+            out.StartArray();
+            for (const GameElement* layer : block.subElements) {
+                out.StartObject();
+                out.Key("type");
+                out.Int(static_cast<int>(layer->getElementType()));
+                out.Key("status");
+                out.Int(layer->getElementStatus());
+                out.EndObject();
+            }
+            out.EndArray();
+            out.EndObject();
+        }
+    }
+    out.EndArray();
+
+    out.Key("hint");
+    out.StartArray();
+    if (scene != nullptr) {
+        std::vector<int> hint(scene->hintSet.begin(), scene->hintSet.end());
+        std::sort(hint.begin(), hint.end());
+        for (int cell : hint) out.Int(cell);
+    }
+    out.EndArray();
+
+    out.Key("sounds");
+    out.StartArray();
+    for (const std::string& name : sounds) out.String(name.c_str(), static_cast<rapidjson::SizeType>(name.size()));
+    out.EndArray();
+    out.EndObject();
+    return buffer.GetString();
+}
+
+TemporaryFolder::TemporaryFolder(const std::string& prefix) {
+    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) _path = pattern + "/";
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    if (_path.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(_path, ec);
+}

@@ -1,0 +1,185 @@
+// The hint-taking bot: plays one level to its end and measures every move.
+#include "AutoplayRun.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "app/Simulation.h"
+#include "board/GameScene.h"
+#include "element/GameElement.h"
+
+namespace {
+
+constexpr int kSpareMoves = 50;
+
+double threadMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// The swap the hint shows, as the player reads it: a hint of two cells is a
+// combination of the two; otherwise one hinted piece moves into a neighbouring
+// cell outside the hint, in line with all the others and of their kind.
+bool hintedMove(const GameScene& scene, int& from, int& to) {
+    std::vector<int> hint(scene.hintSet.begin(), scene.hintSet.end());
+    std::sort(hint.begin(), hint.end());
+    if (hint.empty()) return false;
+    const int width = static_cast<int>(scene.mapSize.width);
+    const int height = static_cast<int>(scene.mapSize.height);
+    const auto inHint = [&hint](int cell) { return std::binary_search(hint.begin(), hint.end(), cell); };
+    const auto neighbours = [width, height](int cell) {
+        const int row = cell / width;
+        const int col = cell % width;
+        return std::vector<int>{col < width - 1 ? cell + 1 : -1, row < height - 1 ? cell + width : -1,
+                                col >= 1 ? cell - 1 : -1, row >= 1 ? cell - width : -1};
+    };
+    if (hint.size() == 2) {
+        for (int n : neighbours(hint[0])) {
+            if (n != hint[1]) continue;
+            from = hint[0];
+            to = hint[1];
+            return true;
+        }
+        return false;
+    }
+    for (int moving : hint) {
+        const GameElement* piece = scene.blocks[static_cast<std::size_t>(moving)].element;
+        if (piece == nullptr) continue;
+        for (int target : neighbours(moving)) {
+            if (target < 0 || inHint(target) || !scene.isBlockIndexEnable(target) || !scene.isCanSwap(moving, target)) {
+                continue;
+            }
+            const bool fits = std::all_of(hint.begin(), hint.end(), [&](int cell) {
+                if (cell == moving) return true;
+                const GameElement* other = scene.blocks[static_cast<std::size_t>(cell)].element;
+                const bool inLine = cell / width == target / width || cell % width == target % width;
+                return inLine && other != nullptr && other->getElementType() == piece->getElementType();
+            });
+            if (!fits) continue;
+            from = moving;
+            to = target;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string oneLine(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    for (std::size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, "; ");
+    std::replace(text.begin(), text.end(), '\t', ' ');
+    return text;
+}
+
+RunResult faultOf(RunResult result, int move, const std::string& message) {
+    result.outcome = RunOutcome::Fault;
+    result.faultMove = move;
+    result.fault = oneLine(message);
+    return result;
+}
+
+}  // namespace
+
+RunResult playLevel(int level, uint32_t seed) {
+    RunResult result;
+    result.level = level;
+    result.seed = seed;
+
+    TemporaryFolder writable("pebblix-autoplay");
+    if (writable.path().empty()) return faultOf(result, 0, "cannot make a temporary folder");
+    Simulation::Options options;
+    options.writablePath = writable.path();
+    options.seed = seed;
+    Simulation sim(options);
+    const Simulation::Start start = sim.start(level - 1, false);
+    if (start == Simulation::Start::NoScene) return faultOf(result, 0, "the level cannot be set up");
+    GameScene& scene = *sim.scene();
+    result.initialSteps = scene.initialSteps;
+    if (start == Simulation::Start::NotAtRest) {
+        result.gameFrames = static_cast<int64_t>(sim.frameCount());
+        return faultOf(result, 0, "the start of the level did not come to rest within 120 s of game time");
+    }
+    if (std::string broken = scene.checkBoardInvariants(); !broken.empty()) {
+        return faultOf(result, 0, "board invariant broken: " + broken);
+    }
+
+    while (scene.levelOutcome == GameScene::LevelOutcome::None) {
+        // Every move spends one, so the level must have ended by now.
+        if (result.moves > result.initialSteps + kSpareMoves) {
+            return faultOf(result, result.moves, "the level did not end when its moves were spent");
+        }
+        int from = -1;
+        int to = -1;
+        if (!hintedMove(scene, from, to)) return faultOf(result, result.moves, "the hint shows no move");
+        const int stepsBefore = scene.steps;
+        const int width = static_cast<int>(scene.mapSize.width);
+        const double began = threadMicros();
+        sim.tap(from / width, from % width);
+        sim.tap(to / width, to % width);
+        const bool rested = sim.runUntilIdle();
+        const double spent = threadMicros() - began;
+        ++result.moves;
+        result.logicMicros += spent;
+        result.maxLogicMicros = std::max(result.maxLogicMicros, spent);
+        result.gameFrames = static_cast<int64_t>(sim.frameCount());
+        if (!rested) {
+            return faultOf(result, result.moves, "the move did not resolve within 120 s of game time");
+        }
+        if (std::string broken = scene.checkBoardInvariants(); !broken.empty()) {
+            return faultOf(result, result.moves, "board invariant broken: " + broken);
+        }
+        if (scene.steps == stepsBefore && scene.levelOutcome == GameScene::LevelOutcome::None) {
+            return faultOf(result, result.moves,
+                           "the hinted swap of cells " + std::to_string(from) + " and " + std::to_string(to) +
+                               " was not taken as a move");
+        }
+    }
+    switch (scene.levelOutcome) {
+        case GameScene::LevelOutcome::Passed: result.outcome = RunOutcome::Passed; break;
+        case GameScene::LevelOutcome::OutOfMoves: result.outcome = RunOutcome::OutOfMoves; break;
+        default: result.outcome = RunOutcome::ButterflyEscaped; break;
+    }
+    return result;
+}
+
+const char* outcomeName(RunOutcome outcome) {
+    switch (outcome) {
+        case RunOutcome::Passed: return "passed";
+        case RunOutcome::OutOfMoves: return "out of moves";
+        case RunOutcome::ButterflyEscaped: return "butterfly escaped";
+        case RunOutcome::Fault: break;
+    }
+    return "fault";
+}
+
+std::string encodeResult(const RunResult& r) {
+    std::ostringstream out;
+    out.precision(17);
+    out << static_cast<int>(r.outcome) << '\t' << r.initialSteps << '\t' << r.moves << '\t' << r.gameFrames << '\t'
+        << r.logicMicros << '\t' << r.maxLogicMicros << '\t' << r.faultMove << '\t' << oneLine(r.fault);
+    return out.str();
+}
+
+RunResult decodeResult(int level, uint32_t seed, const std::string& line) {
+    RunResult r;
+    r.level = level;
+    r.seed = seed;
+    std::istringstream in(line);
+    int outcome = static_cast<int>(RunOutcome::Fault);
+    in >> outcome >> r.initialSteps >> r.moves >> r.gameFrames >> r.logicMicros >> r.maxLogicMicros >> r.faultMove;
+    if (!in || outcome < 0 || outcome > static_cast<int>(RunOutcome::Fault)) {
+        r.outcome = RunOutcome::Fault;
+        r.faultMove = -1;
+        r.fault = "unreadable result from the worker process";
+        return r;
+    }
+    r.outcome = static_cast<RunOutcome>(outcome);
+    in.get();  // the tab before the message
+    std::getline(in, r.fault);
+    return r;
+}

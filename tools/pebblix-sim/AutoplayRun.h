@@ -1,0 +1,30 @@
+// One autoplay run: a level played by the hint-taking bot under one seed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class RunOutcome { Passed, OutOfMoves, ButterflyEscaped, Fault };
+
+struct RunResult {
+    int level = 0;  // level number, from 1
+    uint32_t seed = 0;
+    RunOutcome outcome = RunOutcome::Fault;
+    int initialSteps = 0;
+    int moves = 0;  // moves the bot made
+    int64_t gameFrames = 0;
+    // Processor time of the game logic over all moves, and of the slowest move.
+    double logicMicros = 0;
+    double maxLogicMicros = 0;
+    // For a fault: the move it showed after (0: the start of the level, -1: unknown).
+    int faultMove = 0;
+    std::string fault;
+};
+
+// Plays the level (number from 1) to its end with the bot.
+RunResult playLevel(int level, uint32_t seed);
+
+const char* outcomeName(RunOutcome outcome);
+// A result as one line without the level and seed, and back.
+std::string encodeResult(const RunResult& result);
+RunResult decodeResult(int level, uint32_t seed, const std::string& line);

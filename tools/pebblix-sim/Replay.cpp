@@ -1,0 +1,291 @@
+// pebblix-sim replay LEVEL [--seed N] [--with-prop] [--no-video] [--script FILE|-]
+//
+// Plays one level headlessly: after the start sequence, reads one command a
+// line, runs frames until the game is idle and prints the state as one JSON
+// object a line.
+#include <tinyxml2.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "LevelSource.h"
+#include "app/Simulation.h"
+#include "board/GameScene.h"
+
+namespace {
+
+constexpr long kMaxFrames = 3600L * Simulation::kFramesPerSecond;
+
+struct ReplayArgs {
+    std::string level;
+    std::optional<uint32_t> seed;
+    bool withProp = false;
+    bool video = true;
+    std::string script = "-";
+};
+
+bool parseNumber(const std::string& text, long& value) {
+    if (text.empty()) return false;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+// False (with the message) when the arguments are not understood.
+bool parseArgs(const std::vector<std::string>& args, ReplayArgs& out, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--seed") {
+            long seed = 0;
+            if (!hasValue || !parseNumber(args[i + 1], seed) || seed < 0 || seed > 0xFFFFFFFFL) {
+                error = "--seed wants a whole number from 0 to 4294967295";
+                return false;
+            }
+            out.seed = static_cast<uint32_t>(seed);
+            ++i;
+        } else if (arg == "--script") {
+            if (!hasValue) {
+                error = "--script wants a file, or - for standard input";
+                return false;
+            }
+            out.script = args[++i];
+        } else if (arg == "--with-prop") {
+            out.withProp = true;
+        } else if (arg == "--no-video") {
+            out.video = false;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            error = "replay: unknown option \"" + arg + "\"";
+            return false;
+        } else if (out.level.empty()) {
+            out.level = arg;
+        } else {
+            error = "replay takes one LEVEL";
+            return false;
+        }
+    }
+    if (out.level.empty()) {
+        error = "replay wants a LEVEL (a level number, a .tmx or a .tmx.bin file)";
+        return false;
+    }
+    return true;
+}
+
+// For a level given as a file: the line where its map text goes wrong, so that
+// the message points at it. Empty when the file reads as a map (or is no file).
+std::string mapFault(const std::string& level) {
+    const bool encrypted = endsWith(level, ".tmx.bin");
+    if (!encrypted && !endsWith(level, ".tmx")) return {};
+    std::string text;
+    if (!readWholeFile(level, text)) return {};
+    if (encrypted) text = decryptLevelBytes(text);
+    if (text.empty()) return {};
+    tinyxml2::XMLDocument doc;
+    if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
+        return level + ": line " + std::to_string(doc.ErrorLineNum()) + ": the map is not well-formed XML (" +
+               doc.ErrorName() + ")";
+    }
+    const tinyxml2::XMLElement* root = doc.RootElement();
+    if (root == nullptr) return level + ": line 1: the file holds no map";
+    if (std::string(root->Name()) != "map") {
+        return level + ": line " + std::to_string(root->GetLineNum()) + ": the document is a <" + root->Name() +
+               ">, not a <map>";
+    }
+    return {};
+}
+
+std::vector<std::string> splitWords(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+std::string joinWords(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) {
+        if (!text.empty()) text += ' ';
+        text += word;
+    }
+    return text;
+}
+
+class Replayer {
+public:
+    explicit Replayer(Simulation& sim) : _sim(sim) {}
+
+    // Runs one script line; false (with the message) for a bad command.
+    bool run(const std::vector<std::string>& words, std::string& error) {
+        const std::string& name = words[0];
+        const std::size_t argc = words.size() - 1;
+        if (name == "state") {
+            if (argc != 0) return wrongArgs("state", error);
+            return true;
+        }
+        if (name == "tap") {
+            int row = 0;
+            int col = 0;
+            if (argc != 2) return wrongArgs("tap R C", error);
+            if (!cell(words[1], words[2], row, col, error)) return false;
+            _sim.tap(row, col);
+        } else if (name == "drag") {
+            int row = 0;
+            int col = 0;
+            if (argc != 3) return wrongArgs("drag R C up|down|left|right", error);
+            if (!cell(words[1], words[2], row, col, error)) return false;
+            Simulation::Direction direction;
+            if (words[3] == "up") direction = Simulation::Direction::Up;
+            else if (words[3] == "down") direction = Simulation::Direction::Down;
+            else if (words[3] == "left") direction = Simulation::Direction::Left;
+            else if (words[3] == "right") direction = Simulation::Direction::Right;
+            else {
+                error = "drag goes up, down, left or right, not \"" + words[3] + "\"";
+                return false;
+            }
+            _sim.drag(row, col, direction);
+        } else if (name == "swap") {
+            int r1 = 0;
+            int c1 = 0;
+            int r2 = 0;
+            int c2 = 0;
+            if (argc != 4) return wrongArgs("swap R1 C1 R2 C2", error);
+            if (!cell(words[1], words[2], r1, c1, error) || !cell(words[3], words[4], r2, c2, error)) return false;
+            _sim.tap(r1, c1);
+            _sim.tap(r2, c2);
+        } else if (name == "frames") {
+            long count = 0;
+            if (argc != 1) return wrongArgs("frames N", error);
+            if (!parseNumber(words[1], count) || count < 0 || count > kMaxFrames) {
+                error = "frames wants a whole number from 0 to " + std::to_string(kMaxFrames);
+                return false;
+            }
+            _sim.runFrames(static_cast<int>(count));
+        } else if (name == "video") {
+            if (argc != 0) return wrongArgs("video", error);
+            if (!_sim.finishVideo()) {
+                error = "video: no rewarded video is being shown";
+                return false;
+            }
+        } else if (name == "prop") {
+            if (argc != 1) return wrongArgs("prop T", error);
+            error = "prop: props are not available in this version of the game";
+            return false;
+        } else if (name == "press") {
+            if (argc != 1) return wrongArgs("press HANDLER", error);
+            error = "press: no dialog is open (dialogs are not available in this version of the game)";
+            return false;
+        } else {
+            error = "unknown command \"" + name + "\"";
+            return false;
+        }
+        _rested = _sim.runUntilIdle();
+        return true;
+    }
+
+    // The last command's frames ran out before the game came to rest.
+    bool rested() const { return _rested; }
+
+private:
+    static bool wrongArgs(const std::string& usage, std::string& error) {
+        error = "expected \"" + usage + "\"";
+        return false;
+    }
+
+    bool cell(const std::string& rowText, const std::string& colText, int& row, int& col, std::string& error) const {
+        long r = 0;
+        long c = 0;
+        if (!parseNumber(rowText, r) || !parseNumber(colText, c)) {
+            error = "a cell is two whole numbers, row and column, not \"" + rowText + " " + colText + "\"";
+            return false;
+        }
+        const GameScene* scene = _sim.scene();
+        if (r < -1000000 || r > 1000000 || c < -1000000 || c > 1000000 ||
+            !_sim.isOnBoard(static_cast<int>(r), static_cast<int>(c))) {
+            error = "cell (" + rowText + ", " + colText + ") is off the board (" +
+                    std::to_string(static_cast<int>(scene->mapSize.height)) + " rows, " +
+                    std::to_string(static_cast<int>(scene->mapSize.width)) + " columns)";
+            return false;
+        }
+        row = static_cast<int>(r);
+        col = static_cast<int>(c);
+        return true;
+    }
+
+    Simulation& _sim;
+    bool _rested = true;
+};
+
+int play(const ReplayArgs& args, const std::string& writable, std::istream& script, const std::string& scriptName) {
+    Simulation::Options options;
+    options.writablePath = writable;
+    options.seed = args.seed;
+    options.videoFill = args.video;
+    Simulation sim(options);
+
+    LevelSource source;
+    std::string error;
+    if (!source.prepare(args.level, error)) return fail(error);
+    switch (sim.start(source.index(), args.withProp)) {
+        case Simulation::Start::NoScene:
+            return fail(source.description() + ": not a playable level (not a map the game can read, or no fish colour)");
+        case Simulation::Start::NotAtRest:
+            std::fprintf(stderr, "pebblix-sim: %s: the start of the level did not come to rest within %d s of game time\n",
+                         source.description().c_str(), Simulation::kRestLimitFrames / Simulation::kFramesPerSecond);
+            break;
+        case Simulation::Start::Ready:
+            break;
+    }
+
+    Replayer replayer(sim);
+    std::string line;
+    for (int number = 1; std::getline(script, line); ++number) {
+        const std::vector<std::string> words = splitWords(line);
+        if (words.empty() || words[0][0] == '#') continue;
+        if (!replayer.run(words, error)) {
+            std::fflush(stdout);
+            return fail(scriptName + ": line " + std::to_string(number) + ": " + error);
+        }
+        if (!replayer.rested()) {
+            std::fprintf(stderr, "pebblix-sim: %s: line %d: the game did not come to rest within %d s of game time\n",
+                         scriptName.c_str(), number, Simulation::kRestLimitFrames / Simulation::kFramesPerSecond);
+        }
+        const std::string json = sim.stateJson(joinWords(words), sim.takeSounds());
+        std::fwrite(json.data(), 1, json.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runReplayCommand(const std::vector<std::string>& argv) {
+    ReplayArgs args;
+    std::string error;
+    if (!parseArgs(argv, args, error)) return fail(error);
+    if (const std::string fault = mapFault(args.level); !fault.empty()) return fail(fault);
+
+    std::ifstream file;
+    if (args.script != "-") {
+        file.open(args.script);
+        if (!file) return fail(args.script + ": cannot read the script");
+    }
+    std::istream& script = args.script == "-" ? std::cin : file;
+    const std::string scriptName = args.script == "-" ? "script" : args.script;
+
+    // A fresh writable folder unless one is given, so that the player's own
+    // state is neither read nor changed.
+    std::optional<TemporaryFolder> writable;
+    if (std::getenv("PEBBLIX_WRITABLE_DIR") == nullptr) {
+        writable.emplace("pebblix-sim-state");
+        if (writable->path().empty()) return fail("cannot make a temporary folder");
+    }
+    return play(args, writable ? writable->path() : std::string(), script, scriptName);
+}
