@@ -2,6 +2,7 @@
 // praise word for the move just finished and the repeating hint.
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "board/GameScene.h"
 #include "element/GameElement.h"
@@ -40,25 +41,32 @@ std::unordered_set<int> GameScene::findHintSet() const {
     Candidate axis;
     Candidate current;
 
-    // Whether the piece `moving` standing in some cell would line up with the
-    // piece of `cell`.
-    const auto extends = [this](const GameElement* moving, int cell) {
+    // Per cell, asked once (every cell is looked at from up to four sides):
+    // whether the player may pick its piece, and which pieces it lines up with
+    // (-1 none; fish by colour, hedgehogs by stage).
+    std::vector<char> pickable(blocks.size());
+    std::vector<int> lineKey(blocks.size());
+    for (int cell = 0; cell < count; ++cell) {
+        pickable[cell] = isBlockIndexEnable(cell);
         const Block& block = blocks[cell];
-        if (!isMatchable(block)) return false;
-        const GameElement* piece = block.element;
-        if (piece->getElementType() != moving->getElementType()) return false;
-        return moving->getElementType() != Hedgehog || piece->getElementStatus() == moving->getElementStatus();
-    };
+        if (!isMatchable(block)) {
+            lineKey[cell] = -1;
+            continue;
+        }
+        const ElementType kind = block.element->getElementType();
+        lineKey[cell] = kind == Hedgehog ? 100 + block.element->getElementStatus() : kind;
+    }
+    const bool anyWall = !walls.empty();
 
     for (int a = 0; a < count; ++a) {
-        if (!isBlockIndexEnable(a)) continue;
+        if (!pickable[a]) continue;
         const int row = a / width;
         const int col = a % width;
         const int neighbours[4] = {col < width - 1 ? a + 1 : -1, row < height - 1 ? a + width : -1,
                                    col >= 1 ? a - 1 : -1, row >= 1 ? a - width : -1};
         const GameElement* pieceA = blocks[a].element;
         for (int b : neighbours) {
-            if (b < 0 || !isBlockIndexEnable(b) || !isCanSwap(a, b)) continue;
+            if (b < 0 || !pickable[b] || (anyWall && !isCanSwap(a, b))) continue;
             const GameElement* pieceB = blocks[b].element;
             const bool bothFish = isFishElement(pieceA->getElementType()) && isFishElement(pieceB->getElementType());
             if (bothFish) {
@@ -82,6 +90,7 @@ std::unordered_set<int> GameScene::findHintSet() const {
             } else if (kindB != Hedgehog) {
                 continue;
             }
+            const int keyB = kindB == Hedgehog ? 100 + pieceB->getElementStatus() : kindB;
 
             current.size = 0;
             for (int horizontal = 1; horizontal >= 0; --horizontal) {
@@ -94,7 +103,7 @@ std::unordered_set<int> GameScene::findHintSet() const {
                         if (horizontal) c += direction; else r += direction;
                         if (r < 0 || r >= height || c < 0 || c >= width) break;
                         const int cell = a + (horizontal ? (c - col) : (r - row) * width);
-                        if (cell == b || !extends(pieceB, cell)) break;
+                        if (cell == b || lineKey[cell] != keyB) break;
                         axis.push(cell);
                     }
                 }
