@@ -10,6 +10,8 @@
 // Needs the content built (the pebblix-art-content target of a plain build).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +23,9 @@
 #include <vector>
 
 #include "app/Headless.h"
+#include "board/ElementType.h"
+#include "board/GameScene.h"
+#include "element/GameElement.h"
 #include "engine/animation/ActionTimeline.h"
 #include "engine/animation/AnimationFile.h"
 #include "engine/base/MissingContent.h"
@@ -69,26 +74,48 @@ engine::ValueMap stringTable(const std::string& language) {
 
 std::string fileName(const std::string& path) { return fs::path(path).filename().string(); }
 
-// One entry of the run list: builds nodes in the scene; then `frames` frames are stepped.
+// One entry of the run list: builds nodes in the plain scene it is given and returns the scene to run (that
+// one, or a scene of the game); then `frames` frames are stepped.
 struct ContentRun {
     std::string name;
-    std::function<void(engine::Scene*)> build;
+    std::function<engine::Scene*(engine::Scene*)> build;
     int frames = 2;
 };
 
+// Builds nodes in the scene and runs it.
+ContentRun inScene(std::string name, std::function<void(engine::Scene*)> build, int frames = 2) {
+    return {std::move(name),
+            [build = std::move(build)](engine::Scene* scene) {
+                build(scene);
+                return scene;
+            },
+            frames};
+}
+
+// Every kind that stands on the board, with the statuses it can have.
+std::vector<std::pair<ElementType, int>> everyPieceAndStatus() {
+    std::vector<std::pair<ElementType, int>> pieces;
+    for (int kind = FishRed; kind <= ButterflyCatcher; ++kind) {
+        if (kind == SadFish || kind == ColorfulFish || kind == 9 || kind == 10 || kind == 28) continue;
+        const int last = isFishType(kind) ? FishStatus::Electrified : 5;
+        for (int status = 0; status <= last; ++status) pieces.emplace_back(static_cast<ElementType>(kind), status);
+    }
+    return pieces;
+}
+
 std::vector<ContentRun> contentRuns() {
     const ContentIndex& index = contentIndex();
-    return {
-        {"every sprite frame of the atlas",
+    std::vector<ContentRun> runs = {
+        inScene("every sprite frame of the atlas",
          [&index](engine::Scene* scene) {
              for (const std::string& frame : index["frame"])
                  scene->addChild(engine::Sprite::createWithSpriteFrameName(frame));
-         }},
-        {"every picture file, found by name through the search paths",
+         }),
+        inScene("every picture file, found by name through the search paths",
          [&index](engine::Scene* scene) {
              for (const std::string& path : index["file"]) scene->addChild(engine::Sprite::create(fileName(path)));
-         }},
-        {"every animation file played from its first frame to its last",
+         }),
+        inScene("every animation file played from its first frame to its last",
          [&index](engine::Scene* scene) {
              for (const std::string& file : index["anim"]) {
                  engine::AnimationNode* node = engine::AnimationFile::createNode(file);
@@ -96,43 +123,77 @@ std::vector<ContentRun> contentRuns() {
                  node->getTimeline()->gotoFrameAndPlay(0, false);
              }
          },
-         240},
-        {"every particle file emitting",
+         240),
+        inScene("every particle file emitting",
          [&index](engine::Scene* scene) {
              for (const std::string& file : index["particle"]) scene->addChild(engine::ParticleSystem::create(file));
          },
-         30},
-        {"every bitmap font with every text of both string tables",
+         30),
+        inScene("every bitmap font with every text of both string tables",
          [&index](engine::Scene* scene) {
              const engine::ValueMap en = stringTable("en"), zh = stringTable("zh");
              for (const std::string& font : index["font"])
                  for (const engine::ValueMap* table : {&en, &zh})
                      for (const auto& [key, text] : *table)
                          scene->addChild(engine::Label::createWithBMFont(font, text.asString()));
-         }},
-        {"every string key through the localisation service",
+         }),
+        inScene("every string key through the localisation service",
          [&index](engine::Scene*) {
              for (const std::string& key : index["key"]) VeskoLibrary::LocalLanguage::localizedString(key);
-         }},
-        {"every sound effect played by name",
+         }),
+        inScene("every sound effect played by name",
          [&index](engine::Scene*) {
              for (const std::string& name : index["sound"]) VeskoAudioEngine::getInstance()->playEffect(name, 1.0f);
-         }},
+         }),
+        // The game's own code from here on.
+        inScene("every piece and layer in every status, rebuilt with its transitions and idle animations",
+                [](engine::Scene* scene) {
+                    for (auto [kind, status] : everyPieceAndStatus()) {
+                        GameElement* element = GameElement::create();
+                        scene->addChild(element);
+                        element->setElement(kind, status);
+                        element->setMultiple(2);
+                        element->starAnimation(false);
+                        element->starAnimation(true);
+                        for (int previous : {0, 5, 7}) element->setElementStatus(status, true, previous);
+                    }
+                },
+                240),
     };
+    return runs;
+}
+
+// Levels and screens of the game, run as the player meets them.
+std::vector<ContentRun> gameRuns() {
+    std::vector<ContentRun> runs;
+    // A shipped level of each background, from its set-up through its start sequence.
+    for (int level = 0; level < 616; level += 100)
+        runs.push_back({"level index " + std::to_string(level),
+                        [level](engine::Scene*) -> engine::Scene* { return GameScene::create(level, false); }, 300});
+    return runs;
 }
 
 class ContentCheck : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
+        char pattern[] = "/tmp/pebblix-content-XXXXXX";
+        writable = mkdtemp(pattern);
         Headless::Options options;
         options.contentRoot = PEBBLIX_CONTENT_OUT;
+        options.writablePath = writable + "/";
+        options.seed = 7;
         Headless::setUp(options);
         MissingContent::getInstance().clear();
         scene = engine::Scene::create();
         engine::Director::getInstance()->runWithScene(scene);
         engine::Director::getInstance()->step(kFrame);
     }
-    void TearDown() override { engine::Director::getInstance()->reset(); }
+    void TearDown() override {
+        engine::Director::getInstance()->reset();
+        engine::FileUtils::getInstance()->setWritablePath("");
+        std::error_code ec;
+        fs::remove_all(writable, ec);
+    }
 
     static std::string missing() {
         static const std::map<MissingContent::Kind, const char*> kinds = {
@@ -147,6 +208,7 @@ protected:
     }
 
     engine::Scene* scene = nullptr;
+    std::string writable;
 };
 
 TEST_F(ContentCheck, TheContentIndexListsEveryKindOfContent) {
@@ -156,18 +218,24 @@ TEST_F(ContentCheck, TheContentIndexListsEveryKindOfContent) {
         << "the start-up set-up did not load texturegame.plist";
 }
 
-TEST_F(ContentCheck, EveryRunFindsAllTheContentItAsksFor) {
-    for (const ContentRun& run : contentRuns()) {
+void expectRunsFindTheirContent(const std::vector<ContentRun>& runs) {
+    for (const ContentRun& run : runs) {
         SCOPED_TRACE(run.name);
         MissingContent::getInstance().clear();
         engine::Scene* runScene = engine::Scene::create();
         engine::Director::getInstance()->replaceScene(runScene);
         engine::Director::getInstance()->step(kFrame);
-        run.build(runScene);
+        engine::Scene* played = run.build(runScene);
+        ASSERT_NE(played, nullptr);
+        if (played != runScene) engine::Director::getInstance()->replaceScene(played);
         engine::Director::getInstance()->stepFrames(run.frames);
-        EXPECT_EQ(missing(), "");
+        EXPECT_EQ(ContentCheck::missing(), "");
     }
 }
+
+TEST_F(ContentCheck, EveryContentRunFindsAllTheContentItAsksFor) { expectRunsFindTheirContent(contentRuns()); }
+
+TEST_F(ContentCheck, EveryGameRunFindsAllTheContentItAsksFor) { expectRunsFindTheirContent(gameRuns()); }
 
 TEST_F(ContentCheck, AnAbsentNameIsReportedAsMissing) {
     // The check above can only pass for the right reason if a miss is seen at all.
