@@ -5,6 +5,7 @@
 // began sits the turn out.
 #include "board/GameScene.h"
 #include "element/GameElement.h"
+#include "turn/TurnCounter.h"
 
 bool GameScene::obstacleTurn() {
     bool acted = false;
@@ -19,8 +20,7 @@ bool GameScene::obstacleTurn() {
         for (GameElement* layer : block.subElements) {
             if (layer->getElementType() != Door) continue;
             if (layer->getElementStatus() == 0) closed = true;
-            layer->setTag(layer->getTag() + 1);
-            if (layer->getTag() % 2 == 1) {
+            if (turn::countTurn(layer) % 2 == 1) {
                 layer->starAnimation(true);
                 acted = true;
             }
@@ -46,9 +46,7 @@ bool GameScene::obstacleTurn() {
             case Octopus:
                 if (status == 1) {
                     // Asleep: the tag counts the turns it still sleeps.
-                    const int left = piece->getTag();
-                    if (left > 0) piece->setTag(left - 1);
-                    if (left <= 1) piece->setElementStatus(0, false, 0);
+                    if (turn::sleepOneTurn(piece)) piece->setElementStatus(0, false, 0);
                     break;
                 }
                 [[fallthrough]];

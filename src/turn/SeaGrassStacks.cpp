@@ -11,6 +11,7 @@
 #include "engine/nodes/Sprite.h"
 #include "services/CommonUtils.h"
 #include "services/audio/VeskoAudioEngine.h"
+#include "turn/TurnCounter.h"
 
 namespace {
 
@@ -34,12 +35,12 @@ bool GameScene::shootSeaGrass(const std::vector<int>& stacks) {
     for (int cell : stacks) {
         GameElement* stack = blocks[cell].element;
         if (stack == nullptr || stack->getElementType() != SeaGrassStack) continue;
-        stack->setTag(stack->getTag() + 1);
+        const bool active = turn::countTurn(stack) % 2 == 1;
         const int direction = stack->getElementStatus();
 
         std::vector<int> covered;
         std::vector<int> bare;
-        if (stack->getTag() % 2 == 1) {
+        if (active) {
             int row = blocks[cell].row;
             int col = blocks[cell].col;
             for (;;) {

@@ -11,6 +11,7 @@
 #include "engine/animation/AnimationFile.h"
 #include "engine/nodes/Sprite.h"
 #include "services/audio/VeskoAudioEngine.h"
+#include "turn/TurnCounter.h"
 
 namespace {
 
@@ -26,10 +27,9 @@ bool GameScene::moveSharks(const std::vector<int>& cells) {
         GameElement* shark = blocks[cell].element;
         if (shark == nullptr || shark->getElementType() != Shark) continue;
         if (shark->getElementStatus() == 1) {
-            const int left = shark->getTag();
-            if (left > 0) shark->setTag(left - 1);
+            const bool mayWake = turn::sleepOneTurn(shark);
             const bool hitThisMove = std::find(actedElements.begin(), actedElements.end(), shark) != actedElements.end();
-            if (left <= 1 && !hitThisMove) shark->setElementStatus(0, false, 0);
+            if (mayWake && !hitThisMove) shark->setElementStatus(0, false, 0);
             continue;
         }
 

@@ -1,0 +1,54 @@
+// Butterflies fly up one cell per obstacle turn, except in the move in which
+// they fell; one in the top row escapes and the level is lost.
+#include "turn/TurnFixture.h"
+
+namespace turn_test {
+namespace {
+
+TEST_F(TurnTest, AButterflyThatFellDuringTheSettleDoesNotFlyThatTurn) {
+    ASSERT_NE(play({"R R G R B",
+                    ". . . . .",
+                    "G B Y . .",
+                    "Butterfly R P . .",
+                    "B Y Butterfly . ."}),
+              nullptr);
+    GameElement* faller = piece(1, 0);
+    GameElement* flier = piece(0, 2);
+    // The fish under the left butterfly goes: it falls in the settle.
+    GameElement* gone = piece(0, 0);
+    block(0, 0).element = nullptr;
+    gone->removeFromParent();
+
+    move();
+    EXPECT_EQ(piece(0, 0), faller);
+    EXPECT_EQ(pieceAt(1, 0), (Piece{FishGreen, 0}));
+    // The other one swapped with the fish above it.
+    EXPECT_EQ(piece(1, 2), flier);
+    EXPECT_EQ(pieceAt(0, 2), (Piece{FishPurple, 0}));
+    EXPECT_EQ(flier->getPosition(), block(1, 2).position);
+
+    // In the next move both fly.
+    move();
+    EXPECT_EQ(piece(1, 0), faller);
+    EXPECT_EQ(pieceAt(0, 0), (Piece{FishGreen, 0}));
+    EXPECT_EQ(piece(2, 2), flier);
+    EXPECT_EQ(pieceAt(1, 2), (Piece{FishYellow, 0}));
+}
+
+TEST_F(TurnTest, AButterflyInTheTopRowEscapesAndTheLevelIsLost) {
+    ASSERT_NE(play({"Butterfly R R G R",
+                    "B G B Y B"}),
+              nullptr);
+    ASSERT_NE(scene->butterflyCatcher, nullptr);
+    sounds();
+    scene->busy = true;
+    scene->clearOver(false);
+    ASSERT_TRUE(resolve());
+    EXPECT_EQ(scene->levelOutcome, GameScene::LevelOutcome::ButterflyEscaped);
+    EXPECT_TRUE(scene->busy);
+    EXPECT_EQ(count(sounds(), "fail"), 1);
+    EXPECT_FLOAT_EQ(piece(1, 0)->getScale(), 0.f);
+}
+
+}  // namespace
+}  // namespace turn_test
