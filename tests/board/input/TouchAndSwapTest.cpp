@@ -48,6 +48,26 @@ TEST_F(MoveTest, TouchesOffTheBoardOrWhileBusyAreNotTaken) {
     EXPECT_EQ(scene->selectedIndex, -1);
 }
 
+TEST_F(MoveTest, ArmedPropTakesTheTouchInsteadOfTheSelection) {
+    ASSERT_NE(play(kBoard), nullptr);
+    std::vector<int> offered;
+    scene->propTargeting = [&offered](int cell) {
+        offered.push_back(cell);
+        return true;
+    };
+    scene->netMode = true;
+    tap(1, 1);
+    tap(3, 0);
+    EXPECT_EQ(offered, (std::vector<int>{at(1, 1), at(3, 0)}));
+    EXPECT_EQ(scene->selectedIndex, -1);
+    EXPECT_EQ(played("swap"), 0);
+
+    // Without targeting an armed prop takes nothing, and nothing is picked.
+    scene->propTargeting = nullptr;
+    tap(1, 1);
+    EXPECT_EQ(scene->selectedIndex, -1);
+}
+
 struct DragCase {
     const char* name;
     float dx;
