@@ -117,9 +117,12 @@ void GameScene::colourBombWithSpecial(int bombCell, int otherCell) {
             fish->setElementStatus(status, false, FishStatus::Plain);
         }
     }
+    // The move is completed (and a force prop disarmed) before the copies go
+    // off; the pass still hands over as the forced move it is.
+    const bool forced = forceMode;
     topLayer->runAction(engine::Sequence::create(engine::DelayTime::create(kColourCopyDelay),
-                                                 engine::CallFunc::create([this, cells] {
+                                                 engine::CallFunc::create([this, cells, forced] {
                                                      for (int cell : cells) checkWillClear(cell);
-                                                     doClear(false);
+                                                     doClear(forced);
                                                  })));
 }
