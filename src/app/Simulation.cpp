@@ -84,11 +84,11 @@ Simulation::Start Simulation::start(int levelIndex, bool withLevelProp) {
     for (int frame = 0; frame < kRestLimitFrames; ++frame) {
         runFrames(1);
         if (_scene->introductionLayer != nullptr) {
-            // The overlay takes any touch; one in the middle of the screen.
+            // The overlay takes any touch; one near the bottom-left corner of
+            // the screen, away from the box in its middle.
             const engine::Vec2 origin = director()->getVisibleOrigin();
-            const engine::Size size = director()->getVisibleSize();
-            const float x = origin.x + size.width / 2.f;
-            const float y = origin.y + size.height / 2.f;
+            const float x = origin.x + 5.f;
+            const float y = origin.y + 5.f;
             events()->handleTouchBegin(x, y);
             events()->handleTouchEnd(x, y);
             continue;

@@ -54,13 +54,29 @@ bool hintedMove(const GameScene& scene, int& from, int& to) {
             if (target < 0 || inHint(target) || !scene.isBlockIndexEnable(target) || !scene.isCanSwap(moving, target)) {
                 continue;
             }
-            const bool fits = std::all_of(hint.begin(), hint.end(), [&](int cell) {
-                if (cell == moving) return true;
-                const GameElement* other = scene.blocks[static_cast<std::size_t>(cell)].element;
-                const bool inLine = cell / width == target / width || cell % width == target % width;
-                return inLine && other != nullptr && other->getElementType() == piece->getElementType();
-            });
-            if (!fits) continue;
+            // The hinted pieces next to the target along each axis; an axis
+            // makes a line with the moved piece when it holds two or more.
+            std::size_t lined = 0;
+            for (int horizontal = 1; horizontal >= 0; --horizontal) {
+                std::size_t run = 0;
+                for (int direction = 1; direction >= -1; direction -= 2) {
+                    int row = target / width;
+                    int col = target % width;
+                    for (;;) {
+                        if (horizontal) col += direction; else row += direction;
+                        if (row < 0 || row >= height || col < 0 || col >= width) break;
+                        const int cell = row * width + col;
+                        const GameElement* other = scene.blocks[static_cast<std::size_t>(cell)].element;
+                        if (cell == moving || !inHint(cell) || other == nullptr ||
+                            other->getElementType() != piece->getElementType()) {
+                            break;
+                        }
+                        ++run;
+                    }
+                }
+                if (run >= 2) lined += run;
+            }
+            if (lined + 1 != hint.size()) continue;
             from = moving;
             to = target;
             return true;
