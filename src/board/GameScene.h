@@ -417,8 +417,8 @@ public:
     // the finished one and arms the repeating hint; reshuffles when no move is left.
     void autoTipsCheck();
     // The best move on the board: the two cells of a special combination, or the
-    // cells of the largest line a swap makes (the moved piece's cell counted at
-    // its destination). Empty when no move exists.
+    // cells of the largest line a swap makes, with the cell of the piece to move
+    // in place of the cell it moves into. Empty when no move exists.
     std::unordered_set<int> findHintSet() const;
     // The hint shown by the repeating hint timer.
     std::unordered_set<int> hintSet;
@@ -427,8 +427,10 @@ public:
     static constexpr const char* kAutoTipsKey = "AutoTips";
     static constexpr const char* kPraiseName = "Praise";
 
-    // Reshuffles the board so that exactly one swap makes a line (Reshuffle.cpp);
-    // when that cannot be done the level is lost. `announce` shows the reason.
+    // Reshuffles the board (Reshuffle.cpp): one kind is laid out so that a single
+    // swap lines it up, the other movable pieces are shuffled, and the board is
+    // resolved again. When no kind can be laid out the level is lost. `announce`
+    // tells the player that the board had no move left.
     void blockRefresh(bool announce);
     // A piece a reshuffle may move: a fish that is not iced, or a hedgehog, that
     // the player may pick.
