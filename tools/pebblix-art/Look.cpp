@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 
 namespace art {
 
@@ -159,7 +160,31 @@ bool paint(const Look& look, const Vars& given, Canvas& canvas, const Typeface& 
             }
             Vars inner = vars;
             for (auto& [k, v] : optionsOf(words, 2)) inner[k] = v;
-            if (!paint(it->second, inner, canvas, type, library, error)) return false;
+            auto at = inner.find("at");
+            if (at == inner.end()) {
+                if (!paint(it->second, inner, canvas, type, library, error)) return false;
+                continue;
+            }
+            // at=X,Y,W,H: drawn into that box (centre X, Y; percent of this picture), then laid over it.
+            double box[4] = {0, 0, 0, 0};
+            std::stringstream parts(at->second);
+            std::string part;
+            for (int k = 0; k < 4 && std::getline(parts, part, ','); ++k)
+                if (!evaluate(part, box[k])) box[k] = -1;
+            const int bw = int(box[2] * W / 100), bh = int(box[3] * H / 100);
+            if (bw <= 0 || bh <= 0) {
+                error = "bad at= box in: " + raw;
+                return false;
+            }
+            inner.erase("at");
+            Canvas part2(bw, bh);
+            if (!paint(it->second, inner, part2, type, library, error)) return false;
+            const int x0 = int(box[0] * W / 100) - bw / 2, y0 = int(box[1] * H / 100) - bh / 2;
+            for (int y = 0; y < bh; ++y)
+                for (int x = 0; x < bw; ++x) {
+                    const Rgba& c = part2.at(x, y);
+                    if (c.a > 0) canvas.blend(x0 + x, y0 + y, c, 1);
+                }
             continue;
         }
         // Options first: they may follow the arguments in any order.

@@ -17,7 +17,8 @@
 //   star X Y R1 R2 N C           N points, outer radius R1, inner R2 (rot=DEG)
 //   glow X Y R C                 soft radial light
 //   text X Y SIZE C "TEXT"       centred text, SIZE percent of the height
-//   use LOOK [VAR=VALUE ...]     draws another look here, with these variables
+//   use LOOK [VAR=VALUE ...]     draws another look here, with these variables; with
+//                                at=X,Y,W,H it is drawn into that box (centre X, Y) instead
 //
 // Options: `shade` (lighter top, darker bottom), `outline=W:C`, `rot=DEG`.
 // Numbers may be small expressions (+ - * / and parentheses). `$name` is
