@@ -2,6 +2,7 @@
 // corner rule), portals, new pieces per column, black pearls' entry columns,
 // the weighted draw of new pieces and the pieces that leave before the fall.
 #include <random>
+#include <set>
 
 #include "board/hits/HitsFixture.h"
 
@@ -109,6 +110,21 @@ INSTANTIATE_TEST_SUITE_P(
         SlideCase{"SeaGrassHoldsItsFish", {"FishRed+SeaGrass", "FishBlue"}, 0, 0, false},
         SlideCase{"NoPieceEntersAClosedDoor", {"FishRed", "FishBlue+DoorClose"}, 0, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FallTest, WithBothSidesOpenTheSlideGoesEitherWay) {
+    std::set<int> sides;
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
+        ASSERT_NE(start(levelMap({"Shell FishRed Shell", "FishBlue FishGreen FishBlue"}), seed), nullptr);
+        GameElement* red = block(1, 1).element;
+        empty(0, 0);
+        empty(0, 2);
+        fall();
+        ASSERT_NE(piece(0, 0), kEmpty);
+        ASSERT_NE(piece(0, 2), kEmpty) << "the piece entering after it takes the other side";
+        sides.insert(block(0, 0).element == red ? 0 : block(0, 2).element == red ? 2 : -1);
+    }
+    EXPECT_EQ(sides, (std::set<int>{0, 2}));
+}
 
 TEST_F(FallTest, NoSlideIntoACellItsOwnColumnWillFill) {
     ASSERT_NE(start(levelMap({"FishRed FishGreen FishBlue", "FishBlue FishRed FishGreen",

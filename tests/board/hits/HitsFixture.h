@@ -33,22 +33,27 @@ protected:
         VeskoAudioEngine::getInstance()->stopAllEffects();
     }
     void TearDown() override {
-        if (scene != nullptr) {
-            scene->onExit();
-            scene->cleanup();
-            held.reset();
-            scene = nullptr;
-        }
+        TearDownScene();
         sandbox.reset();
         engine::seams::setProcessorClock({});
         engine::AudioBackend::setCurrent(std::move(previousAudio));
     }
 
+    void TearDownScene() {
+        if (scene == nullptr) return;
+        scene->onExit();
+        scene->cleanup();
+        held.reset();
+        scene = nullptr;
+    }
+
     // Builds the level and lets its nodes run. The scene enters without the
     // start of play (no introduction, no first resolution): the test drives the
     // board logic itself.
-    GameScene* start(const LevelMap& map) {
-        sandbox = std::make_unique<Sandbox>();
+    GameScene* start(const LevelMap& map, uint32_t seed = 12345) {
+        TearDownScene();
+        sandbox.reset();  // the old engine set-up goes before the new one is made
+        sandbox = std::make_unique<Sandbox>(seed);
         scene = load(*sandbox, map);
         if (scene == nullptr) return nullptr;
         held = scene;
