@@ -61,6 +61,14 @@ protected:
     // play and waits for the first move. The start's sounds stay recorded.
     GameScene* play(const std::vector<std::string>& board, const std::map<std::string, std::string>& properties = {},
                     uint32_t seed = 12345) {
+        if (start(board, properties, seed) == nullptr) return nullptr;
+        EXPECT_TRUE(resolve()) << "the start of play never handed the first move over";
+        return scene;
+    }
+
+    // The same up to the start of play: the first resolution cycle has just begun.
+    GameScene* start(const std::vector<std::string>& board, const std::map<std::string, std::string>& properties,
+                     uint32_t seed = 12345) {
         std::vector<match_test::Status> statuses;
         board_test::LevelMap map = board_test::basicMap(match_test::toGrid(board, statuses), kColours);
         for (const auto& [name, value] : properties) {
@@ -82,7 +90,6 @@ protected:
             events->handleTouchBegin(5.f, 5.f);
             events->handleTouchEnd(5.f, 5.f);
         }
-        EXPECT_TRUE(resolve()) << "the start of play never handed the first move over";
         return scene;
     }
 

@@ -1,0 +1,91 @@
+// How a resolved move ends: the next move, out of moves, or - with every
+// target reached - bonus time and the pass.
+#include "turn/TurnFixture.h"
+
+namespace turn_test {
+namespace {
+
+struct EndCase {
+    const char* name;
+    int stepsLeft;
+    bool handedBack;
+    GameScene::LevelOutcome outcome;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class OpenTargets : public TurnTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(OpenTargets, TheMoveIsHandedBackOrTheLevelRunsOutOfMoves) {
+    const EndCase& c = GetParam();
+    ASSERT_NE(play({"R R G R B", "G B Y P W"}), nullptr);
+    scene->steps = c.stepsLeft;
+    move();
+    EXPECT_EQ(!scene->busy, c.handedBack);
+    EXPECT_EQ(scene->levelOutcome, c.outcome);
+    EXPECT_FALSE(scene->levelEnded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turn, OpenTargets,
+                         ::testing::Values(EndCase{"MovesLeft", 2, true, GameScene::LevelOutcome::None},
+                                           EndCase{"NoMovesLeft", 0, false, GameScene::LevelOutcome::OutOfMoves}));
+
+TEST_F(TurnTest, ALevelWithNoTargetsAndNoMovesPassesAtOnceWithoutBonusTime) {
+    ASSERT_NE(play({"R G B"}, {{"Target", ""}, {"Step", "0"}}), nullptr);
+    EXPECT_TRUE(scene->targets.empty());
+    EXPECT_TRUE(scene->levelEnded);
+    EXPECT_EQ(scene->levelOutcome, GameScene::LevelOutcome::Passed);
+    const auto played = sounds();
+    EXPECT_EQ(count(played, "v_bonustime"), 0);
+    EXPECT_EQ(count(played, "bonus_fly"), 0);
+    EXPECT_EQ(pieceAt(0, 0), (Piece{FishRed, 0}));
+}
+
+TEST_F(TurnTest, BonusTimeWithMoreMovesThanPickableFish) {
+    // No targets: complete at the end of the first cycle, with three moves left
+    // and two fish to shoot at (the snow freezes the third in that cycle).
+    ASSERT_NE(start({"R G B+SnowBlock"}, {{"Target", ""}, {"Step", "3"}}), nullptr);
+    const engine::RefPtr<GameElement> red(piece(0, 0));
+    const engine::RefPtr<GameElement> green(piece(0, 1));
+
+    // Watched frame by frame: the moves drop to the pickable count at once,
+    // then by one per shot, and each shot fish becomes a line fish or a bomb
+    // before it goes off.
+    std::vector<std::string> played;
+    int stepsAtScore = -1;
+    std::vector<int> stepsAtShots;
+    std::vector<GameElement*> turned;
+    for (int frame = 0; frame < 7200 && !idle(); ++frame) {
+        frames(1);
+        for (const std::string& s : sounds()) {
+            played.push_back(s);
+            if (s == "bonus_score") stepsAtScore = scene->steps;
+            if (s == "bonus_fly") stepsAtShots.push_back(scene->steps);
+        }
+        for (GameElement* fish : {red.get(), green.get()}) {
+            const int status = fish->getElementStatus();
+            if ((status == FishStatus::RowLine || status == FishStatus::ColumnLine || status == FishStatus::Bomb) &&
+                std::find(turned.begin(), turned.end(), fish) == turned.end())
+                turned.push_back(fish);
+        }
+    }
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(scene->levelEnded);
+    EXPECT_EQ(scene->levelOutcome, GameScene::LevelOutcome::Passed);
+    EXPECT_EQ(scene->steps, 0);
+    EXPECT_EQ(stepsAtScore, 2);
+    EXPECT_EQ(stepsAtShots, (std::vector<int>{1, 0}));
+    EXPECT_EQ(turned.size(), 2u);
+    EXPECT_EQ(count(played, "v_bonustime"), 1);
+    const auto first = [&](const char* name) { return std::find(played.begin(), played.end(), name) - played.begin(); };
+    EXPECT_LT(first("v_bonustime"), first("bonus_score"));
+    // The specials went off: their cells hold new plain fish.
+    EXPECT_NE(piece(0, 0), red.get());
+    EXPECT_NE(piece(0, 1), green.get());
+    EXPECT_EQ(pieceAt(0, 0).status, 0);
+    EXPECT_EQ(pieceAt(0, 1).status, 0);
+    EXPECT_EQ(pieceAt(0, 2).status, FishStatus::Iced);
+}
+
+}  // namespace
+}  // namespace turn_test
