@@ -57,6 +57,7 @@ TEST_P(HitRules, OneHitPerPass) {
 
     runUntilRest();
     EXPECT_EQ(scene->topLayer->getChildrenCount(), topChildren) << "every effect node is gone";
+    for (GameElement* layer : block(0, 0).subElements) EXPECT_FLOAT_EQ(layer->getScale(), 1.f) << "grown in full";
     EXPECT_EQ(scene->checkBoardInvariants(), "");
 }
 
