@@ -17,6 +17,7 @@
 #include "engine/nodes/LayerColor.h"
 #include "engine/platform/Seams.h"
 #include "engine/scene/Director.h"
+#include "player/AssistantUtils.h"
 #include "services/PlatformBridge.h"
 #include "services/PlatformBridgeDesktop.h"
 #include "services/audio/VeskoAudioEngine.h"
@@ -112,6 +113,8 @@ bool Simulation::moveStill() const {
     for (const GameScene::Block& block : _scene->blocks) {
         if (hasRunningActions(block.element)) return false;
     }
+    // A message toast takes the next touch to close it; it goes by its timer.
+    if (_scene->getChildByName(AssistantUtils::kMsgBoxName) != nullptr) return false;
     return std::none_of(std::begin(kMoveJobs), std::end(kMoveJobs),
                         [this](const char* key) { return _scene->isScheduled(key); });
 }

@@ -416,6 +416,16 @@ bool writeJson(const std::string& path, const std::vector<RunResult>& results) {
             out.Int(r.faultMove);
             out.Key("message");
             out.String(r.fault.c_str());
+            // The moves up to the fault, for pebblix-sim replay LEVEL --seed SEED.
+            out.Key("script");
+            out.StartArray();
+            for (std::size_t at = 0; at < r.script.size();) {
+                std::size_t end = r.script.find("; ", at);
+                if (end == std::string::npos) end = r.script.size();
+                out.String(r.script.substr(at, end - at).c_str());
+                at = end + 2;
+            }
+            out.EndArray();
             out.EndObject();
         } else {
             out.Null();

@@ -134,6 +134,9 @@ RunResult playLevel(int level, uint32_t seed) {
         if (!hintedMove(scene, from, to)) return faultOf(result, result.moves, "the hint shows no move");
         const int stepsBefore = scene.steps;
         const int width = static_cast<int>(scene.mapSize.width);
+        if (!result.script.empty()) result.script += "; ";
+        result.script += "swap " + std::to_string(from / width) + " " + std::to_string(from % width) + " " +
+                         std::to_string(to / width) + " " + std::to_string(to % width);
         const double began = threadMicros();
         sim.tap(from / width, from % width);
         sim.tap(to / width, to % width);
@@ -177,7 +180,7 @@ std::string encodeResult(const RunResult& r) {
     std::ostringstream out;
     out.precision(17);
     out << static_cast<int>(r.outcome) << '\t' << r.initialSteps << '\t' << r.moves << '\t' << r.gameFrames << '\t'
-        << r.logicMicros << '\t' << r.maxLogicMicros << '\t' << r.faultMove << '\t' << oneLine(r.fault);
+        << r.logicMicros << '\t' << r.maxLogicMicros << '\t' << r.faultMove << '\t' << oneLine(r.fault) << '\t' << r.script;
     return out.str();
 }
 
@@ -196,6 +199,7 @@ RunResult decodeResult(int level, uint32_t seed, const std::string& line) {
     }
     r.outcome = static_cast<RunOutcome>(outcome);
     in.get();  // the tab before the message
-    std::getline(in, r.fault);
+    std::getline(in, r.fault, '\t');
+    std::getline(in, r.script);
     return r;
 }

@@ -19,6 +19,8 @@ struct RunResult {
     // For a fault: the move it showed after (0: the start of the level, -1: unknown).
     int faultMove = 0;
     std::string fault;
+    // The bot's moves as replay commands ("swap R1 C1 R2 C2"), joined by "; ".
+    std::string script;
 };
 
 // Plays the level (number from 1) to its end with the bot.
