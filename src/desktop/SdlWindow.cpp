@@ -1,6 +1,7 @@
 #include "desktop/SdlWindow.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/events/EventDispatcher.h"
 #include "engine/scene/Director.h"
@@ -8,11 +9,24 @@
 namespace desktop {
 
 bool SdlWindow::isDisplayAvailable(std::string* why) {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if ((!x11 || !*x11) && (!wayland || !*wayland) && (!chosen || !*chosen)) {
+        if (why) *why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why) *why = SDL_GetError();
         return false;
     }
+    // SDL falls back to drivers that show nothing; those are no display.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
+        if (why) *why = "only the " + driver + " video driver is available";
+        return false;
+    }
     return true;
 }
 

@@ -140,6 +140,15 @@ TEST_F(WindowTest, OpensFittedToTheScreenAndShowsTheFrame) {
     EXPECT_EQ(left[1], 255);
     EXPECT_EQ(right[0], 255);
     EXPECT_EQ(right[1], 0);
+
+    // Closing the window ends the loop.
+    EXPECT_TRUE(window.pollEvents());
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(window.window());
+    SDL_PushEvent(&close);
+    EXPECT_FALSE(window.pollEvents());
 }
 
 TEST_F(WindowTest, MouseDragArrivesAsTouchesInDesignCoordinates) {
