@@ -60,7 +60,9 @@ std::string num(double v) {
     return s.str();
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 void writeNode(std::ostringstream& out, const NodeDesc& n, const std::vector<NodeDesc>& all, int depth) {
     const std::string pad(std::size_t(depth) * 2, ' ');
@@ -173,8 +175,10 @@ bool writeAnimation(const std::string& directory, const AnimDescription& anim, s
             for (int f : frames) {
                 double dx = 0, dy = 0, d = 0;
                 for (const Wave& w : list) {
-                    if (w.prop == "x") dx += w.at(f);
-                    else if (w.prop == "y") dy += w.at(f);
+                    if (w.prop == "x")
+                        dx += w.at(f);
+                    else if (w.prop == "y")
+                        dy += w.at(f);
                     else if ((w.prop == "rot" && group == "rot") || (w.prop == "scale" && group == "scale") ||
                              (w.prop == "opacity" && group == "opacity"))
                         d += w.at(f);
@@ -201,14 +205,22 @@ bool writeAnimation(const std::string& directory, const AnimDescription& anim, s
             firstKey = false;
             for (auto& [k, v] : key.values) {
                 double a = 0, b = 0;
-                if (k == "pos" && pair(v, a, b)) out << ", \"position\": [" << num(a) << ", " << num(b) << "]";
-                else if (k == "scale" && pair(v, a, b)) out << ", \"scale\": [" << num(a) << ", " << num(b) << "]";
-                else if (k == "scale") out << ", \"scale\": " << num(std::atof(v.c_str()));
-                else if (k == "rot") out << ", \"rotation\": " << num(std::atof(v.c_str()));
-                else if (k == "opacity") out << ", \"opacity\": " << num(std::atof(v.c_str()));
-                else if (k == "frame") out << ", \"spriteFrame\": " << quoted(v);
-                else if (k == "visible") out << ", \"visible\": " << (v == "0" ? "false" : "true");
-                else return fail("unknown key property " + k);
+                if (k == "pos" && pair(v, a, b))
+                    out << ", \"position\": [" << num(a) << ", " << num(b) << "]";
+                else if (k == "scale" && pair(v, a, b))
+                    out << ", \"scale\": [" << num(a) << ", " << num(b) << "]";
+                else if (k == "scale")
+                    out << ", \"scale\": " << num(std::atof(v.c_str()));
+                else if (k == "rot")
+                    out << ", \"rotation\": " << num(std::atof(v.c_str()));
+                else if (k == "opacity")
+                    out << ", \"opacity\": " << num(std::atof(v.c_str()));
+                else if (k == "frame")
+                    out << ", \"spriteFrame\": " << quoted(v);
+                else if (k == "visible")
+                    out << ", \"visible\": " << (v == "0" ? "false" : "true");
+                else
+                    return fail("unknown key property " + k);
             }
             out << "}";
         }
@@ -222,22 +234,57 @@ bool writeAnimation(const std::string& directory, const AnimDescription& anim, s
 bool writeParticle(const std::string& directory, const std::string& file, const std::string& preset,
                    const Options& options, std::string& error) {
     // The keys of the usual particle property list, from the preset.
-    std::map<std::string, double> k = {
-        {"maxParticles", 40}, {"angle", 90}, {"angleVariance", 360}, {"duration", -1},
-        {"blendFuncSource", 770}, {"blendFuncDestination", 1}, {"emitterType", 0},
-        {"startColorRed", 1}, {"startColorGreen", 1}, {"startColorBlue", 1}, {"startColorAlpha", 1},
-        {"startColorVarianceRed", 0}, {"startColorVarianceGreen", 0}, {"startColorVarianceBlue", 0},
-        {"startColorVarianceAlpha", 0}, {"finishColorRed", 1}, {"finishColorGreen", 1}, {"finishColorBlue", 1},
-        {"finishColorAlpha", 0}, {"finishColorVarianceRed", 0}, {"finishColorVarianceGreen", 0},
-        {"finishColorVarianceBlue", 0}, {"finishColorVarianceAlpha", 0}, {"startParticleSize", 24},
-        {"startParticleSizeVariance", 8}, {"finishParticleSize", 6}, {"finishParticleSizeVariance", 2},
-        {"sourcePositionx", 0}, {"sourcePositiony", 0}, {"sourcePositionVariancex", 0},
-        {"sourcePositionVariancey", 0}, {"rotationStart", 0}, {"rotationStartVariance", 180}, {"rotationEnd", 0},
-        {"rotationEndVariance", 180}, {"gravityx", 0}, {"gravityy", 0}, {"speed", 150}, {"speedVariance", 50},
-        {"radialAcceleration", 0}, {"radialAccelVariance", 0}, {"tangentialAcceleration", 0},
-        {"tangentialAccelVariance", 0}, {"particleLifespan", 0.6}, {"particleLifespanVariance", 0.2},
-        {"maxRadius", 0}, {"maxRadiusVariance", 0}, {"minRadius", 0}, {"minRadiusVariance", 0},
-        {"rotatePerSecond", 0}, {"rotatePerSecondVariance", 0}};
+    std::map<std::string, double> k = {{"maxParticles", 40},
+                                       {"angle", 90},
+                                       {"angleVariance", 360},
+                                       {"duration", -1},
+                                       {"blendFuncSource", 770},
+                                       {"blendFuncDestination", 1},
+                                       {"emitterType", 0},
+                                       {"startColorRed", 1},
+                                       {"startColorGreen", 1},
+                                       {"startColorBlue", 1},
+                                       {"startColorAlpha", 1},
+                                       {"startColorVarianceRed", 0},
+                                       {"startColorVarianceGreen", 0},
+                                       {"startColorVarianceBlue", 0},
+                                       {"startColorVarianceAlpha", 0},
+                                       {"finishColorRed", 1},
+                                       {"finishColorGreen", 1},
+                                       {"finishColorBlue", 1},
+                                       {"finishColorAlpha", 0},
+                                       {"finishColorVarianceRed", 0},
+                                       {"finishColorVarianceGreen", 0},
+                                       {"finishColorVarianceBlue", 0},
+                                       {"finishColorVarianceAlpha", 0},
+                                       {"startParticleSize", 24},
+                                       {"startParticleSizeVariance", 8},
+                                       {"finishParticleSize", 6},
+                                       {"finishParticleSizeVariance", 2},
+                                       {"sourcePositionx", 0},
+                                       {"sourcePositiony", 0},
+                                       {"sourcePositionVariancex", 0},
+                                       {"sourcePositionVariancey", 0},
+                                       {"rotationStart", 0},
+                                       {"rotationStartVariance", 180},
+                                       {"rotationEnd", 0},
+                                       {"rotationEndVariance", 180},
+                                       {"gravityx", 0},
+                                       {"gravityy", 0},
+                                       {"speed", 150},
+                                       {"speedVariance", 50},
+                                       {"radialAcceleration", 0},
+                                       {"radialAccelVariance", 0},
+                                       {"tangentialAcceleration", 0},
+                                       {"tangentialAccelVariance", 0},
+                                       {"particleLifespan", 0.6},
+                                       {"particleLifespanVariance", 0.2},
+                                       {"maxRadius", 0},
+                                       {"maxRadiusVariance", 0},
+                                       {"minRadius", 0},
+                                       {"minRadiusVariance", 0},
+                                       {"rotatePerSecond", 0},
+                                       {"rotatePerSecondVariance", 0}};
     if (preset == "burst") {  // one puff of pieces flying apart and falling
         k["maxParticles"] = 36, k["duration"] = 0.1, k["speed"] = 420, k["speedVariance"] = 160;
         k["gravityy"] = -600, k["particleLifespan"] = 0.5, k["startParticleSize"] = 30;
@@ -279,12 +326,15 @@ bool writeParticle(const std::string& directory, const std::string& file, const 
     k["emissionRate"] = k["maxParticles"] / std::max(0.05, k["particleLifespan"]);
     std::ostringstream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\">\n<dict>\n";
     for (const auto& [name, value] : k) {
         const bool whole = name == "maxParticles" || name == "emitterType" || name.rfind("blendFunc", 0) == 0;
-        if (whole) out << "  <key>" << name << "</key>\n  <integer>" << std::lround(value) << "</integer>\n";
-        else out << "  <key>" << name << "</key>\n  <real>" << num(value) << "</real>\n";
+        if (whole)
+            out << "  <key>" << name << "</key>\n  <integer>" << std::lround(value) << "</integer>\n";
+        else
+            out << "  <key>" << name << "</key>\n  <real>" << num(value) << "</real>\n";
     }
     out << "  <key>textureFileName</key>\n  <string>" << texture << "</string>\n</dict>\n</plist>\n";
     if (!writeText(directory + "/" + file, out.str())) {

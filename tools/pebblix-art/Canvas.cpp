@@ -1,18 +1,20 @@
 #include "Canvas.h"
 
+#include <jpeglib.h>
+#include <png.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include <jpeglib.h>
-#include <png.h>
-
 namespace art {
 
 namespace {
 
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+float clamp01(float v) {
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -56,7 +58,8 @@ bool parseColour(const std::string& text, Rgba& out) {
     return true;
 }
 
-Canvas::Canvas(int width, int height) : _w(std::max(1, width)), _h(std::max(1, height)), _px(std::size_t(_w) * std::size_t(_h)) {}
+Canvas::Canvas(int width, int height)
+    : _w(std::max(1, width)), _h(std::max(1, height)), _px(std::size_t(_w) * std::size_t(_h)) {}
 
 void Canvas::blend(int x, int y, const Rgba& c, float coverage) {
     if (x < 0 || y < 0 || x >= _w || y >= _h) return;

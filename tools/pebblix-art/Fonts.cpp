@@ -139,9 +139,10 @@ bool writeFont(const std::string& directory, const std::string& file, const Opti
     fnt << "chars count=" << glyphs.size() << "\n";
     for (const PlacedGlyph& g : glyphs) {
         const bool blank = g.image.width() == 1 && g.image.height() == 1 && g.image.at(0, 0).a == 0;
-        fnt << "char id=" << unsigned(g.code) << " x=" << g.x << " y=" << g.y << " width=" << (blank ? 0 : g.image.width())
-            << " height=" << (blank ? 0 : g.image.height()) << " xoffset=" << g.xoffset << " yoffset=" << g.yoffset
-            << " xadvance=" << g.xadvance << " page=" << g.page << " chnl=15\n";
+        fnt << "char id=" << unsigned(g.code) << " x=" << g.x << " y=" << g.y
+            << " width=" << (blank ? 0 : g.image.width()) << " height=" << (blank ? 0 : g.image.height())
+            << " xoffset=" << g.xoffset << " yoffset=" << g.yoffset << " xadvance=" << g.xadvance << " page=" << g.page
+            << " chnl=15\n";
     }
     if (!writeText(directory + "/" + file, fnt.str())) {
         error = "cannot write " + file;

@@ -1,12 +1,12 @@
 #include "Look.h"
 
-#include "Outputs.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+
+#include "Outputs.h"
 
 namespace art {
 
@@ -19,7 +19,9 @@ struct Parser {
     std::size_t i = 0;
     bool ok = true;
 
-    void blanks() { while (i < s.size() && s[i] == ' ') ++i; }
+    void blanks() {
+        while (i < s.size() && s[i] == ' ') ++i;
+    }
     double expr() {
         double v = term();
         for (blanks(); i < s.size() && (s[i] == '+' || s[i] == '-'); blanks()) {
@@ -48,7 +50,10 @@ struct Parser {
             ++i;
             double v = expr();
             blanks();
-            if (i < s.size() && s[i] == ')') ++i; else ok = false;
+            if (i < s.size() && s[i] == ')')
+                ++i;
+            else
+                ok = false;
             return v;
         }
         const char* start = s.c_str() + i;
@@ -63,7 +68,9 @@ struct Parser {
     }
 };
 
-float len(float x, float y) { return std::sqrt(x * x + y * y); }
+float len(float x, float y) {
+    return std::sqrt(x * x + y * y);
+}
 
 // Signed distance to a closed polygon.
 float polygonDistance(const std::vector<std::pair<float, float>>& v, float px, float py) {
@@ -75,7 +82,7 @@ float polygonDistance(const std::vector<std::pair<float, float>>& v, float px, f
         float t = std::clamp((wx * ex + wy * ey) / std::max(1e-6f, ex * ex + ey * ey), 0.f, 1.f);
         float bx = wx - ex * t, by = wy - ey * t;
         d = std::min(d, bx * bx + by * by);
-        bool c1 = py >= v[i].second, c2 = py < v[j].second, c3 = ex * wy > ey * wx;
+        bool c1 = py >= v[i].second, c2 = py<v[j].second, c3 = ex * wy> ey * wx;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) sign = -sign;
     }
     return sign * std::sqrt(d);
@@ -291,16 +298,15 @@ bool paint(const Look& look, const Vars& given, Canvas& canvas, const Typeface& 
                         float t = std::clamp((px * ex + py * ey) / std::max(1e-6f, ex * ex + ey * ey), 0.f, 1.f);
                         return len(px - ex * t, py - ey * t) - hw;
                     },
-                    std::min(ax, bx) - hw, std::min(ay, by) - hw, std::max(ax, bx) + hw, std::max(ay, by) + hw,
-                    colour, shade, outlineWidth, outline);
+                    std::min(ax, bx) - hw, std::min(ay, by) - hw, std::max(ax, bx) + hw, std::max(ay, by) + hw, colour,
+                    shade, outlineWidth, outline);
             }
         } else if (op == "ring") {
             ok = args.size() == 5 && numbers(4, 4);
             if (ok) {
                 float cx = X(n[0]), cy = Y(n[1]), r = L(n[2]), hw = L(n[3]) / 2;
-                canvas.fillShape([=](float x, float y) { return std::abs(len(x - cx, y - cy) - r) - hw; },
-                                 cx - r - hw, cy - r - hw, cx + r + hw, cy + r + hw, colour, shade, outlineWidth,
-                                 outline);
+                canvas.fillShape([=](float x, float y) { return std::abs(len(x - cx, y - cy) - r) - hw; }, cx - r - hw,
+                                 cy - r - hw, cx + r + hw, cy + r + hw, colour, shade, outlineWidth, outline);
             }
         } else if (op == "star") {
             ok = args.size() == 6 && numbers(5, 5);
@@ -313,8 +319,8 @@ bool paint(const Look& look, const Vars& given, Canvas& canvas, const Typeface& 
                     float r = k % 2 == 0 ? r1 : r2;
                     v.emplace_back(cx + r * std::cos(a), cy + r * std::sin(a));
                 }
-                canvas.fillShape([v](float x, float y) { return polygonDistance(v, x, y); }, cx - r1, cy - r1,
-                                 cx + r1, cy + r1, colour, shade, outlineWidth, outline);
+                canvas.fillShape([v](float x, float y) { return polygonDistance(v, x, y); }, cx - r1, cy - r1, cx + r1,
+                                 cy + r1, colour, shade, outlineWidth, outline);
             }
         } else if (op == "glow") {
             ok = args.size() == 4 && numbers(3, 3);

@@ -80,8 +80,8 @@ bool writeSound(const std::string& directory, const std::string& name, const Opt
     put32(wav, 36 + dataBytes);
     wav += "WAVEfmt ";
     put32(wav, 16);
-    put16(wav, 1);      // PCM
-    put16(wav, 1);      // mono
+    put16(wav, 1);  // PCM
+    put16(wav, 1);  // mono
     put32(wav, kRate);
     put32(wav, kRate * 2);
     put16(wav, 2);

@@ -1,16 +1,18 @@
 #include "Text.h"
 
+#include <ft2build.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 namespace art {
 
 namespace {
 
-FT_Face face(void* p) { return static_cast<FT_Face>(p); }
+FT_Face face(void* p) {
+    return static_cast<FT_Face>(p);
+}
 
 }  // namespace
 
@@ -109,7 +111,8 @@ std::u32string utf8ToUtf32(const std::string& text) {
             continue;
         }
         char32_t code = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k <= extra; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + std::size_t(k)]) & 0x3F);
+        for (int k = 1; k <= extra; ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + std::size_t(k)]) & 0x3F);
         out.push_back(code);
         i += std::size_t(extra) + 1;
     }

@@ -8,9 +8,9 @@
 namespace art {
 
 struct GlyphBitmap {
-    int width = 0, height = 0;  // pixels
-    int left = 0, top = 0;      // bearing: pen to left edge, baseline to top edge
-    int advance = 0;            // pixels
+    int width = 0, height = 0;    // pixels
+    int left = 0, top = 0;        // bearing: pen to left edge, baseline to top edge
+    int advance = 0;              // pixels
     std::vector<float> coverage;  // width * height, top row first
     bool found = false;
 };

@@ -96,8 +96,10 @@ bool readManifest(const std::string& path, Manifest& m, std::string& error) {
         std::vector<std::string> w = splitWords(line);
         const std::string& op = w[0];
         if (open) {
-            if (op == "end") open = nullptr;
-            else open->steps.push_back(line);
+            if (op == "end")
+                open = nullptr;
+            else
+                open->steps.push_back(line);
             continue;
         }
         if (anim && (op == "sprite" || op == "node" || op == "key" || op == "wave")) {
@@ -118,8 +120,8 @@ bool readManifest(const std::string& path, Manifest& m, std::string& error) {
         } else if (op == "frame" || op == "file" || op == "seq") {
             const std::size_t at = op == "seq" ? 2 : 1;
             if (w.size() < at + 4) return bad("short " + op + " line");
-            Picture p{w[1], std::atoi(w[at + 1].c_str()), std::atoi(w[at + 2].c_str()), w[at + 3],
-                      optionsOf(w, at + 4), where};
+            Picture p{w[1],      std::atoi(w[at + 1].c_str()), std::atoi(w[at + 2].c_str()),
+                      w[at + 3], optionsOf(w, at + 4),         where};
             if (p.width <= 0 || p.height <= 0) return bad("bad size");
             if (op == "file") {
                 m.files.push_back(p);
@@ -253,7 +255,7 @@ bool writeStrings(const std::string& source, const std::string& outDir, std::set
         const std::string dir = outDir + "/localized/" + lang;
         fs::create_directories(dir);
         if (!engine::FileUtils::getInstance()->writeValueMapToFile(std::string(lang) == "en" ? en : zh,
-                                                                    dir + "/string.plist")) {
+                                                                   dir + "/string.plist")) {
             error = "cannot write " + dir + "/string.plist";
             return false;
         }

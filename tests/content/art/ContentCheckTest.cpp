@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -72,7 +71,9 @@ engine::ValueMap stringTable(const std::string& language) {
     return engine::FileUtils::getInstance()->getValueMapFromFile("localized/" + language + "/string.plist");
 }
 
-std::string fileName(const std::string& path) { return fs::path(path).filename().string(); }
+std::string fileName(const std::string& path) {
+    return fs::path(path).filename().string();
+}
 
 // One entry of the run list: builds nodes in the plain scene it is given and returns the scene to run (that
 // one, or a scene of the game); then `frames` frames are stepped.
@@ -107,58 +108,63 @@ std::vector<ContentRun> contentRuns() {
     const ContentIndex& index = contentIndex();
     std::vector<ContentRun> runs = {
         inScene("every sprite frame of the atlas",
-         [&index](engine::Scene* scene) {
-             for (const std::string& frame : index["frame"])
-                 scene->addChild(engine::Sprite::createWithSpriteFrameName(frame));
-         }),
+                [&index](engine::Scene* scene) {
+                    for (const std::string& frame : index["frame"])
+                        scene->addChild(engine::Sprite::createWithSpriteFrameName(frame));
+                }),
         inScene("every picture file, found by name through the search paths",
-         [&index](engine::Scene* scene) {
-             for (const std::string& path : index["file"]) scene->addChild(engine::Sprite::create(fileName(path)));
-         }),
-        inScene("every animation file played from its first frame to its last",
-         [&index](engine::Scene* scene) {
-             for (const std::string& file : index["anim"]) {
-                 engine::AnimationNode* node = engine::AnimationFile::createNode(file);
-                 scene->addChild(node);
-                 node->getTimeline()->gotoFrameAndPlay(0, false);
-             }
-         },
-         240),
-        inScene("every particle file emitting",
-         [&index](engine::Scene* scene) {
-             for (const std::string& file : index["particle"]) scene->addChild(engine::ParticleSystem::create(file));
-         },
-         30),
+                [&index](engine::Scene* scene) {
+                    for (const std::string& path : index["file"])
+                        scene->addChild(engine::Sprite::create(fileName(path)));
+                }),
+        inScene(
+            "every animation file played from its first frame to its last",
+            [&index](engine::Scene* scene) {
+                for (const std::string& file : index["anim"]) {
+                    engine::AnimationNode* node = engine::AnimationFile::createNode(file);
+                    scene->addChild(node);
+                    node->getTimeline()->gotoFrameAndPlay(0, false);
+                }
+            },
+            240),
+        inScene(
+            "every particle file emitting",
+            [&index](engine::Scene* scene) {
+                for (const std::string& file : index["particle"]) scene->addChild(engine::ParticleSystem::create(file));
+            },
+            30),
         inScene("every bitmap font with every text of both string tables",
-         [&index](engine::Scene* scene) {
-             const engine::ValueMap en = stringTable("en"), zh = stringTable("zh");
-             for (const std::string& font : index["font"])
-                 for (const engine::ValueMap* table : {&en, &zh})
-                     for (const auto& [key, text] : *table)
-                         scene->addChild(engine::Label::createWithBMFont(font, text.asString()));
-         }),
+                [&index](engine::Scene* scene) {
+                    const engine::ValueMap en = stringTable("en"), zh = stringTable("zh");
+                    for (const std::string& font : index["font"])
+                        for (const engine::ValueMap* table : {&en, &zh})
+                            for (const auto& [key, text] : *table)
+                                scene->addChild(engine::Label::createWithBMFont(font, text.asString()));
+                }),
         inScene("every string key through the localisation service",
-         [&index](engine::Scene*) {
-             for (const std::string& key : index["key"]) VeskoLibrary::LocalLanguage::localizedString(key);
-         }),
+                [&index](engine::Scene*) {
+                    for (const std::string& key : index["key"]) VeskoLibrary::LocalLanguage::localizedString(key);
+                }),
         inScene("every sound effect played by name",
-         [&index](engine::Scene*) {
-             for (const std::string& name : index["sound"]) VeskoAudioEngine::getInstance()->playEffect(name, 1.0f);
-         }),
+                [&index](engine::Scene*) {
+                    for (const std::string& name : index["sound"])
+                        VeskoAudioEngine::getInstance()->playEffect(name, 1.0f);
+                }),
         // The game's own code from here on.
-        inScene("every piece and layer in every status, rebuilt with its transitions and idle animations",
-                [](engine::Scene* scene) {
-                    for (auto [kind, status] : everyPieceAndStatus()) {
-                        GameElement* element = GameElement::create();
-                        scene->addChild(element);
-                        element->setElement(kind, status);
-                        element->setMultiple(2);
-                        element->starAnimation(false);
-                        element->starAnimation(true);
-                        for (int previous : {0, 5, 7}) element->setElementStatus(status, true, previous);
-                    }
-                },
-                240),
+        inScene(
+            "every piece and layer in every status, rebuilt with its transitions and idle animations",
+            [](engine::Scene* scene) {
+                for (auto [kind, status] : everyPieceAndStatus()) {
+                    GameElement* element = GameElement::create();
+                    scene->addChild(element);
+                    element->setElement(kind, status);
+                    element->setMultiple(2);
+                    element->starAnimation(false);
+                    element->starAnimation(true);
+                    for (int previous : {0, 5, 7}) element->setElementStatus(status, true, previous);
+                }
+            },
+            240),
     };
     return runs;
 }
@@ -197,13 +203,17 @@ public:
 
     static std::string missing() {
         static const std::map<MissingContent::Kind, const char*> kinds = {
-            {MissingContent::Kind::SpriteFrame, "sprite frame"}, {MissingContent::Kind::TextureFile, "picture"},
-            {MissingContent::Kind::Font, "font"},                {MissingContent::Kind::AnimationFile, "animation file"},
-            {MissingContent::Kind::ParticleFile, "particle file"}, {MissingContent::Kind::Sound, "sound"},
+            {MissingContent::Kind::SpriteFrame, "sprite frame"},
+            {MissingContent::Kind::TextureFile, "picture"},
+            {MissingContent::Kind::Font, "font"},
+            {MissingContent::Kind::AnimationFile, "animation file"},
+            {MissingContent::Kind::ParticleFile, "particle file"},
+            {MissingContent::Kind::Sound, "sound"},
             {MissingContent::Kind::StringKey, "string key"}};
         std::string out;
         for (const auto& [kind, label] : kinds)
-            for (const std::string& name : MissingContent::getInstance().getNames(kind)) out += std::string(label) + " " + name + "\n";
+            for (const std::string& name : MissingContent::getInstance().getNames(kind))
+                out += std::string(label) + " " + name + "\n";
         return out;
     }
 
@@ -213,7 +223,8 @@ public:
 
 TEST_F(ContentCheck, TheContentIndexListsEveryKindOfContent) {
     for (const char* kind : {"frame", "file", "anim", "particle", "font", "sound", "key"})
-        EXPECT_FALSE(contentIndex()[kind].empty()) << "no " << kind << " in " << PEBBLIX_CONTENT_OUT "/art/art-index.txt";
+        EXPECT_FALSE(contentIndex()[kind].empty())
+            << "no " << kind << " in " << PEBBLIX_CONTENT_OUT "/art/art-index.txt";
     EXPECT_NE(engine::SpriteFrameCache::getInstance()->findSpriteFrame("target-r.png"), nullptr)
         << "the start-up set-up did not load texturegame.plist";
 }
@@ -233,9 +244,13 @@ void expectRunsFindTheirContent(const std::vector<ContentRun>& runs) {
     }
 }
 
-TEST_F(ContentCheck, EveryContentRunFindsAllTheContentItAsksFor) { expectRunsFindTheirContent(contentRuns()); }
+TEST_F(ContentCheck, EveryContentRunFindsAllTheContentItAsksFor) {
+    expectRunsFindTheirContent(contentRuns());
+}
 
-TEST_F(ContentCheck, EveryGameRunFindsAllTheContentItAsksFor) { expectRunsFindTheirContent(gameRuns()); }
+TEST_F(ContentCheck, EveryGameRunFindsAllTheContentItAsksFor) {
+    expectRunsFindTheirContent(gameRuns());
+}
 
 TEST_F(ContentCheck, AnAbsentNameIsReportedAsMissing) {
     // The check above can only pass for the right reason if a miss is seen at all.
@@ -249,27 +264,103 @@ TEST_F(ContentCheck, AnAbsentNameIsReportedAsMissing) {
 const std::map<std::string, std::string>& requiredKeys() {
     static const std::map<std::string, std::string> keys = [] {
         std::map<std::string, std::string> k;
-        for (const char* plain :
-             {"Loading", "StartGame", "LoadFailed", "NoNetworkTitle", "NoNetworkIntro", "NoNetworkRetry",
-              "LevelTarget", "LevelProps", "StartGameVideoTips", "NeedRefresh", "CannotRefreshOver", "LevelSelect",
-              "VideoNotReady", "Cash", "MoneyUnit", "InviteRewards", "SpinPhone", "UseProps", "PropsVideoTips",
-              "CourseContinue", "CourseContinueSpace", "SettingTitle", "Music", "Sound", "GameHongBao",
-              "InviteHongBao", "Logout", "LogoutTitle", "LogoutConfrim", "LogoutCancel", "SpinTitle",
-              "ExchangePhone", "ExchangeAddress", "Spin", "SpinLaterTips", "SpinFull", "SpinLackOf",
-              "SpinVideoTips", "SpinError", "HongBaoVideoTips", "CanCash", "GetHongBao", "PassHongBaoTitle",
-              "BigHongBao", "PassHongBaoOpenTitle", "PassHongBaoOpenBtn", "HongBaoUpdateTips", "InGameHongBaoTitle",
-              "InGameHongBaoCurrent", "InGameHongBaoGet", "InGameHongBaoGiveUp", "HongBaoUpdateTitle",
-              "HongBaoUpdateBtn", "Confirm", "Cancel", "Record", "NowMoney", "CashBtn", "UpdateHBBtn", "LackOfMoney",
-              "NoCashRecord", "CashIntro", "InviteCashIptTips", "InviteCashOK", "InviteCashDid", "InviteCashLack",
-              "InviteCashTitle", "InviteCashMsg", "InviteCashConfirm", "InviteHongBaoTitle", "UnActive",
-              "UnActiveTips", "InviteTitle", "Invite", "InviteTotalHongbao", "InviteCashTips", "InviteCashStatus",
-              "InviteRecord", "WeChat", "WeChatTimeline", "ReviveTitle", "ReviveMsg", "ReviveConfrim", "ReviveCancel",
-              "ReviveVideoTips", "LoginBtn", "LoginClose", "Logining", "LoginFailed", "LoginCancel", "RateTitle",
-              "RateBtn", "RateTips"})
+        for (const char* plain : {"Loading",
+                                  "StartGame",
+                                  "LoadFailed",
+                                  "NoNetworkTitle",
+                                  "NoNetworkIntro",
+                                  "NoNetworkRetry",
+                                  "LevelTarget",
+                                  "LevelProps",
+                                  "StartGameVideoTips",
+                                  "NeedRefresh",
+                                  "CannotRefreshOver",
+                                  "LevelSelect",
+                                  "VideoNotReady",
+                                  "Cash",
+                                  "MoneyUnit",
+                                  "InviteRewards",
+                                  "SpinPhone",
+                                  "UseProps",
+                                  "PropsVideoTips",
+                                  "CourseContinue",
+                                  "CourseContinueSpace",
+                                  "SettingTitle",
+                                  "Music",
+                                  "Sound",
+                                  "GameHongBao",
+                                  "InviteHongBao",
+                                  "Logout",
+                                  "LogoutTitle",
+                                  "LogoutConfrim",
+                                  "LogoutCancel",
+                                  "SpinTitle",
+                                  "ExchangePhone",
+                                  "ExchangeAddress",
+                                  "Spin",
+                                  "SpinLaterTips",
+                                  "SpinFull",
+                                  "SpinLackOf",
+                                  "SpinVideoTips",
+                                  "SpinError",
+                                  "HongBaoVideoTips",
+                                  "CanCash",
+                                  "GetHongBao",
+                                  "PassHongBaoTitle",
+                                  "BigHongBao",
+                                  "PassHongBaoOpenTitle",
+                                  "PassHongBaoOpenBtn",
+                                  "HongBaoUpdateTips",
+                                  "InGameHongBaoTitle",
+                                  "InGameHongBaoCurrent",
+                                  "InGameHongBaoGet",
+                                  "InGameHongBaoGiveUp",
+                                  "HongBaoUpdateTitle",
+                                  "HongBaoUpdateBtn",
+                                  "Confirm",
+                                  "Cancel",
+                                  "Record",
+                                  "NowMoney",
+                                  "CashBtn",
+                                  "UpdateHBBtn",
+                                  "LackOfMoney",
+                                  "NoCashRecord",
+                                  "CashIntro",
+                                  "InviteCashIptTips",
+                                  "InviteCashOK",
+                                  "InviteCashDid",
+                                  "InviteCashLack",
+                                  "InviteCashTitle",
+                                  "InviteCashMsg",
+                                  "InviteCashConfirm",
+                                  "InviteHongBaoTitle",
+                                  "UnActive",
+                                  "UnActiveTips",
+                                  "InviteTitle",
+                                  "Invite",
+                                  "InviteTotalHongbao",
+                                  "InviteCashTips",
+                                  "InviteCashStatus",
+                                  "InviteRecord",
+                                  "WeChat",
+                                  "WeChatTimeline",
+                                  "ReviveTitle",
+                                  "ReviveMsg",
+                                  "ReviveConfrim",
+                                  "ReviveCancel",
+                                  "ReviveVideoTips",
+                                  "LoginBtn",
+                                  "LoginClose",
+                                  "Logining",
+                                  "LoginFailed",
+                                  "LoginCancel",
+                                  "RateTitle",
+                                  "RateBtn",
+                                  "RateTips"})
             k[plain] = "";
-        for (const char* prop : {"Anchor", "Net", "Magic", "Force", "Shuffle", "AddStep", "Double", "Defibrillator",
-                                 "Sonar", "Depressant", "Torch", "Hammer", "Incubator", "Shovel", "Somnifacient",
-                                 "Spongia", "Psychedelic", "Sucker", "Weeder"}) {
+        for (const char* prop :
+             {"Anchor", "Net", "Magic", "Force", "Shuffle", "AddStep", "Double", "Defibrillator", "Sonar", "Depressant",
+              "Torch", "Hammer", "Incubator", "Shovel", "Somnifacient", "Spongia", "Psychedelic", "Sucker", "Weeder"}) {
             k[std::string("Props") + prop] = "";
             k[std::string("Props") + prop + "Intro"] = "";
         }
@@ -277,15 +368,24 @@ const std::map<std::string, std::string>& requiredKeys() {
         for (int n = 0; n <= 2; ++n) k["InviteCashItem_" + std::to_string(n)] = "";
         for (int n = 1; n <= 3; ++n) k["LocalNotificationAlertBody_" + std::to_string(n)] = "";
         // The introduction of new pieces: "Course_Element_%d_%d" with the kind and the status shown.
-        for (int kind : {1, 2, 3, 4, 5, 6, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 26, 27, 29, 30, 31, 32,
-                         33, 34, 35, 37, 38, 39, 40, 41, 42})
+        for (int kind : {1,  2,  3,  4,  5,  6,  11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                         23, 24, 26, 27, 29, 30, 31, 32, 33, 34, 35, 37, 38, 39, 40, 41, 42})
             k["Course_Element_" + std::to_string(kind) + "_0"] = "";
         for (const char* variant : {"7_5", "8_6", "13_2", "13_5"}) k[std::string("Course_Element_") + variant] = "";
-        for (auto [key, conversion] : std::initializer_list<std::pair<const char*, const char*>>{
-                 {"LevelIdx", "d"}, {"Steps", "d"}, {"SpinIntro", "d"}, {"InviteBtnWithNum", "d"}, {"InviteNum", "d"},
-                 {"HongBaoUpdateConfirm", "d"}, {"LoginTitle", "d"}, {"BigHongBaoDist1", "u"},
-                 {"BigHongBaoDist2", "u"}, {"MoneyWithUnit", "f"}, {"CashMoneyWithUnit", "f"},
-                 {"PassHongBaoOpenMoney", "f"}, {"CashLackOf", "f"}})
+        for (auto [key, conversion] :
+             std::initializer_list<std::pair<const char*, const char*>>{{"LevelIdx", "d"},
+                                                                        {"Steps", "d"},
+                                                                        {"SpinIntro", "d"},
+                                                                        {"InviteBtnWithNum", "d"},
+                                                                        {"InviteNum", "d"},
+                                                                        {"HongBaoUpdateConfirm", "d"},
+                                                                        {"LoginTitle", "d"},
+                                                                        {"BigHongBaoDist1", "u"},
+                                                                        {"BigHongBaoDist2", "u"},
+                                                                        {"MoneyWithUnit", "f"},
+                                                                        {"CashMoneyWithUnit", "f"},
+                                                                        {"PassHongBaoOpenMoney", "f"},
+                                                                        {"CashLackOf", "f"}})
             k[key] = conversion;
         return k;
     }();
@@ -346,7 +446,8 @@ TEST_F(ContentCheck, EveryFontDrawsEveryCharacterOfBothTables) {
         for (char32_t c : needed)
             if (!bm->findChar(c)) lacking += " U+" + std::to_string(unsigned(c));
         EXPECT_EQ(lacking, "") << font;
-        for (std::size_t page = 0; page < bm->pages.size(); ++page) EXPECT_TRUE(bm->pages[page]) << font << " page " << page;
+        for (std::size_t page = 0; page < bm->pages.size(); ++page)
+            EXPECT_TRUE(bm->pages[page]) << font << " page " << page;
     }
 }
 
@@ -359,10 +460,14 @@ TEST_F(ContentCheck, AnimationFilesHaveTheNamedNodesAndFrameRangesTheGamePlays) 
     // Loops over 0..60 (electrified fish, venom), 0..20 then 20..60 (butterfly), plays from frame 40 (puffer,
     // coral seed) and from frame 60 (venom removal) to the end; the shark's eating and the jellyfish show a
     // picture in a named node; the armed prop mark is found by its name.
-    const Need needs[] = {{"npc_eel3.csb", 61, ""},         {"npc_octopus3.csb", 62, ""},
-                          {"npc_bf3.csb", 61, ""},          {"npc_puffer1.csb", 42, ""},
-                          {"npc_coral.csb", 42, ""},        {"npc_shark3.csb", 2, "Sprite_6"},
-                          {"npc_jellyfish3.csb", 2, "Sprite_3"}, {"props_use1.csb", 2, "PropsUseMark"}};
+    const Need needs[] = {{"npc_eel3.csb", 61, ""},
+                          {"npc_octopus3.csb", 62, ""},
+                          {"npc_bf3.csb", 61, ""},
+                          {"npc_puffer1.csb", 42, ""},
+                          {"npc_coral.csb", 42, ""},
+                          {"npc_shark3.csb", 2, "Sprite_6"},
+                          {"npc_jellyfish3.csb", 2, "Sprite_3"},
+                          {"props_use1.csb", 2, "PropsUseMark"}};
     for (const Need& need : needs) {
         SCOPED_TRACE(need.file);
         engine::AnimationNode* node = engine::AnimationFile::createNode(need.file);
