@@ -99,6 +99,7 @@ TEST_P(Combos, MarkTheCombinedEffect) {
     EXPECT_EQ(marked, c.expected(*scene));
     ASSERT_TRUE(settle());
     EXPECT_EQ(scene->steps, 19);
+    EXPECT_EQ(leftovers(), "");
     // Refilled pieces may line up again, never fewer fish go.
     EXPECT_GE(clearedFish(), static_cast<int>(marked.size()));
 }
