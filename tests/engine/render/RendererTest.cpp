@@ -17,6 +17,7 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/SpriteFrame.h"
 #include "engine/nodes/Texture2D.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/PngFile.h"
 #include "engine/render/RenderTexture.h"
@@ -24,6 +25,7 @@
 #include "engine/render/SystemFont.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
 
 using namespace engine;
 
@@ -335,6 +337,52 @@ TEST_F(RenderTest, SystemFontLabelInksInsideItsBoxWithOutline) {
     EXPECT_GT(text, 20);
     EXPECT_GT(outline, 20);
     EXPECT_EQ(outside, 0);
+}
+
+TEST_F(RenderTest, DrawNodeShapesCoverWhatTheyDescribe) {
+    auto* shapes = DrawNode::create();
+    shapes->drawDot(Vec2(5, 5), 3, Color4F(1, 0, 0, 1));
+    shapes->drawSegment(Vec2(12, 2), Vec2(12, 12), 1, Color4F(0, 1, 0, 1));
+    const Vec2 triangle[] = {{16, 2}, {24, 2}, {16, 10}};
+    shapes->drawPolygon(triangle, 3, Color4F(0, 0, 1, 1), 0, Color4F(0, 0, 0, 0));
+    root->addChild(shapes);
+
+    draw(26, 16);
+    const struct {
+        int x, y;
+        Color4B expected;
+    } cases[] = {
+        {5, 5, kRed},    {3, 5, kRed},    {9, 5, kBlack},  // dot: inside, near the rim, outside
+        {12, 7, kGreen}, {12, 12, kGreen}, {12, 14, kBlack}, {14, 7, kBlack},  // segment and its round end
+        {17, 3, kBlue},  {22, 7, kBlack},  // triangle: inside, beyond the slanted side
+    };
+    for (const auto& c : cases) EXPECT_EQ(at(c.x, c.y), c.expected) << c.x << "," << c.y;
+}
+
+TEST_F(RenderTest, ParticlesWithoutTextureAreSoftDots) {
+    Scene* scene = Scene::create();
+    Director::getInstance()->runWithScene(scene);
+    auto* system = ParticleSystem::createWithTotalParticles(1);
+    system->setPosition(10, 10);
+    system->setPositionType(ParticleSystem::PositionType::GROUPED);
+    system->setLife(10);
+    system->setStartSize(12);
+    system->setEndSize(12);
+    system->setStartColor(Color4F(1, 1, 1, 1));
+    system->setEndColor(Color4F(1, 1, 1, 1));
+    system->setEmissionRate(60);
+    scene->addChild(system);
+    Director::getInstance()->stepFrames(3);
+    ASSERT_EQ(system->getParticleCount(), 1);
+    root->addChild(scene);
+
+    draw(20, 20);
+    const Color4B centre = at(10, 10);
+    EXPECT_GT(centre.r, 200);
+    EXPECT_GT(centre.r, at(13, 10).r);  // fading towards the rim
+    EXPECT_GT(at(13, 10).r, 0);
+    EXPECT_EQ(at(17, 10), kBlack);  // beyond the radius
+    root->removeAllChildren();
 }
 
 TEST_F(RenderTest, BandsOnSeveralThreadsDrawTheSamePictureAsOne) {
