@@ -51,7 +51,8 @@ bool GameScene::init(int levelIndex, bool withProp) {
 
 void GameScene::onEnterTransitionDidFinish() {
     Scene::onEnterTransitionDidFinish();
-    if (_startSequenceBegun) return;
+    // Only a scene whose board was built runs the start sequence.
+    if (_startSequenceBegun || !boardLayer) return;
     _startSequenceBegun = true;
     startIntroduction();
 }

@@ -17,6 +17,7 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/SpriteFrameCache.h"
 #include "engine/platform/FileUtils.h"
+#include "services/LocalLanguagePrivate.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "player/CourseUtils.h"
@@ -39,6 +40,10 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         engine::FileUtils::getInstance()->setWritablePath(dir + "/");
+        // An empty content root: no string table, so texts show their keys.
+        savedContentRoot = engine::FileUtils::getInstance()->getContentRoot();
+        engine::FileUtils::getInstance()->setContentRoot(dir);
+        VeskoLibrary::LocalLanguagePrivate::destroyInstance();
         VeskoLibrary::InfoUtilsPrivate::destroyInstance();
         Director::getInstance()->reset();
         Director::getInstance()->setFrameSize(1080.f, 2338.f);
@@ -51,10 +56,14 @@ protected:
         Director::getInstance()->reset();
         VeskoLibrary::InfoUtilsPrivate::destroyInstance();
         engine::FileUtils::getInstance()->setWritablePath("");
+        engine::FileUtils::getInstance()->setContentRoot(savedContentRoot);
+        VeskoLibrary::LocalLanguagePrivate::destroyInstance();
         engine::SpriteFrameCache::getInstance()->removeSpriteFrames();
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
     }
+
+    std::string savedContentRoot;
 
     std::string storeText() const {
         std::ifstream in(dir + "/VeskoGameCourse.plist");
