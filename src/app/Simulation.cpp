@@ -126,6 +126,28 @@ bool Simulation::isIdle() const {
     return !_scene->busy || _scene->levelOutcome != GameScene::LevelOutcome::None;
 }
 
+std::string Simulation::activity() const {
+    if (isIdle()) return {};
+    std::vector<std::string> parts;
+    if (!_scene->playReady) parts.emplace_back("the start sequence has not ended");
+    if (_scene->introductionLayer != nullptr) parts.emplace_back("the introduction is shown");
+    if (_scene->busy) parts.emplace_back("busy");
+    const auto running = [](const engine::Node* node) { return hasRunningActions(node); };
+    if (running(_scene->boardLayer)) parts.emplace_back("the board layer runs actions");
+    if (running(_scene->elementLayer)) parts.emplace_back("the element layer runs actions");
+    if (running(_scene->topLayer)) parts.emplace_back("the top layer runs actions");
+    for (const GameScene::Block& block : _scene->blocks) {
+        if (running(block.element)) parts.push_back("the piece of cell " + std::to_string(block.index) + " runs actions");
+    }
+    for (const char* key : kMoveJobs) {
+        if (_scene->isScheduled(key)) parts.push_back(std::string(key) + " pending");
+    }
+    if (_scene->getChildByName(AssistantUtils::kMsgBoxName) != nullptr) parts.emplace_back("a message is shown");
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+    return text;
+}
+
 bool Simulation::runUntilIdle(int limit) {
     for (int frame = 0; frame < limit; ++frame) {
         if (isIdle()) return true;

@@ -64,6 +64,9 @@ public:
     // Runs frames until idle; false when that does not happen within `limit`.
     bool runUntilIdle(int limit = kRestLimitFrames);
     uint64_t frameCount() const;
+    // What keeps the game from being idle, for messages ("busy; WaitClearing
+    // pending"); empty when idle.
+    std::string activity() const;
 
     // Touches in cell terms (row 0 at the bottom); the cell must be on the board.
     bool isOnBoard(int row, int col) const;

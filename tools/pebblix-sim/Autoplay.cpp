@@ -409,6 +409,16 @@ bool writeJson(const std::string& path, const std::vector<RunResult>& results) {
         out.Double(r.moves ? r.logicMicros / 1000.0 / r.moves : 0.0);
         out.Key("maxLogicMs");
         out.Double(r.maxLogicMicros / 1000.0);
+        // The bot's moves, for pebblix-sim replay LEVEL --seed SEED.
+        out.Key("script");
+        out.StartArray();
+        for (std::size_t at = 0; at < r.script.size();) {
+            std::size_t end = r.script.find("; ", at);
+            if (end == std::string::npos) end = r.script.size();
+            out.String(r.script.substr(at, end - at).c_str());
+            at = end + 2;
+        }
+        out.EndArray();
         out.Key("fault");
         if (r.outcome == RunOutcome::Fault) {
             out.StartObject();
@@ -416,16 +426,6 @@ bool writeJson(const std::string& path, const std::vector<RunResult>& results) {
             out.Int(r.faultMove);
             out.Key("message");
             out.String(r.fault.c_str());
-            // The moves up to the fault, for pebblix-sim replay LEVEL --seed SEED.
-            out.Key("script");
-            out.StartArray();
-            for (std::size_t at = 0; at < r.script.size();) {
-                std::size_t end = r.script.find("; ", at);
-                if (end == std::string::npos) end = r.script.size();
-                out.String(r.script.substr(at, end - at).c_str());
-                at = end + 2;
-            }
-            out.EndArray();
             out.EndObject();
         } else {
             out.Null();

@@ -118,7 +118,8 @@ RunResult playLevel(int level, uint32_t seed) {
     result.initialSteps = scene.initialSteps;
     if (start == Simulation::Start::NotAtRest) {
         result.gameFrames = static_cast<int64_t>(sim.frameCount());
-        return faultOf(result, 0, "the start of the level did not come to rest within 120 s of game time");
+        return faultOf(result, 0,
+                       "the start of the level did not come to rest within 120 s of game time (" + sim.activity() + ")");
     }
     if (std::string broken = scene.checkBoardInvariants(); !broken.empty()) {
         return faultOf(result, 0, "board invariant broken: " + broken);
@@ -147,7 +148,8 @@ RunResult playLevel(int level, uint32_t seed) {
         result.maxLogicMicros = std::max(result.maxLogicMicros, spent);
         result.gameFrames = static_cast<int64_t>(sim.frameCount());
         if (!rested) {
-            return faultOf(result, result.moves, "the move did not resolve within 120 s of game time");
+            return faultOf(result, result.moves,
+                           "the move did not resolve within 120 s of game time (" + sim.activity() + ")");
         }
         if (std::string broken = scene.checkBoardInvariants(); !broken.empty()) {
             return faultOf(result, result.moves, "board invariant broken: " + broken);

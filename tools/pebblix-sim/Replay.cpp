@@ -236,8 +236,9 @@ int play(const ReplayArgs& args, const std::string& writable, std::istream& scri
         case Simulation::Start::NoScene:
             return fail(source.description() + ": not a playable level (not a map the game can read, or no fish colour)");
         case Simulation::Start::NotAtRest:
-            std::fprintf(stderr, "pebblix-sim: %s: the start of the level did not come to rest within %d s of game time\n",
-                         source.description().c_str(), Simulation::kRestLimitFrames / Simulation::kFramesPerSecond);
+            std::fprintf(stderr, "pebblix-sim: %s: the start of the level did not come to rest within %d s of game time (%s)\n",
+                         source.description().c_str(), Simulation::kRestLimitFrames / Simulation::kFramesPerSecond,
+                         sim.activity().c_str());
             break;
         case Simulation::Start::Ready:
             break;
@@ -253,8 +254,9 @@ int play(const ReplayArgs& args, const std::string& writable, std::istream& scri
             return fail(scriptName + ": line " + std::to_string(number) + ": " + error);
         }
         if (!replayer.rested()) {
-            std::fprintf(stderr, "pebblix-sim: %s: line %d: the game did not come to rest within %d s of game time\n",
-                         scriptName.c_str(), number, Simulation::kRestLimitFrames / Simulation::kFramesPerSecond);
+            std::fprintf(stderr, "pebblix-sim: %s: line %d: the game did not come to rest within %d s of game time (%s)\n",
+                         scriptName.c_str(), number, Simulation::kRestLimitFrames / Simulation::kFramesPerSecond,
+                         sim.activity().c_str());
         }
         const std::string json = sim.stateJson(joinWords(words), sim.takeSounds());
         std::fwrite(json.data(), 1, json.size(), stdout);
