@@ -223,6 +223,15 @@ void Renderer::clear(const Color4B& color) {
 }
 
 void Renderer::render(Node* root) {
+    // Textures nobody but this renderer holds any more are dropped.
+    if (!_owner) {
+        for (auto it = _textures.begin(); it != _textures.end();) {
+            if (it->second.texture->getReferenceCount() <= 1)
+                it = _textures.erase(it);
+            else
+                ++it;
+        }
+    }
     const int threads = threadsFor();
     if (threads <= 1 || _owner) {
         visit(root, _worldToTarget);

@@ -13,8 +13,8 @@
 // neither overlap nor leave a gap.
 //
 // Colours passed in are straight (not premultiplied); textures are
-// premultiplied once when first drawn and kept for as long as the renderer
-// lives (or until clearTextureCache).
+// premultiplied once when first drawn and kept while anyone else still holds
+// the texture (or until clearTextureCache).
 #pragma once
 
 #include <climits>
