@@ -1,0 +1,152 @@
+// The logic cost of one resolved move in headless play: the swap, every
+// clearing pass, settle and resolution step of the move, frame by frame with
+// the manual clock and no drawing, until the next move is handed over.
+//
+// BM_ResolvedMoveFish: a 9 x 9 board of four colours. BM_ResolvedMoveObstacles:
+// the same with creatures, sea grass, a snail trail, a door and a belt, which
+// act in every move's obstacle turn. The bot's search for a move is not timed.
+// A level that runs out of moves is built again, untimed.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../tests/board/support/LevelFixture.h"
+#include "board/GameScene.h"
+#include "element/GameElement.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/scene/Director.h"
+
+namespace {
+
+constexpr float kFrame = 1.f / 60.f;
+constexpr int kFrameLimit = 7200;
+
+bool idle(const GameScene& scene) {
+    if (scene.busy && scene.levelOutcome == GameScene::LevelOutcome::None) return false;
+    for (const char* key : {GameScene::kWaitClearingKey, GameScene::kWaitElementsActionKey,
+                            GameScene::kButterflyEscapeKey, "WaitReadyForClear"})
+        if (scene.isScheduled(key)) return false;
+    if (scene.elementLayer->getNumberOfRunningActions() > 0 || scene.topLayer->getNumberOfRunningActions() > 0)
+        return false;
+    for (const auto& block : scene.blocks)
+        if (block.element != nullptr && block.element->getNumberOfRunningActions() > 0) return false;
+    return true;
+}
+
+// Frames until the move is resolved; -1 past the limit.
+int runUntilIdle(const GameScene& scene) {
+    for (int frame = 1; frame <= kFrameLimit; ++frame) {
+        engine::Director::getInstance()->step(kFrame);
+        if (idle(scene)) return frame;
+    }
+    return -1;
+}
+
+bool findSwap(GameScene& scene, int& from, int& to) {
+    const int w = static_cast<int>(scene.mapSize.width);
+    const int h = static_cast<int>(scene.mapSize.height);
+    for (int a = 0; a < w * h; ++a) {
+        if (!scene.isBlockIndexEnable(a)) continue;
+        for (int b : {a % w < w - 1 ? a + 1 : -1, a / w < h - 1 ? a + w : -1}) {
+            if (b < 0 || !scene.isBlockIndexEnable(b) || !scene.isCanSwap(a, b)) continue;
+            std::swap(scene.blocks[a].element, scene.blocks[b].element);
+            const bool lines = !scene.findMatchGroups().empty();
+            std::swap(scene.blocks[a].element, scene.blocks[b].element);
+            if (lines) {
+                from = a;
+                to = b;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+const std::vector<std::string> kFishBoard(9, "* * * * * * * * *");
+
+const std::vector<std::string> kObstacleBoard = {
+    "* * * * * * * * *",
+    "* Shark * * * * Jellyfish * *",
+    "* * * Venom * * * * *",
+    "*+DoorClose * * * * * * * *",
+    "SnailWayBegin *+SnailWay *+SnailWay *+SnailWay *+SnailWay SnailWayEnd * * *",
+    "* * * * * * * * SeaGrassStackLeft",
+    "* *+IceBlock_5 * * * *+IceBlock_5 * * *",
+    "*+Conveyor_Right+ConveyorEnd_Left *+Conveyor_Right *+Conveyor_Right *+Conveyor_Right+ConveyorEnd_Right * * * * *",
+    "* * * * * * * * *",
+};
+
+class Level {
+public:
+    explicit Level(const std::vector<std::string>& grid) : _grid(grid) {}
+
+    // A fresh scene of the level, played up to its first move.
+    GameScene* start() {
+        board_test::LevelMap map;
+        map.properties = {{"Target", "FishRed:1000000"},
+                          {"Element", "FishRed,FishGreen,FishBlue,FishYellow"},
+                          {"Step", "1000000"}};
+        map.grid = _grid;
+        _sandbox.install(1, map);
+        GameScene* scene = GameScene::create(0, false);
+        if (scene == nullptr) return nullptr;
+        engine::Director::getInstance()->replaceScene(scene);
+        engine::Director::getInstance()->step(kFrame);
+        if (scene->introductionLayer != nullptr) {
+            engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
+            events->handleTouchBegin(5.f, 5.f);
+            events->handleTouchEnd(5.f, 5.f);
+        }
+        return runUntilIdle(*scene) < 0 ? nullptr : scene;
+    }
+
+private:
+    board_test::Sandbox _sandbox;
+    std::vector<std::string> _grid;
+};
+
+void runMoves(benchmark::State& state, const std::vector<std::string>& grid) {
+    Level level(grid);
+    GameScene* scene = level.start();
+    if (scene == nullptr) {
+        state.SkipWithError("the level did not start");
+        return;
+    }
+    long frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        int from = -1;
+        int to = -1;
+        while (scene->levelOutcome != GameScene::LevelOutcome::None || !findSwap(*scene, from, to)) {
+            scene = level.start();
+            if (scene == nullptr) break;
+        }
+        state.ResumeTiming();
+        if (scene == nullptr) {
+            state.SkipWithError("the level did not start again");
+            return;
+        }
+        scene->swapBlock(from, to);
+        const int took = runUntilIdle(*scene);
+        if (took < 0) {
+            state.SkipWithError("a move never resolved");
+            return;
+        }
+        frames += took;
+    }
+    state.counters["moves_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames_per_move"] =
+        benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
+}
+
+void BM_ResolvedMoveFish(benchmark::State& state) { runMoves(state, kFishBoard); }
+void BM_ResolvedMoveObstacles(benchmark::State& state) { runMoves(state, kObstacleBoard); }
+
+}  // namespace
+
+BENCHMARK(BM_ResolvedMoveFish)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ResolvedMoveObstacles)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
