@@ -237,7 +237,7 @@ void expectRunsFindTheirContent(const std::vector<ContentRun>& runs) {
         engine::Director::getInstance()->replaceScene(runScene);
         engine::Director::getInstance()->step(kFrame);
         engine::Scene* played = run.build(runScene);
-        ASSERT_NE(played, nullptr);
+        ASSERT_NE(played, nullptr) << "the run could not make its scene";
         if (played != runScene) engine::Director::getInstance()->replaceScene(played);
         engine::Director::getInstance()->stepFrames(run.frames);
         EXPECT_EQ(ContentCheck::missing(), "");
