@@ -768,30 +768,66 @@ void Renderer::drawTexture(const TextureQuad& q, const AffineTransform& t) {
         return;
     }
 
-    rasterise(poly, count, q.blend, false, [&](int y, int x0, int x1, uint8_t* out) {
+    // Bilinear: texel centres sit at half units; two channels a lane.
+    auto lerp = [](uint32_t a, uint32_t b, uint32_t f) {
+        const uint32_t rb = (((a & 0x00FF00FFu) * (256u - f) + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+        const uint32_t ag = (((a >> 8) & 0x00FF00FFu) * (256u - f) + ((b >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
+        return rb | ag;
+    };
+    auto sample = [&](int32_t u, int32_t v) {
+        const int iu = u >> 16;
+        const int iv = v >> 16;
+        const uint32_t fu = uint32_t(u >> 8) & 255u;
+        const uint32_t fv = uint32_t(v >> 8) & 255u;
+        const int ua = std::clamp(iu, u0, u1), ub = std::clamp(iu + 1, u0, u1);
+        const int va = std::clamp(iv, v0, v1), vb = std::clamp(iv + 1, v0, v1);
+        const uint8_t* rowA = texels + std::size_t(va) * std::size_t(tw) * 4;
+        const uint8_t* rowB = texels + std::size_t(vb) * std::size_t(tw) * 4;
+        uint32_t p00, p10, p01, p11;
+        std::memcpy(&p00, rowA + std::size_t(ua) * 4, 4);
+        std::memcpy(&p10, rowA + std::size_t(ub) * 4, 4);
+        std::memcpy(&p01, rowB + std::size_t(ua) * 4, 4);
+        std::memcpy(&p11, rowB + std::size_t(ub) * 4, 4);
+        if ((p00 | p10 | p01 | p11) == 0) return 0u;
+        return lerp(lerp(p00, p10, fu), lerp(p01, p11, fu), fv);
+    };
+    auto startOf = [&](int y, int x0, int32_t* u, int32_t* v) {
         const float px = float(x0) + 0.5f;
         const float py = float(y) + 0.5f;
-        // Bilinear: texel centres sit at half units.
-        int32_t u = int32_t(std::floor((m.a * px + m.c * py + m.tx - 0.5f) * kOne));
-        int32_t v = int32_t(std::floor((m.b * px + m.d * py + m.ty - 0.5f) * kOne));
-        for (int x = x0; x < x1; ++x, out += 4, u += du, v += dv) {
-            const int iu = u >> 16;
-            const int iv = v >> 16;
-            const uint32_t fu = uint32_t(u >> 8) & 255u;
-            const uint32_t fv = uint32_t(v >> 8) & 255u;
-            const int ua = std::clamp(iu, u0, u1), ub = std::clamp(iu + 1, u0, u1);
-            const int va = std::clamp(iv, v0, v1), vb = std::clamp(iv + 1, v0, v1);
-            const uint8_t* p00 = texels + (std::size_t(va) * std::size_t(tw) + std::size_t(ua)) * 4;
-            const uint8_t* p10 = texels + (std::size_t(va) * std::size_t(tw) + std::size_t(ub)) * 4;
-            const uint8_t* p01 = texels + (std::size_t(vb) * std::size_t(tw) + std::size_t(ua)) * 4;
-            const uint8_t* p11 = texels + (std::size_t(vb) * std::size_t(tw) + std::size_t(ub)) * 4;
-            if ((p00[3] | p10[3] | p01[3] | p11[3]) == 0) {
-                std::memset(out, 0, 4);
-                continue;
+        *u = int32_t(std::floor((m.a * px + m.c * py + m.tx - 0.5f) * kOne));
+        *v = int32_t(std::floor((m.b * px + m.d * py + m.ty - 0.5f) * kOne));
+    };
+
+    if (plain && !_stencilOut && classify(q.blend) == BlendKind::Normal) {
+        const Mask* mask = _maskStack.empty() ? nullptr : _maskStack.back().get();
+        const int targetWidth = _target.width();
+        forEachSpan(poly, count, [&](int y, int x0, int x1) {
+            int32_t u, v;
+            startOf(y, x0, &u, &v);
+            uint8_t* dst = _target.row(y) + std::size_t(x0) * 4;
+            const uint8_t* maskRow = mask ? mask->bits.data() + std::size_t(y) * std::size_t(targetWidth) + x0 : nullptr;
+            for (int i = 0, n = x1 - x0; i < n; ++i, dst += 4, u += du, v += dv) {
+                if (maskRow && !maskRow[i]) continue;
+                uint32_t sp = sample(u, v);
+                const uint32_t sa = sp >> 24;
+                if (sa == 0) continue;
+                if (sa != 255) {
+                    uint32_t dp;
+                    std::memcpy(&dp, dst, 4);
+                    sp = over(sp, dp);
+                }
+                std::memcpy(dst, &sp, 4);
             }
-            const uint32_t w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv, w11 = fu * fv;
-            for (int c = 0; c < 4; ++c)
-                out[c] = uint8_t((p00[c] * w00 + p10[c] * w10 + p01[c] * w01 + p11[c] * w11 + 32768u) >> 16);
+        });
+        return;
+    }
+
+    rasterise(poly, count, q.blend, false, [&](int y, int x0, int x1, uint8_t* out) {
+        int32_t u, v;
+        startOf(y, x0, &u, &v);
+        for (int x = x0; x < x1; ++x, out += 4, u += du, v += dv) {
+            const uint32_t sp = sample(u, v);
+            std::memcpy(out, &sp, 4);
             if (!plain && out[3] != 0) modulate(out);
         }
     });
