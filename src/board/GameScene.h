@@ -25,6 +25,7 @@
 #include "board/TargetAndRealized.h"
 #include "engine/base/Types.h"
 #include "engine/scene/Scene.h"
+#include "props/PropsType.h"
 
 class GameElement;
 
@@ -36,6 +37,7 @@ class Event;
 class Node;
 class TMXTiledMap;
 class Touch;
+class Ref;
 }  // namespace engine
 
 class GameScene : public engine::Scene {
@@ -107,9 +109,8 @@ public:
     std::vector<int> pearlCollectorColumns;
     bool hasPearlTarget = false;
     bool withLevelProp = false;
-    // A PropsType value; 0 (none) unless the level names a special prop and the
-    // player took it.
-    int levelProp = 0;
+    // None unless the level names a special prop and the player took it.
+    PropsType levelProp = PropsType::None;
     bool envelopeOffered = false;
     int pearlCount = 0;
     int pearlColumn = -1;
@@ -512,4 +513,63 @@ private:
     void announceBonus();
     void resolveBonus();
     void bonusShot(int cell);
+
+public:
+    // ---- props
+    // The props and their effects live in src/props/ (PropsArming.cpp,
+    // PropsUse.cpp, AnchorNetMagic.cpp, ForceShuffle.cpp, SpecialProps*.cpp) and
+    // the props bar in src/level/PropsBar.cpp.
+    //
+    // The props bar of the head-up display: five buttons tagged 1 to 5
+    // (PropsType::Anchor to PropsType::Shuffle), one fifth of the scene width
+    // apart around its centre, their tops at `top` on the scene; 30 units lower
+    // on a level with black-pearl collectors when the display is not a full-screen
+    // one. Built once; a later call does nothing.
+    void createPropsBar(float top);
+    std::map<PropsType, engine::Node*> propsButtons;
+    // A props-bar button was tapped (its tag is the prop): disarms what is armed
+    // and, unless that was the tapped prop, opens the prop's video dialog.
+    void propsBtnTouchUpInside(engine::Ref* sender, int event);
+    // Disarms every prop, then arms `type` when it has a bar button (None only
+    // disarms). Arming marks the button with the looping "PropsUseMark".
+    void propsSelect(PropsType type);
+    // The player has earned the prop: the shuffle acts at once, the others are armed.
+    void useProps(int type);
+    // The prop armed now, None when none is.
+    PropsType armedProp() const;
+    static constexpr const char* kPropsUseMarkName = "PropsUseMark";
+
+    // Targeting of the armed anchor, net or magic: whether the prop may act on
+    // the cell, and the prop acting on it. propsTargetCell fires the armed prop
+    // on an accepted cell (installed as propTargeting).
+    bool isAnchorTarget(int cell) const;
+    bool isNetTarget(int cell) const;
+    bool isMagicTarget(int cell) const;
+    bool propsTargetCell(int cell);
+    void fireAnchor(int cell);
+    void fireNet(int cell);
+    void fireMagic(int cell);
+
+    // The level-start sequence of the special prop: with the level's prop taken,
+    // a dimmed overlay shows the prop's tools at the board centre, their
+    // animation, the prop's effect on the board, and goes; then `then` runs
+    // (the introduction of new kinds). Runs once per scene: a later call runs
+    // `then` at once. Sets busy.
+    void runSpecialProps(const std::function<void()>& then);
+    bool specialPropsBegun = false;
+    // The effect of a special prop on the whole board, without its presentation.
+    void applySpecialProp(PropsType type);
+    // A removal flash on the cell (the "game-remove" frames on the element
+    // layer); `then` runs when it ends.
+    void flashCell(int cell, const std::function<void()>& then = {});
+    // The overlay of the running special-prop sequence, null outside it.
+    engine::LayerColor* specialPropsLayer = nullptr;
+
+private:
+    void anchorStrike(int cell, engine::Node* animation);
+    void magicStrike(int cell, engine::Node* animation);
+    engine::FiniteTimeAction* specialPropPresentation(PropsType type, engine::Node* layer,
+                                                      const engine::Vec2& centre);
+    void thawIce();
+    void turnPlainFishWhite();
 };

@@ -34,7 +34,7 @@ bool GameScene::readProperties(engine::TMXTiledMap* map) {
     initialSteps = stepCount;
     steps = stepCount;
     hasPearlTarget = targets.count(BlackPearl) != 0;
-    levelProp = withLevelProp ? prop : 0;
+    levelProp = withLevelProp ? static_cast<PropsType>(prop) : PropsType::None;
 
     // Rates of 0 or less share what the given rates leave of 100.
     double given = 0;
