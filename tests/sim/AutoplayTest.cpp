@@ -1,0 +1,90 @@
+// pebblix-sim autoplay over a few shipped levels: the runs come back in level
+// and seed order whatever the number of worker processes, each run's moves
+// replay to the same end, and the report names what it measured.
+#include <gtest/gtest.h>
+
+#include "sim/SimToolSupport.h"
+
+using namespace sim_test;
+
+namespace {
+
+struct AutoplayRun {
+    ToolRun tool;
+    rapidjson::Document report;
+};
+
+AutoplayRun autoplay(const std::vector<std::string>& extra, const std::string& json) {
+    std::vector<std::string> args = {"autoplay", "--from", "1", "--to", "3", "--seeds", "2", "--json", json};
+    args.insert(args.end(), extra.begin(), extra.end());
+    AutoplayRun run;
+    run.tool = runTool(args);
+    run.report.Parse(readFile(json).c_str());
+    return run;
+}
+
+TEST(Autoplay, RunsAreTheSameInOneProcessOrSeveral) {
+    requireBuilt();
+    TemporaryFolder folder("pebblix-autoplaytest");
+    const AutoplayRun one = autoplay({"--jobs", "1"}, folder.path() + "one.json");
+    const AutoplayRun three = autoplay({"--jobs", "3"}, folder.path() + "three.json");
+    ASSERT_EQ(one.tool.status, 0) << one.tool.err;
+    ASSERT_EQ(three.tool.status, 0) << three.tool.err;
+    ASSERT_FALSE(one.report.HasParseError());
+    ASSERT_FALSE(three.report.HasParseError());
+
+    const auto& a = one.report["runs"];
+    const auto& b = three.report["runs"];
+    ASSERT_EQ(a.Size(), 6u);
+    ASSERT_EQ(b.Size(), 6u);
+    for (rapidjson::SizeType i = 0; i < a.Size(); ++i) {
+        EXPECT_EQ(a[i]["level"].GetInt(), static_cast<int>(i / 2 + 1));
+        EXPECT_EQ(a[i]["seed"].GetInt(), static_cast<int>(i % 2 + 1));
+        // Everything but the measured processor time is decided by level and seed.
+        for (const char* key : {"level", "seed", "outcome", "movesGiven", "moves", "gameSeconds", "script", "fault"}) {
+            EXPECT_TRUE(a[i][key] == b[i][key]) << "run " << i << ": " << key;
+        }
+        EXPECT_EQ(static_cast<int>(a[i]["script"].Size()), a[i]["moves"].GetInt());
+        EXPECT_GT(a[i]["moves"].GetInt(), 0);
+    }
+    EXPECT_NE(one.tool.out.find("| 1 | 1-3 | 6 |"), std::string::npos) << one.tool.out;
+}
+
+TEST(Autoplay, ARunsMovesReplayToTheSameEnd) {
+    requireBuilt();
+    TemporaryFolder folder("pebblix-autoplaytest");
+    const std::string json = folder.path() + "one.json";
+    const ToolRun run = runTool({"autoplay", "--from", "2", "--to", "2", "--seeds", "1", "--json", json});
+    ASSERT_EQ(run.status, 0) << run.err;
+    rapidjson::Document report;
+    report.Parse(readFile(json).c_str());
+    ASSERT_FALSE(report.HasParseError());
+    const auto& played = report["runs"][0];
+    ASSERT_EQ(std::string(played["outcome"].GetString()), "passed");
+
+    std::string script;
+    for (const auto& move : played["script"].GetArray()) script += std::string(move.GetString()) + "\n";
+    const ToolRun replayed = runTool({"replay", "2", "--seed", "1"}, script);
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    const std::vector<std::string> lines = replayed.lines();
+    ASSERT_EQ(lines.size(), played["script"].Size());
+    const State last(lines.back());
+    EXPECT_TRUE(last.doc["levelEnded"].GetBool());
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_FALSE(State(lines[i]).doc["levelEnded"].GetBool());
+}
+
+TEST(Autoplay, BadArgumentsAreRefused) {
+    requireBuilt();
+    const std::vector<std::vector<std::string>> cases = {
+        {"autoplay", "--from", "0"}, {"autoplay", "--from", "5", "--to", "4"}, {"autoplay", "--to", "617"},
+        {"autoplay", "--seeds", "0"}, {"autoplay", "--jobs", "x"},          {"autoplay", "--fast"},
+    };
+    for (const auto& args : cases) {
+        const ToolRun run = runTool(args);
+        EXPECT_EQ(run.status, 2) << args.back();
+        EXPECT_FALSE(run.err.empty()) << args.back();
+        EXPECT_TRUE(run.out.empty()) << args.back();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// pebblix-sim replay on small level files: the touch commands make moves, the
+// printed state follows the game, the same input gives the same bytes, and bad
+// input stops the tool with a message that names the line.
+#include <gtest/gtest.h>
+
+#include "board/support/LevelFixture.h"
+#include "sim/SimToolSupport.h"
+
+using namespace sim_test;
+
+namespace {
+
+// No line on the board; moving the green of (1, 2) down lines up three reds in
+// row 1, and swapping the two top-left pieces lines up nothing.
+board_test::LevelMap knownBoard() {
+    board_test::LevelMap map;
+    map.properties = {{"Target", "FishRed:99"}, {"Element", "FishRed,FishGreen,FishBlue,FishYellow"}, {"Step", "20"}};
+    map.grid = {
+        "FishGreen FishBlue   FishYellow FishGreen  FishBlue",
+        "FishBlue  FishYellow FishGreen  FishBlue   FishYellow",
+        "FishRed   FishRed    FishGreen  FishYellow FishGreen",
+        "FishYellow FishGreen FishRed    FishBlue   FishRed",
+    };
+    return map;
+}
+
+class ReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        requireBuilt();
+        level = folder.path() + "known.tmx";
+        writeFile(level, knownBoard().toTmx());
+    }
+
+    ToolRun replay(const std::string& script, std::vector<std::string> extra = {"--seed", "5"}) const {
+        std::vector<std::string> args = {"replay", level};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runTool(args, script);
+    }
+
+    TemporaryFolder folder{"pebblix-replaytest"};
+    std::string level;
+};
+
+TEST_F(ReplayTest, EveryWayOfMakingTheMoveSpendsOneMoveAndClearsTheReds) {
+    for (const std::string move : {"swap 1 2 0 2", "swap 0 2 1 2", "drag 1 2 down", "drag 0 2 up"}) {
+        const ToolRun run = replay("state\n" + move + "\n");
+        ASSERT_EQ(run.status, 0) << move << ": " << run.err;
+        const std::vector<std::string> lines = run.lines();
+        ASSERT_EQ(lines.size(), 2u) << move;
+        const State before(lines[0]);
+        const State after(lines[1]);
+        ASSERT_TRUE(before.valid() && after.valid()) << move;
+        EXPECT_EQ(before.steps(), 20) << move;
+        EXPECT_EQ(before.realized(1), 0) << move;
+        EXPECT_EQ(after.steps(), 19) << move;
+        EXPECT_GE(after.realized(1), 3) << move;
+        EXPECT_TRUE(after.played("swap")) << move;
+        EXPECT_FALSE(after.doc["busy"].GetBool()) << move;
+        EXPECT_EQ(after.doc["command"].GetString(), move);
+    }
+}
+
+TEST_F(ReplayTest, ASwapWithoutALineIsTakenBackAndCostsNothing) {
+    const ToolRun run = replay("state\ntap 3 0\ntap 3 1\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = run.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    const State before(lines[0]);
+    const State after(lines[2]);
+    EXPECT_EQ(after.steps(), 20);
+    EXPECT_TRUE(after.played("swap"));
+    EXPECT_TRUE(after.doc["cells"] == before.doc["cells"]);
+}
+
+TEST_F(ReplayTest, TheStateListsEveryCellInIndexOrderWithTheHint) {
+    const ToolRun run = replay("state\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const State state(run.lines().at(0));
+    ASSERT_TRUE(state.valid());
+    EXPECT_EQ(state.width(), 5);
+    EXPECT_EQ(state.doc["height"].GetInt(), 4);
+    EXPECT_FALSE(state.doc["levelEnded"].GetBool());
+    EXPECT_TRUE(state.doc["dialogs"].GetArray().Empty());
+    const auto& cells = state.doc["cells"].GetArray();
+    ASSERT_EQ(cells.Size(), 20u);
+    for (int index = 0; index < 20; ++index) {
+        EXPECT_EQ(cells[static_cast<rapidjson::SizeType>(index)]["row"].GetInt(), index / 5);
+        EXPECT_EQ(cells[static_cast<rapidjson::SizeType>(index)]["col"].GetInt(), index % 5);
+    }
+    // Row 0 from the left: yellow, green, red, blue, red (the grid's last line).
+    const int bottom[] = {4, 2, 1, 3, 1};
+    for (int col = 0; col < 5; ++col) EXPECT_EQ(state.pieceType(0, col), bottom[col]);
+    const auto& hint = state.doc["hint"].GetArray();
+    ASSERT_GE(hint.Size(), 3u);
+    for (const auto& cell : hint) EXPECT_LT(cell.GetInt(), 20);
+}
+
+TEST_F(ReplayTest, TheSameInputGivesTheSameBytesAndTheSeedChoosesTheGame) {
+    board_test::LevelMap random = knownBoard();
+    random.grid = {"* * * * * *", "* * * * * *", "* * * * * *", "* * * * * *", "* * * * * *"};
+    const std::string plain = folder.path() + "random.tmx";
+    const std::string encrypted = folder.path() + "random.tmx.bin";
+    writeFile(plain, random.toTmx());
+    writeFile(encrypted, board_test::encryptLevel(random.toTmx()));
+    const std::string script = "state\nframes 400\nstate\n";
+
+    const ToolRun first = runTool({"replay", plain, "--seed", "11"}, script);
+    const ToolRun second = runTool({"replay", plain, "--seed", "11"}, script);
+    const ToolRun fromBin = runTool({"replay", encrypted, "--seed", "11"}, script);
+    const ToolRun otherSeed = runTool({"replay", plain, "--seed", "12"}, script);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.lines().size(), 3u);
+    EXPECT_EQ(second.out, first.out);
+    EXPECT_EQ(fromBin.out, first.out);
+    EXPECT_NE(otherSeed.out, first.out);
+}
+
+TEST_F(ReplayTest, CommentsAndBlankLinesPrintNothing) {
+    const ToolRun run = replay("# a comment\n\n   \nstate\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.lines().size(), 1u);
+}
+
+TEST_F(ReplayTest, ABadCommandStopsTheScriptNamingItsLine) {
+    struct Case {
+        std::string script;
+        std::size_t printed;  // objects printed before the bad line
+        std::string message;
+    };
+    const Case cases[] = {
+        {"state\nfly 1 2\n", 1, "line 2: unknown command \"fly\""},
+        {"tap 4 0\n", 0, "line 1: cell (4, 0) is off the board (4 rows, 5 columns)"},
+        {"state\n\ntap 0 -1\n", 1, "line 3: cell (0, -1) is off the board"},
+        {"swap 0 0 0 5\n", 0, "line 1: cell (0, 5) is off the board"},
+        {"tap 1 x\n", 0, "line 1: a cell is two whole numbers"},
+        {"tap 1\n", 0, "line 1: expected \"tap R C\""},
+        {"drag 1 1 sideways\n", 0, "line 1: drag goes up, down, left or right"},
+        {"frames -3\n", 0, "line 1: frames wants a whole number"},
+        {"state extra\n", 0, "line 1: expected \"state\""},
+        {"video\n", 0, "line 1: video: no rewarded video is being shown"},
+        {"prop 3\n", 0, "line 1: prop: props are not available"},
+        {"press confirmBtnTouchUpInside\n", 0, "line 1: press: no dialog is open"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = replay(c.script);
+        EXPECT_EQ(run.status, 2) << c.script;
+        EXPECT_EQ(run.lines().size(), c.printed) << c.script;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.script << " gave: " << run.err;
+    }
+}
+
+TEST_F(ReplayTest, ABadLevelOrArgumentStopsBeforeAnyState) {
+    const std::string broken = folder.path() + "broken.tmx";
+    writeFile(broken, "<?xml version=\"1.0\"?>\n<map width=\"5\" height=\"4\">\n\n <properties name=>\n</map>\n");
+    const std::string notMap = folder.path() + "other.tmx";
+    writeFile(notMap, "<?xml version=\"1.0\"?>\n\n<tileset name=\"x\"/>\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"replay", broken}, "broken.tmx: line 4: the map is not well-formed XML"},
+        {{"replay", notMap}, "other.tmx: line 3: the document is a <tileset>, not a <map>"},
+        {{"replay", folder.path() + "missing.tmx"}, "cannot read the file"},
+        {{"replay", "617"}, "level 617 is not a level of the game"},
+        {{"replay"}, "replay wants a LEVEL"},
+        {{"replay", level, "--seed", "x"}, "--seed wants a whole number"},
+        {{"replay", level, "--fast"}, "unknown option \"--fast\""},
+        {{"replay", level, "--script", folder.path() + "none.txt"}, "cannot read the script"},
+        {{"rewind", "1"}, "unknown command \"rewind\""},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = runTool(c.args, "state\n");
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_TRUE(run.out.empty()) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.message << " gave: " << run.err;
+    }
+}
+
+TEST_F(ReplayTest, AScriptFileIsReadLikeStandardInput) {
+    const std::string script = folder.path() + "moves.txt";
+    writeFile(script, "state\nswap 1 2 0 2\n");
+    const ToolRun fromFile = replay("", {"--seed", "5", "--script", script});
+    const ToolRun fromInput = replay("state\nswap 1 2 0 2\n", {"--seed", "5", "--script", "-"});
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.lines().size(), 2u);
+    EXPECT_EQ(fromFile.out, fromInput.out);
+}
+
+}  // namespace
