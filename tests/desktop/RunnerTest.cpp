@@ -1,0 +1,83 @@
+// The desktop runner as a program: screenshots without a display, and its
+// handling of bad arguments.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/render/PngFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        runner = fs::path(PEBBLIX_BINARY_DIR) / "pebblix";
+        if (!fs::exists(runner)) GTEST_SKIP() << "the runner is not built: " << runner;
+        folder = fs::temp_directory_path() / ("pebblix_runner_" + std::to_string(getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        if (!folder.empty()) fs::remove_all(folder);
+    }
+
+    // Runs the runner without a display; returns its exit status, stderr in `err`.
+    int run(const std::string& arguments, std::string* err = nullptr) {
+        const fs::path errFile = folder / "stderr.txt";
+        const std::string command = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                                    "PEBBLIX_WRITABLE_DIR='" + (folder / "writable").string() + "' '" +
+                                    runner.string() + "' " + arguments + " >/dev/null 2>'" + errFile.string() + "'";
+        const int status = std::system(command.c_str());
+        if (err) {
+            std::ifstream in(errFile);
+            std::stringstream text;
+            text << in.rdbuf();
+            *err = text.str();
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path runner;
+    fs::path folder;
+};
+
+TEST_F(RunnerTest, ScreenshotIsAPictureOfTheDesignSize) {
+    const fs::path shot = folder / "shot.png";
+    ASSERT_EQ(run("--screenshot '" + shot.string() + "' --frames 5"), 0);
+    std::vector<uint8_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(engine::PngFile::read(shot.string(), &pixels, &w, &h));
+    EXPECT_EQ(w, 1080);
+    EXPECT_EQ(h, 2338);
+    // Something was drawn: not one colour all over.
+    const bool uniform = std::all_of(pixels.begin(), pixels.end(), [&](uint8_t v) { return v == pixels[0]; });
+    EXPECT_FALSE(uniform);
+}
+
+TEST_F(RunnerTest, WithoutADisplayItSaysSoAndWritesTheScreenshotWhereItTells) {
+    std::string err;
+    ASSERT_EQ(run("--frames 2", &err), 0);
+    EXPECT_NE(err.find("no display"), std::string::npos) << err;
+    const fs::path expected = folder / "writable" / "screenshot.png";
+    EXPECT_NE(err.find(expected.string()), std::string::npos) << err;
+    EXPECT_TRUE(fs::exists(expected));
+}
+
+TEST_F(RunnerTest, BadArgumentsAreRefused) {
+    for (const char* arguments : {"--level 0", "--level x", "--frames", "--bogus", "--screenshot ''"}) {
+        std::string err;
+        EXPECT_EQ(run(arguments, &err), 2) << arguments;
+        EXPECT_NE(err.find("usage"), std::string::npos) << arguments;
+    }
+}
+
+}  // namespace
