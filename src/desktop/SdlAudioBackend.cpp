@@ -40,7 +40,9 @@ SdlAudioBackend::SdlAudioBackend() {
     want.callback = &SdlAudioBackend::callback;
     want.userdata = this;
     _device = SDL_OpenAudioDevice(nullptr, 0, &want, &_spec, 0);
-    if (_device) SDL_PauseAudioDevice(_device, 0);
+    if (!_device) return;
+    _mixBuffer.resize(std::size_t(_spec.samples) * std::size_t(_spec.channels) * 2);
+    SDL_PauseAudioDevice(_device, 0);
 }
 
 SdlAudioBackend::~SdlAudioBackend() {
@@ -93,7 +95,9 @@ void SdlAudioBackend::callback(void* self, Uint8* stream, int length) {
 }
 
 void SdlAudioBackend::mix(int16_t* out, int count) {
-    std::vector<int32_t> sum(std::size_t(count), 0);
+    if (_mixBuffer.size() < std::size_t(count)) _mixBuffer.resize(std::size_t(count));
+    std::vector<int32_t>& sum = _mixBuffer;
+    std::fill(sum.begin(), sum.begin() + count, 0);
     auto add = [&](Voice& v, float volume) {
         if (v.paused || v.finished || !v.samples || v.samples->empty()) return;
         const Samples& s = *v.samples;

@@ -82,6 +82,7 @@ private:
     float _musicVolume = 1.f;
     float _effectsVolume = 1.f;
     unsigned _nextId = 1;
+    std::vector<int32_t> _mixBuffer;  // audio thread only; sized when the device opens
 };
 
 }  // namespace desktop

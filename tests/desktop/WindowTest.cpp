@@ -242,6 +242,12 @@ TEST(SdlAudioBackendTest, PlaysTheSameNamedWavAndKeepsStateWithoutSound) {
         EXPECT_EQ(audio.getEffectsVolume(), 1.f);
         audio.end();
         EXPECT_FALSE(audio.isMusicPlaying());
+
+        // A short tune played once: with a device it is mixed to its end
+        // (waiting at most two seconds); without one it stays "playing".
+        audio.playMusic((folder / "click.mp3").string(), false);
+        for (int i = 0; i < 200 && audio.isMusicPlaying() && audio.hasDevice(); ++i) SDL_Delay(10);
+        EXPECT_EQ(audio.isMusicPlaying(), !audio.hasDevice()) << driver;
     }
     unsetenv("SDL_AUDIODRIVER");
     std::filesystem::remove_all(folder);
