@@ -92,6 +92,26 @@ TEST_F(RenderTest, ColourLayersBlendInDrawingOrderAndSkipHiddenNodes) {
     EXPECT_EQ(at(6, 4), kBlack);          // right edge is exclusive
 }
 
+TEST_F(RenderTest, GradientRunsFromStartAtTheTopToEndAtTheBottom) {
+    auto* gradient = LayerGradient::create(Color4B(255, 0, 0, 255), Color4B(0, 0, 255, 255));
+    gradient->changeWidthAndHeight(1, 64);
+    root->addChild(gradient);
+
+    draw(1, 64);
+    EXPECT_GT(at(0, 63).r, 250);
+    EXPECT_LT(at(0, 63).b, 5);
+    EXPECT_LT(at(0, 0).r, 5);
+    EXPECT_GT(at(0, 0).b, 250);
+    for (int y = 1; y < 64; ++y) EXPECT_GE(at(0, y).r, at(0, y - 1).r) << y;
+    EXPECT_NEAR(at(0, 32).r, 128, 6);
+
+    gradient->setVector(Vec2(1, 0));  // left to right
+    gradient->changeWidthAndHeight(64, 1);
+    draw(64, 1);
+    EXPECT_GT(at(0, 0).r, 250);
+    EXPECT_GT(at(63, 0).b, 250);
+}
+
 TEST_F(RenderTest, CascadedOpacityAndColourTintAffectChildren) {
     auto* parent = LayerColor::create(Color4B(0, 0, 0, 0), 4, 4);
     parent->setCascadeOpacityEnabled(true);
