@@ -221,12 +221,10 @@ void GameScene::fireShell(Block& block) {
         fish->setPosition(block.position);
         elementLayer->addChild(fish);
         target.element = fish;
-        replaced->retain();
-        fish->runAction(engine::Sequence::create(engine::MoveTo::create(kShellShot, target.position),
-                                                 engine::CallFunc::create([replaced] {
-                                                     replaced->removeFromParent();
-                                                     replaced->release();
-                                                 })));
+        fish->runAction(engine::MoveTo::create(kShellShot, target.position));
+        // The replaced fish goes when the shot lands, even if the new one is
+        // cleared on its way.
+        replaced->runAction(engine::Sequence::create(engine::DelayTime::create(kShellShot), engine::RemoveSelf::create()));
     }
     shell->runAction(engine::Sequence::create(engine::DelayTime::create(kShellShot), engine::CallFunc::create([shell] {
         shell->setElementStatus(0, false, 0);
@@ -277,17 +275,11 @@ void GameScene::spawnJellyfish(Block& block, std::unordered_set<int>& hitSet) {
             if (old != nullptr) {
                 forgetElement(old);
                 old->setLocalZOrder(-2);
-                old->retain();
+                old->runAction(engine::Sequence::create(engine::DelayTime::create(kOneCell), engine::RemoveSelf::create()));
             }
             target.element = jelly;
             jelly->runAction(engine::Sequence::create(engine::MoveTo::create(kOneCell, target.position),
-                                                      engine::CallFunc::create([jelly, old] {
-                                                          if (old != nullptr) {
-                                                              old->removeFromParent();
-                                                              old->release();
-                                                          }
-                                                          jelly->setLocalZOrder(0);
-                                                      })));
+                                                      engine::CallFunc::create([jelly] { jelly->setLocalZOrder(0); })));
             hitSet.insert(target.index);
         }
     }

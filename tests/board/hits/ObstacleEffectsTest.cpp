@@ -143,6 +143,19 @@ TEST_P(ShellShots, TurnPlainFishWhite) {
     EXPECT_EQ(scene->checkBoardInvariants(), "") << "the replaced fish have left the board";
 }
 
+TEST_F(HitsTest, FishReplacedByAShotLeavesEvenWhenTheNewFishIsClearedOnItsWay) {
+    ASSERT_NE(start(levelMap({"Shell FishRed FishGreen"})), nullptr);
+    block(0, 0).element->setElementStatus(3, false, 0);
+    hit(0, 0, true);
+    ASSERT_EQ(piece(0, 1), (Piece{FishWhite, 0}));
+    // A later clear of the same pass takes the new fish before it lands.
+    GameElement* shot = block(0, 1).element;
+    block(0, 1).element = nullptr;
+    scene->realizeTarget(shot, false);
+    runUntilRest();
+    EXPECT_EQ(scene->checkBoardInvariants(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Counts, ShellShots,
                          ::testing::Values(ShellCase{0, 0}, ShellCase{3, 3}, ShellCase{5, 5}, ShellCase{7, 5}));
 
