@@ -336,50 +336,66 @@ void printReport(const AutoplayArgs& args, const std::vector<RunResult>& results
                 "is checked after every move.\n\n",
                 args.from, args.to, args.seeds, results.size());
 
+    std::map<RunOutcome, int> outcomes;
+    for (const RunResult& r : results) ++outcomes[r.outcome];
+    std::printf("## Outcomes\n\n| outcome | runs |\n|---|---|\n");
+    for (RunOutcome outcome : {RunOutcome::Passed, RunOutcome::OutOfMoves, RunOutcome::ButterflyEscaped, RunOutcome::Fault}) {
+        std::printf("| %s | %d |\n", outcomeName(outcome), outcomes[outcome]);
+    }
+    std::printf("\n");
+
     std::printf("## Pass rate per chapter of %d levels\n\n", kChapter);
-    std::printf("| chapter | levels | runs | passed | pass rate | moves used of moves given (passed runs) | "
-                "levels never passed |\n|---|---|---|---|---|---|---|\n");
+    std::printf("A run that ends in a fault is left out of the pass rate: it says nothing of the level's "
+                "difficulty.\n\n");
+    std::printf("| chapter | levels | runs | faults | passed | pass rate | moves used of moves given (passed runs) | "
+                "levels never passed |\n|---|---|---|---|---|---|---|---|\n");
     std::map<int, std::vector<const LevelSummary*>> chapters;
     for (const auto& [level, summary] : levels) chapters[(level - 1) / kChapter + 1].push_back(&summary);
     for (const auto& [chapter, members] : chapters) {
         int runs = 0;
+        int faults = 0;
         int passed = 0;
         int never = 0;
         double used = 0;
         double given = 0;
         for (const LevelSummary* s : members) {
             runs += s->runs;
+            faults += s->faults;
             passed += s->passed;
-            if (s->passed == 0) ++never;
+            if (s->passed == 0 && s->faults < s->runs) ++never;
             used += s->passMoves;
             given += static_cast<double>(s->steps) * s->passed;
         }
         const std::string share = given > 0 ? percent(static_cast<int>(used + 0.5), static_cast<int>(given + 0.5)) : "-";
-        std::printf("| %d | %d-%d | %d | %d | %s | %s | %d |\n", chapter, members.front()->level, members.back()->level,
-                    runs, passed, percent(passed, runs).c_str(), share.c_str(), never);
+        std::printf("| %d | %d-%d | %d | %d | %d | %s | %s | %d |\n", chapter, members.front()->level,
+                    members.back()->level, runs, faults, passed, percent(passed, runs - faults).c_str(), share.c_str(),
+                    never);
     }
 
-    std::printf("\n## Faults\n\n");
+    std::printf("\n## Faults\n\nThe bot's moves of every run are in the JSON report; `pebblix-sim replay LEVEL --seed "
+                "SEED` plays them again.\n\n");
     bool anyFault = false;
+    constexpr std::size_t kShown = 240;
     for (const RunResult& r : results) {
         if (r.outcome != RunOutcome::Fault) continue;
         anyFault = true;
-        std::printf("- level %d, seed %u, move %d: %s\n", r.level, r.seed, r.faultMove, r.fault.c_str());
+        const std::string text = r.fault.size() > kShown ? r.fault.substr(0, kShown) + " ..." : r.fault;
+        std::printf("- level %d, seed %u, move %d: %s\n", r.level, r.seed, r.faultMove, text.c_str());
     }
     if (!anyFault) std::printf("None.\n");
 
-    std::printf("\n## Levels the bot never passed\n\n");
+    std::printf("\n## Levels the bot never passed\n\nLevels whose every run ended without a pass (faults aside).\n\n");
     std::string never;
     for (const auto& [level, s] : levels) {
-        if (s.passed == 0) never += (never.empty() ? "" : ", ") + std::to_string(level);
+        if (s.passed == 0 && s.faults < s.runs) never += (never.empty() ? "" : ", ") + std::to_string(level);
     }
     std::printf("%s\n", never.empty() ? "None." : never.c_str());
 
     std::printf("\n## Per level\n\nLogic time is the processor time the game logic took per move, mean and "
-                "largest.\n\n| level | moves given | passed | mean moves used | logic ms/move | max ms |\n"
-                "|---|---|---|---|---|---|\n");
+                "largest.\n\n| level | moves given | passed | faults | mean moves used | logic ms/move | max ms |\n"
+                "|---|---|---|---|---|---|---|\n");
     for (const auto& [level, s] : levels) {
-        std::printf("| %d | %d | %d/%d | %.1f | %.2f | %.2f |\n", level, s.steps, s.passed, s.runs,
+        std::printf("| %d | %d | %d/%d | %d | %.1f | %.2f | %.2f |\n", level, s.steps, s.passed, s.runs, s.faults,
                     s.runs ? s.moves / s.runs : 0.0, s.totalMoves ? s.logicMicros / 1000.0 / s.totalMoves : 0.0,
                     s.maxLogicMicros / 1000.0);
     }
