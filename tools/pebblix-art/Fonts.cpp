@@ -81,7 +81,7 @@ bool writeFont(const std::string& directory, const std::string& file, const Opti
         }
         const int w = g.width > 0 ? g.width + 2 * pad : 0, h = g.height > 0 ? g.height + 2 * pad : 0;
         PlacedGlyph placed{code, Canvas(std::max(1, w), std::max(1, h)), g.left - pad, base - g.top - pad,
-                           g.advance + outlineWidth};
+                           g.advance + (outlineWidth + 1) / 3};
         if (w > 0 && h > 0) {
             std::vector<float> mask(std::size_t(w) * std::size_t(h), 0.f);
             for (int y = 0; y < g.height; ++y)

@@ -196,7 +196,7 @@ bool paint(const Look& look, const Vars& given, Canvas& canvas, const Typeface& 
         }
         // Options first: they may follow the arguments in any order.
         bool shade = false;
-        float rot = 0, outlineWidth = 0;
+        float rot = 0, outlineWidth = 0, hollow = 0;
         Rgba outline;
         std::vector<std::string> args;
         for (std::size_t k = 1; k < words.size(); ++k) {
@@ -204,6 +204,8 @@ bool paint(const Look& look, const Vars& given, Canvas& canvas, const Typeface& 
             double v = 0;
             if (w == "shade") {
                 shade = true;
+            } else if (w.rfind("hollow=", 0) == 0 && evaluate(w.substr(7), v)) {
+                hollow = float(v) * M / 100.f;
             } else if (w.rfind("rot=", 0) == 0 && evaluate(w.substr(4), v)) {
                 rot = float(v);
             } else if (w.rfind("outline=", 0) == 0) {
@@ -218,6 +220,15 @@ bool paint(const Look& look, const Vars& given, Canvas& canvas, const Typeface& 
                 args.push_back(w);
             }
         }
+        // With hollow=W a shape is only its edge, W wide.
+        auto fill = [&](std::function<float(float, float)> sdf, float x0, float y0, float x1, float y1, const Rgba& c,
+                        bool sh, float ow, const Rgba& oc) {
+            if (hollow > 0) {
+                auto solid = std::move(sdf);
+                sdf = [solid, half = hollow / 2](float x, float y) { return std::abs(solid(x, y)) - half; };
+            }
+            canvas.fillShape(sdf, x0, y0, x1, y1, c, sh, ow, oc);
+        };
         // The last argument is a colour for every primitive but vgrad and text.
         std::vector<double> n;
         Rgba colour, second;
@@ -245,15 +256,15 @@ bool paint(const Look& look, const Vars& given, Canvas& canvas, const Typeface& 
             ok = args.size() == 4 && numbers(3, 3);
             if (ok) {
                 float cx = X(n[0]), cy = Y(n[1]), r = L(n[2]);
-                canvas.fillShape([=](float x, float y) { return len(x - cx, y - cy) - r; }, cx - r, cy - r, cx + r,
-                                 cy + r, colour, shade, outlineWidth, outline);
+                fill([=](float x, float y) { return len(x - cx, y - cy) - r; }, cx - r, cy - r, cx + r, cy + r, colour,
+                     shade, outlineWidth, outline);
             }
         } else if (op == "ellipse") {
             ok = args.size() == 5 && numbers(4, 4);
             if (ok) {
                 float cx = X(n[0]), cy = Y(n[1]), rx = std::max(0.5f, L(n[2])), ry = std::max(0.5f, L(n[3]));
                 float c = std::cos(rot * kPi / 180), s = std::sin(rot * kPi / 180), r = std::max(rx, ry);
-                canvas.fillShape(
+                fill(
                     [=](float x, float y) {
                         float dx = x - cx, dy = y - cy;
                         float u = dx * c + dy * s, v = -dx * s + dy * c;
@@ -267,7 +278,7 @@ bool paint(const Look& look, const Vars& given, Canvas& canvas, const Typeface& 
                 float cx = X(n[0]), cy = Y(n[1]), hw = X(n[2]) / 2, hh = Y(n[3]) / 2;
                 float rad = std::min({L(n[4]), hw, hh});
                 float c = std::cos(rot * kPi / 180), s = std::sin(rot * kPi / 180), r = len(hw, hh);
-                canvas.fillShape(
+                fill(
                     [=](float x, float y) {
                         float dx = x - cx, dy = y - cy;
                         float u = std::abs(dx * c + dy * s) - hw + rad, v = std::abs(-dx * s + dy * c) - hh + rad;
@@ -285,14 +296,14 @@ bool paint(const Look& look, const Vars& given, Canvas& canvas, const Typeface& 
                     x0 = std::min(x0, v.back().first), x1 = std::max(x1, v.back().first);
                     y0 = std::min(y0, v.back().second), y1 = std::max(y1, v.back().second);
                 }
-                canvas.fillShape([v](float x, float y) { return polygonDistance(v, x, y); }, x0, y0, x1, y1, colour,
-                                 shade, outlineWidth, outline);
+                fill([v](float x, float y) { return polygonDistance(v, x, y); }, x0, y0, x1, y1, colour, shade,
+                     outlineWidth, outline);
             }
         } else if (op == "line") {
             ok = args.size() == 6 && numbers(5, 5);
             if (ok) {
                 float ax = X(n[0]), ay = Y(n[1]), bx = X(n[2]), by = Y(n[3]), hw = L(n[4]) / 2;
-                canvas.fillShape(
+                fill(
                     [=](float x, float y) {
                         float px = x - ax, py = y - ay, ex = bx - ax, ey = by - ay;
                         float t = std::clamp((px * ex + py * ey) / std::max(1e-6f, ex * ex + ey * ey), 0.f, 1.f);
@@ -305,8 +316,8 @@ bool paint(const Look& look, const Vars& given, Canvas& canvas, const Typeface& 
             ok = args.size() == 5 && numbers(4, 4);
             if (ok) {
                 float cx = X(n[0]), cy = Y(n[1]), r = L(n[2]), hw = L(n[3]) / 2;
-                canvas.fillShape([=](float x, float y) { return std::abs(len(x - cx, y - cy) - r) - hw; }, cx - r - hw,
-                                 cy - r - hw, cx + r + hw, cy + r + hw, colour, shade, outlineWidth, outline);
+                fill([=](float x, float y) { return std::abs(len(x - cx, y - cy) - r) - hw; }, cx - r - hw, cy - r - hw,
+                     cx + r + hw, cy + r + hw, colour, shade, outlineWidth, outline);
             }
         } else if (op == "star") {
             ok = args.size() == 6 && numbers(5, 5);
@@ -319,8 +330,8 @@ bool paint(const Look& look, const Vars& given, Canvas& canvas, const Typeface& 
                     float r = k % 2 == 0 ? r1 : r2;
                     v.emplace_back(cx + r * std::cos(a), cy + r * std::sin(a));
                 }
-                canvas.fillShape([v](float x, float y) { return polygonDistance(v, x, y); }, cx - r1, cy - r1, cx + r1,
-                                 cy + r1, colour, shade, outlineWidth, outline);
+                fill([v](float x, float y) { return polygonDistance(v, x, y); }, cx - r1, cy - r1, cx + r1, cy + r1,
+                     colour, shade, outlineWidth, outline);
             }
         } else if (op == "glow") {
             ok = args.size() == 4 && numbers(3, 3);

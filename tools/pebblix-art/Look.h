@@ -20,7 +20,8 @@
 //   use LOOK [VAR=VALUE ...]     draws another look here, with these variables; with
 //                                at=X,Y,W,H it is drawn into that box (centre X, Y) instead
 //
-// Options: `shade` (lighter top, darker bottom), `outline=W:C`, `rot=DEG`.
+// Options: `shade` (lighter top, darker bottom), `outline=W:C`, `rot=DEG`, `hollow=W` (only the
+// shape's edge, W wide).
 // Numbers may be small expressions (+ - * / and parentheses). `$name` is
 // replaced by a variable before a step is read: the look's defaults, then
 // the values given where the look is used; numbered frames also get $i (the
