@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/nodes/ClippingNode.h"
@@ -130,24 +131,29 @@ BENCHMARK(BM_StandInLevelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->
 
 #ifdef PEBBLIX_BENCH_LEVEL_SCENE
 // The first shipped level whose board is a full 9 x 9 of open cells.
-GameScene* fullBoardLevel() {
+GameScene* fullBoardLevel(int* number) {
     for (int level = 0; level < 120; ++level) {
         GameScene* scene = GameScene::create(level, false);
         if (!scene || scene->blocks.size() != 81) continue;
         bool allOpen = true;
         for (const GameScene::Block& block : scene->blocks) allOpen = allOpen && block.enabled;
-        if (allOpen) return scene;
+        if (allOpen) {
+            *number = level + 1;
+            return scene;
+        }
     }
     return nullptr;
 }
 
 void BM_LevelSceneFrame(benchmark::State& state) {
     Headless::setUp();
-    GameScene* scene = fullBoardLevel();
+    int number = 0;
+    GameScene* scene = fullBoardLevel(&number);
     if (!scene) {
         state.SkipWithError("no 9 x 9 level scene can be created (is the game content built?)");
         return;
     }
+    state.SetLabel("level " + std::to_string(number));
     Director::getInstance()->runWithScene(scene);
     Director::getInstance()->stepFrames(120);  // let the start sequence settle
     drawFrames(state, Director::getInstance()->getRunningScene());
