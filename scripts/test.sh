@@ -12,6 +12,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   dir="$root/build-asan"
   args+=(-DPEBBLIX_SANITIZE=ON -DPEBBLIX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+  export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 
