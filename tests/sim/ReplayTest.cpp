@@ -155,11 +155,14 @@ TEST_F(ReplayTest, ABadLevelOrArgumentStopsBeforeAnyState) {
     writeFile(broken, "<?xml version=\"1.0\"?>\n<map width=\"5\" height=\"4\">\n\n <properties name=>\n</map>\n");
     const std::string notMap = folder.path() + "other.tmx";
     writeFile(notMap, "<?xml version=\"1.0\"?>\n\n<tileset name=\"x\"/>\n");
+    const std::string noise = folder.path() + "noise.tmx.bin";
+    writeFile(noise, std::string(64, 'x'));
     struct Case {
         std::vector<std::string> args;
         std::string message;
     };
     const Case cases[] = {
+        {{"replay", noise}, "noise.tmx.bin: does not decrypt to a level map"},
         {{"replay", broken}, "broken.tmx: line 4: the map is not well-formed XML"},
         {{"replay", notMap}, "other.tmx: line 3: the document is a <tileset>, not a <map>"},
         {{"replay", folder.path() + "missing.tmx"}, "cannot read the file"},

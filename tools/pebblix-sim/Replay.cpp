@@ -89,6 +89,10 @@ std::string mapFault(const std::string& level) {
     if (text.empty()) return {};
     tinyxml2::XMLDocument doc;
     if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
+        // Bytes under another key read as noise, so a line number would mislead.
+        if (encrypted && text.rfind("<?xml", 0) != 0 && text.rfind("<map", 0) != 0) {
+            return level + ": does not decrypt to a level map (another key, or not a level file)";
+        }
         return level + ": line " + std::to_string(doc.ErrorLineNum()) + ": the map is not well-formed XML (" +
                doc.ErrorName() + ")";
     }
