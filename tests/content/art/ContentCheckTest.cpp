@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -36,6 +37,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/tiled/TMXTiledMap.h"
 #include "services/LocalLanguage.h"
 #include "services/audio/VeskoAudioEngine.h"
 
@@ -169,11 +171,36 @@ std::vector<ContentRun> contentRuns() {
     return runs;
 }
 
+// Indices of shipped levels that together place every kind the level files name: for each "Type" of the
+// tileset, the first level whose objects use it.
+std::set<int> levelsCoveringEveryType() {
+    const std::string folder = std::string(PEBBLIX_SOURCE_DIR) + "/content/levels/";
+    std::set<int> levels;
+    std::set<std::string> seen;
+    for (int number = 1; fs::exists(folder + "level_" + std::to_string(number) + ".tmx"); ++number) {
+        std::ifstream in(folder + "level_" + std::to_string(number) + ".tmx");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        engine::RefPtr<engine::TMXTiledMap> map(engine::TMXTiledMap::createWithXML(text, folder));
+        const engine::TMXObjectGroup* group = map ? map->getObjectGroup("Elements") : nullptr;
+        if (!group) continue;
+        for (const engine::Value& object : group->getObjects()) {
+            const engine::Value tile = map->getPropertiesForGID(uint32_t(object.asValueMap().at("gid").asInt()));
+            const engine::ValueMap& properties = tile.asValueMap();
+            auto type = properties.find("Type");
+            if (type != properties.end() && seen.insert(type->second.asString()).second) levels.insert(number - 1);
+        }
+    }
+    return levels;
+}
+
 // Levels and screens of the game, run as the player meets them.
 std::vector<ContentRun> gameRuns() {
     std::vector<ContentRun> runs;
-    // A shipped level of each background, from its set-up through its start sequence.
-    for (int level = 0; level < 616; level += 100)
+    // Shipped levels, from their set-up through their start sequence: one of each background, and the first
+    // level of every kind of piece.
+    std::set<int> levels = levelsCoveringEveryType();
+    for (int level = 0; level < 616; level += 100) levels.insert(level);
+    for (int level : levels)
         runs.push_back({"level index " + std::to_string(level),
                         [level](engine::Scene*) -> engine::Scene* { return GameScene::create(level, false); }, 300});
     return runs;
