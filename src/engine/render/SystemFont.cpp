@@ -4,15 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#if __has_include(<ft2build.h>)
-#define PEBBLIX_HAVE_FREETYPE 1
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#endif
 
 namespace engine {
 
-#if PEBBLIX_HAVE_FREETYPE
 
 namespace {
 
@@ -124,15 +120,5 @@ float SystemFont::ascender(int pixelSize) {
     return float(face->size->metrics.ascender) / 64.f;
 }
 
-#else  // built without the FreeType headers: system-font text is not drawn
-
-struct SystemFont::Faces {};
-SystemFont::SystemFont() : _faces(std::make_unique<Faces>()) {}
-SystemFont::~SystemFont() = default;
-bool SystemFont::isAvailable() const { return false; }
-const SystemFont::Glyph* SystemFont::glyph(char32_t, int, int) { return nullptr; }
-float SystemFont::ascender(int) { return 0.f; }
-
-#endif
 
 }  // namespace engine

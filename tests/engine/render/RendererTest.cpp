@@ -56,7 +56,10 @@ protected:
         root = Node::create();
         root->retain();
     }
-    void TearDown() override { root->release(); }
+    void TearDown() override {
+        root->release();
+        Director::getInstance()->reset();  // drains the nodes the test handed to the autorelease pool
+    }
 
     Canvas& draw(int w, int h) {
         canvas.resize(w, h);
@@ -332,7 +335,7 @@ TEST_F(RenderTest, BitmapFontLabelDrawsGlyphsFromItsPage) {
 TEST_F(RenderTest, SystemFontLabelInksInsideItsBoxWithOutline) {
     Canvas probe(1, 1);
     Renderer fonts(probe);
-    if (!fonts.systemFont().isAvailable()) GTEST_SKIP() << "built without FreeType";
+    ASSERT_TRUE(fonts.systemFont().isAvailable()) << "the system fonts of scripts/setup.sh are missing";
     auto* label = Label::createWithSystemFont("Hi", "Arial", 20);
     label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     label->setPosition(10, 10);
