@@ -39,6 +39,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/tiled/TMXTiledMap.h"
 #include "services/LocalLanguage.h"
+#include "services/LocalLanguagePrivate.h"
 #include "services/audio/VeskoAudioEngine.h"
 
 namespace fs = std::filesystem;
@@ -143,9 +144,18 @@ std::vector<ContentRun> contentRuns() {
                             for (const auto& [key, text] : *table)
                                 scene->addChild(engine::Label::createWithBMFont(font, text.asString()));
                 }),
-        inScene("every string key through the localisation service",
+        inScene("every string key through the localisation service, in English and in Chinese",
                 [&index](engine::Scene*) {
-                    for (const std::string& key : index["key"]) VeskoLibrary::LocalLanguage::localizedString(key);
+                    const char* given = std::getenv("PEBBLIX_LANGUAGE");
+                    const std::string before = given ? given : "";
+                    for (const char* language : {"en", "zh"}) {
+                        setenv("PEBBLIX_LANGUAGE", language, 1);
+                        VeskoLibrary::LocalLanguagePrivate::destroyInstance();
+                        for (const std::string& key : index["key"]) VeskoLibrary::LocalLanguage::localizedString(key);
+                    }
+                    if (given) setenv("PEBBLIX_LANGUAGE", before.c_str(), 1);
+                    else unsetenv("PEBBLIX_LANGUAGE");
+                    VeskoLibrary::LocalLanguagePrivate::destroyInstance();
                 }),
         inScene("every sound effect played by name",
                 [&index](engine::Scene*) {
@@ -465,7 +475,7 @@ TEST_F(ContentCheck, EveryFontDrawsEveryCharacterOfBothTables) {
                 if (c != U'\n') needed.insert(c);
         }
     for (char32_t c : std::u32string(U"0123456789.,:/-+%×")) needed.insert(c);
-    ASSERT_GT(needed.size(), 200u);
+    ASSERT_TRUE(needed.count(U'关') && needed.count(U'L')) << "the two tables were not read";
     for (const std::string& font : contentIndex()["font"]) {
         std::shared_ptr<const engine::BMFont> bm = engine::BMFont::load(font);
         ASSERT_TRUE(bm) << font;
