@@ -80,6 +80,11 @@ engine::Node* GameScene::createIntroductionContent() {
 }
 
 void GameScene::startIntroduction() {
+    // The level's special prop, when the player took it, comes first.
+    if (!specialPropsBegun) {
+        runSpecialProps([this] { startIntroduction(); });
+        return;
+    }
     if (courseElements.empty()) {
         readyPlay();
         return;

@@ -1,0 +1,54 @@
+// The props bar of the head-up display: one button for each in-level prop,
+// with the prop's picture and name; a tap goes to propsBtnTouchUpInside.
+#include "board/GameScene.h"
+#include "engine/nodes/Label.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/scene/Director.h"
+#include "engine/ui/Button.h"
+#include "props/PropsInfo.h"
+#include "services/CommonUtils.h"
+
+namespace {
+
+constexpr float kButtonWidth = 180.f;
+constexpr float kButtonHeight = 220.f;
+constexpr float kNameFontSize = 48.f;
+// The collector row under the board needs the room on a screen that is not tall.
+constexpr float kCollectorDrop = 30.f;
+constexpr int kBarOrder = 10;
+
+}  // namespace
+
+void GameScene::createPropsBar(float top) {
+    if (!propsButtons.empty()) return;
+    const float width = getContentSize().width;
+    const float x0 = engine::Director::getInstance()->getVisibleOrigin().x;
+    if (!pearlCollectorColumns.empty() && !VeskoLibrary::CommonUtils::isFullScreen()) top -= kCollectorDrop;
+
+    for (int value = PropsType::Anchor; value <= PropsType::Shuffle; ++value) {
+        const auto type = static_cast<PropsType>(value);
+        engine::Button* button = engine::Button::create();
+        button->setContentSize(engine::Size(kButtonWidth, kButtonHeight));
+        button->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_TOP);
+        // One fifth of the width apart, the third button in the middle.
+        button->setPosition(x0 + width / 2 + (value - 3) * width / 5, top);
+        button->setTag(value);
+
+        engine::Sprite* picture = engine::Sprite::createWithSpriteFrameName(PropsInfo::getSpriteName(type, PropsSize::Small));
+        picture->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_TOP);
+        picture->setPosition(kButtonWidth / 2, kButtonHeight);
+        button->addChild(picture);
+
+        engine::Label* name = engine::Label::createWithBMFont("word5.fnt", PropsInfo::getName(type));
+        name->setBMFontSize(kNameFontSize);
+        name->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_BOTTOM);
+        name->setPosition(kButtonWidth / 2, 0.f);
+        button->addChild(name);
+
+        button->addTargetWithActionForControlEvents(
+            [this](engine::Ref* sender, engine::Control::EventType event) { propsBtnTouchUpInside(sender, event); },
+            engine::Control::TOUCH_UP_INSIDE);
+        addChild(button, kBarOrder);
+        propsButtons[type] = button;
+    }
+}
