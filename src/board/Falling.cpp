@@ -36,12 +36,23 @@ GameScene::FallScript& GameScene::scriptAt(int cell, GameElement* piece) {
     if (index < 0) {
         index = static_cast<int>(fallScripts.size());
         fallScripts.push_back(FallScript{piece, {}});
-        fallScripts.back().steps.reserve(static_cast<std::size_t>(mapSize.height) + 1);
+        std::vector<FallStep>& steps = fallScripts.back().steps;
+        if (!_spareSteps.empty()) {
+            steps = std::move(_spareSteps.back());
+            _spareSteps.pop_back();
+        } else {
+            steps.reserve(static_cast<std::size_t>(mapSize.height) + 1);
+        }
     }
     return fallScripts[static_cast<std::size_t>(index)];
 }
 
 void GameScene::computeFall() {
+    // The step lists of the last phase are kept for this one.
+    for (FallScript& script : fallScripts) {
+        script.steps.clear();
+        _spareSteps.push_back(std::move(script.steps));
+    }
     fallScripts.clear();
     _scriptAtCell.assign(blocks.size(), -1);
     _portalExits.clear();
@@ -94,16 +105,14 @@ bool GameScene::sweepCell(Block& block) {
             target = below;
         } else {
             // Slide diagonally only into a cell that its own column cannot fill.
-            std::vector<int> candidates;
-            if (block.col > 0 && !isNearbyCanForFull(block.index - 1)) candidates.push_back(below - 1);
-            if (block.col < width - 1 && !isNearbyCanForFull(block.index + 1)) candidates.push_back(below + 1);
-            shuffleCells(candidates);
-            for (int candidate : candidates) {
-                if (isCanAutoMoveTo(block.index, candidate, false)) {
-                    target = candidate;
-                    break;
-                }
-            }
+            int candidates[2];
+            int count = 0;
+            if (block.col > 0 && !isNearbyCanForFull(block.index - 1)) candidates[count++] = below - 1;
+            if (block.col < width - 1 && !isNearbyCanForFull(block.index + 1)) candidates[count++] = below + 1;
+            // The shuffle of two: one draw decides the order.
+            if (count == 2 && randomInt(0, 1) == 1) std::swap(candidates[0], candidates[1]);
+            for (int i = 0; i < count && target < 0; ++i)
+                if (isCanAutoMoveTo(block.index, candidates[i], false)) target = candidates[i];
         }
         if (target < 0) return false;
     }

@@ -355,6 +355,7 @@ private:
     std::vector<int> _scriptAtCell;
     std::vector<std::pair<GameElement*, int>> _portalExits;
     std::vector<int> _columnSpawns;
+    std::vector<std::vector<FallStep>> _spareSteps;
     int _settleHolds = 0;
 
 public:
@@ -572,4 +573,52 @@ private:
                                                       const engine::Vec2& centre);
     void thawIce();
     void turnPlainFishWhite();
+
+public:
+    // ---- level flow and head-up display
+    // The level flow and the display around the board live in src/level/:
+    // LevelFlow.cpp (the scene-enter ad preloads, readyPlay, the ends of a
+    // level), MovesLabel.cpp (changeGameSteps), HeadUpDisplay.cpp,
+    // TargetPanel.cpp and FloatingEnvelope.cpp.
+    //
+    // Entering the scene asks for the ads the level's dialogs show.
+    void onEnter() override;
+    // The start of play: the target panel shows the targets and flies them to
+    // their icons, then the introduction (with the special prop first) runs.
+    void startLevelSequence();
+    // The target panel while it shows, null otherwise.
+    engine::Node* targetPanel = nullptr;
+    // The revive was declined: the level-start panel of this level opens.
+    void gameOver();
+    // A revive was earned: five more moves and the move goes back to the player.
+    void gameRevive();
+    // After a pass: the next level's start panel, or the menu after the last level.
+    void passNext();
+    // The menu scene takes over after the last level. Until the game has a menu
+    // scene the hand-over is counted here.
+    void returnToMenu();
+    int menuReturns = 0;
+
+    // The head-up display, built once during the set-up before the board goes
+    // on screen: the background, the top bar with the level number and the
+    // settings button, the moves label, the target icons and the props bar.
+    void buildHeadUpDisplay();
+    // Background picture number of a level: a new one every 100 levels, six in turn.
+    static int backgroundNumber(int level);
+    engine::Node* background = nullptr;
+    engine::Node* topBar = nullptr;
+    engine::Label* levelLabel = nullptr;
+    engine::Node* settingButton = nullptr;
+    // Button handlers of the display: nothing while levelEnded is set, else
+    // the click sound first.
+    void settingBtnTouchUpInside(engine::Ref* sender, int event);
+    void hongbaoBtnTouchUpInside(engine::Ref* sender, int event);
+    // Puts the floating red envelope on the centre of the cell (element layer)
+    // and remembers it in envelopeButton.
+    void placeEnvelopeButton(int cell);
+
+private:
+    void buildTopBar();
+    void buildMovesLabel();
+    void buildTargetIcons();
 };
