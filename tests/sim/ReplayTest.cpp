@@ -73,6 +73,18 @@ TEST_F(ReplayTest, ASwapWithoutALineIsTakenBackAndCostsNothing) {
     EXPECT_TRUE(after.doc["cells"] == before.doc["cells"]);
 }
 
+TEST_F(ReplayTest, TheShufflePropReshufflesWithoutSpendingAMove) {
+    const ToolRun run = replay("state\nprop 5\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = run.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    const State before(lines[0]);
+    const State after(lines[1]);
+    EXPECT_TRUE(after.played("p_shuffle"));
+    EXPECT_EQ(after.steps(), 20);
+    EXPECT_FALSE(after.doc["cells"] == before.doc["cells"]);
+}
+
 TEST_F(ReplayTest, TheStateListsEveryCellInIndexOrderWithTheHint) {
     const ToolRun run = replay("state\n");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -139,7 +151,8 @@ TEST_F(ReplayTest, ABadCommandStopsTheScriptNamingItsLine) {
         {"frames -3\n", 0, "line 1: frames wants a whole number"},
         {"state extra\n", 0, "line 1: expected \"state\""},
         {"video\n", 0, "line 1: video: no rewarded video is being shown"},
-        {"prop 3\n", 0, "line 1: prop: props are not available"},
+        {"prop 8\n", 0, "line 1: prop wants a prop's number (1 to 7, 51 to 62), not \"8\""},
+        {"prop 0\n", 0, "line 1: prop wants a prop's number"},
         {"press confirmBtnTouchUpInside\n", 0, "line 1: press: no dialog is open"},
     };
     for (const Case& c : cases) {

@@ -49,7 +49,9 @@ bool hintedMove(const GameScene& scene, int& from, int& to) {
     }
     for (int moving : hint) {
         const GameElement* piece = scene.blocks[static_cast<std::size_t>(moving)].element;
-        if (piece == nullptr) continue;
+        // A hinted line may hold pieces the player cannot pick up (an
+        // electrified fish); the moved piece is one the player can.
+        if (piece == nullptr || !scene.isBlockIndexEnable(moving)) continue;
         for (int target : neighbours(moving)) {
             if (target < 0 || inHint(target) || !scene.isBlockIndexEnable(target) || !scene.isCanSwap(moving, target)) {
                 continue;

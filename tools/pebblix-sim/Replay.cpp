@@ -18,6 +18,7 @@
 #include "LevelSource.h"
 #include "app/Simulation.h"
 #include "board/GameScene.h"
+#include "props/PropsType.h"
 
 namespace {
 
@@ -178,9 +179,14 @@ public:
                 return false;
             }
         } else if (name == "prop") {
+            long type = 0;
             if (argc != 1) return wrongArgs("prop T", error);
-            error = "prop: props are not available in this version of the game";
-            return false;
+            if (!parseNumber(words[1], type) || !((type >= PropsType::Anchor && type <= PropsType::Double) ||
+                                                  (type >= PropsType::Defibrillator && type <= PropsType::Weeder))) {
+                error = "prop wants a prop's number (1 to 7, 51 to 62), not \"" + words[1] + "\"";
+                return false;
+            }
+            _sim.scene()->useProps(static_cast<int>(type));
         } else if (name == "press") {
             if (argc != 1) return wrongArgs("press HANDLER", error);
             error = "press: no dialog is open (dialogs are not available in this version of the game)";
