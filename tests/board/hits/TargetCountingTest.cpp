@@ -51,9 +51,12 @@ TEST_F(HitsTest, TargetsCountPastTheirRequirementAndTheIconFollows) {
     EXPECT_EQ(scene->getChildrenCount(), sceneChildren) << "every flying icon is removed";
 }
 
-TEST_F(HitsTest, IconsFlyToTheTargetRowBeforeThePanelExists) {
+TEST_F(HitsTest, IconsFlyToTheTargetRowWhenThePanelHasNoIcon) {
     ASSERT_NE(start(levelMap({"Numismatics FishRed"}, "Numismatics:1")), nullptr);
-    ASSERT_EQ(scene->targets[Numismatics].icon, nullptr);
+    TargetAndRealized& target = scene->targets[Numismatics];
+    target.icon = nullptr;
+    target.countLabel = nullptr;
+    target.finishedMark = nullptr;
     const std::size_t sceneChildren = scene->getChildrenCount();
     hit(0, 0, true);
     EXPECT_EQ(scene->targets[Numismatics].realized, 1);
