@@ -38,6 +38,7 @@ bool GameScene::init(int levelIndex, bool withProp) {
     electrifyEelNeighbours();
     findSnailWays();
     findConveyors();
+    buildHeadUpDisplay();
     buildDisplay();
     attachBoardTouch();
 

@@ -1,0 +1,66 @@
+// The floating red envelope that may be offered on the board during a level.
+#include "board/GameScene.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/ui/Button.h"
+#include "player/AssistantUtils.h"
+
+namespace {
+
+constexpr int kEnvelopeOrder = 8;
+
+engine::FiniteTimeAction* scaleTo(float seconds, float sx, float sy) { return engine::ScaleTo::create(seconds, sx, sy); }
+
+}  // namespace
+
+void GameScene::placeEnvelopeButton(int cell) {
+    if (envelopeButton != nullptr || cell < 0 || cell >= static_cast<int>(blocks.size())) return;
+    engine::Button* button = engine::Button::create();
+    engine::Sprite* bubble = engine::Sprite::createWithSpriteFrameName("game-red-bubble.png");
+    engine::Sprite* envelope = engine::Sprite::createWithSpriteFrameName("game-red.png");
+    button->setContentSize(bubble->getContentSize());
+    const engine::Vec2 middle(bubble->getContentSize().width / 2, bubble->getContentSize().height / 2);
+    bubble->setPosition(middle);
+    envelope->setPosition(middle);
+    button->addChild(bubble);
+    button->addChild(envelope);
+    button->setPosition(blocks[cell].position);
+    button->setScale(0.f);
+    button->addTargetWithActionForControlEvents(
+        [this](engine::Ref* sender, engine::Control::EventType event) { hongbaoBtnTouchUpInside(sender, event); },
+        engine::Control::TOUCH_UP_INSIDE);
+    elementLayer->addChild(button, kEnvelopeOrder);
+
+    // Arrival: it pops up, squashes while the envelope swings, then idles.
+    auto* squash = engine::Repeat::create(
+        engine::Sequence::create(scaleTo(0.2f, 1.2f, 0.8f), scaleTo(0.2f, 0.8f, 1.2f)), 3);
+    button->runAction(engine::Sequence::create(scaleTo(0.2f, 1.5f, 1.5f), scaleTo(0.2f, 0.6f, 0.6f),
+                                               scaleTo(0.2f, 1.f, 1.f), squash, scaleTo(0.2f, 1.f, 1.f)));
+    auto* swingIdle = engine::RepeatForever::create(engine::Sequence::create(
+        engine::Repeat::create(engine::Sequence::create(engine::RotateTo::create(0.1f, -10.f),
+                                                        engine::RotateTo::create(0.2f, 10.f),
+                                                        engine::RotateTo::create(0.1f, 0.f)),
+                               2),
+        engine::DelayTime::create(0.8f)));
+    envelope->runAction(engine::Sequence::create(
+        engine::DelayTime::create(0.6f), engine::RotateTo::create(0.2f, -15.f), engine::RotateTo::create(0.4f, 15.f),
+        engine::RotateTo::create(0.4f, -15.f), engine::RotateTo::create(0.4f, 0.f), swingIdle));
+    bubble->runAction(engine::Sequence::create(
+        engine::DelayTime::create(2.2f),
+        engine::RepeatForever::create(engine::Sequence::create(scaleTo(0.4f, 1.05f, 0.9f), scaleTo(0.4f, 0.9f, 1.05f),
+                                                               scaleTo(0.4f, 1.f, 1.f),
+                                                               engine::DelayTime::create(0.8f)))));
+    envelopeOffered = true;
+    envelopeButton = button;
+}
+
+// The red-envelope dialogs open from here once they are part of the game; the
+// envelope goes either way.
+void GameScene::hongbaoBtnTouchUpInside(engine::Ref* sender, int) {
+    if (levelEnded) return;
+    AssistantUtils::playClickSound();
+    auto* tapped = dynamic_cast<engine::Node*>(sender);
+    if (tapped == nullptr) tapped = envelopeButton;
+    if (tapped != nullptr) tapped->removeFromParent();
+    if (tapped == envelopeButton) envelopeButton = nullptr;
+}

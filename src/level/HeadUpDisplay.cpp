@@ -1,0 +1,97 @@
+// The display around the board: the level's background, the top bar with the
+// level number and the settings button, the moves label and the props bar.
+#include <cstdio>
+
+#include "board/GameScene.h"
+#include "engine/nodes/Label.h"
+#include "engine/nodes/Scale9Sprite.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/scene/Director.h"
+#include "engine/ui/Button.h"
+#include "level/LevelTexts.h"
+#include "player/AssistantUtils.h"
+#include "services/CommonUtils.h"
+
+namespace {
+
+constexpr float kTopBarHeight = 380.f;
+// The top bar reaches past the top edge on a display that is not a full-screen one.
+constexpr float kTopBarRaise = 80.f;
+constexpr float kLevelLabelBelowTop = 150.f;
+constexpr float kMovesBelowTopBar = 60.f;
+constexpr float kMovesLeft = 40.f;
+// The props bar's buttons end this far above the bottom of the screen.
+constexpr float kPropsBarTop = 340.f;
+constexpr int kBackgroundOrder = -100;
+
+}  // namespace
+
+int GameScene::backgroundNumber(int levelIndex) { return (levelIndex / 100) % 6 + 1; }
+
+void GameScene::buildHeadUpDisplay() {
+    if (topBar != nullptr) return;
+    const engine::Size size = getContentSize();
+    const engine::Vec2 origin = engine::Director::getInstance()->getVisibleOrigin();
+
+    char name[32];
+    std::snprintf(name, sizeof name, "gbg%d.jpg", backgroundNumber(level));
+    engine::Sprite* picture = engine::Sprite::create(name);
+    picture->setPosition(size.width / 2, size.height / 2);
+    addChild(picture, kBackgroundOrder);
+    background = picture;
+
+    buildTopBar();
+    buildMovesLabel();
+    buildTargetIcons();
+    createPropsBar(origin.y + kPropsBarTop);
+}
+
+void GameScene::buildTopBar() {
+    const engine::Size size = getContentSize();
+    const engine::Director* director = engine::Director::getInstance();
+    const float top = director->getVisibleOrigin().y + director->getVisibleSize().height;
+
+    engine::Scale9Sprite* bar =
+        engine::Scale9Sprite::createWithSpriteFrameName("game-top-bg.png", engine::Rect(4.5f, 0.f, 1.f, 0.f));
+    bar->setPreferredSize(engine::Size(size.width, kTopBarHeight));
+    bar->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_TOP);
+    bar->setPosition(size.width / 2, top + (VeskoLibrary::CommonUtils::isFullScreen() ? 0.f : kTopBarRaise));
+    addChild(bar);
+    topBar = bar;
+
+    const float labelY = kTopBarHeight - kLevelLabelBelowTop;
+    levelLabel = engine::Label::createWithBMFont("word2.fnt", level_texts::withNumber("LevelIdx", level + 1));
+    levelLabel->setBMFontSize(60.f);
+    levelLabel->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_LEFT);
+    levelLabel->setPosition(20.f, labelY);
+    bar->addChild(levelLabel);
+
+    engine::Button* setting = engine::Button::create();
+    setting->setContentSize(engine::Size(120.f, 120.f));
+    engine::Sprite* gear = engine::Sprite::createWithSpriteFrameName("game-setting.png");
+    gear->setPosition(60.f, 60.f);
+    setting->addChild(gear);
+    setting->setPressedActionEnabled(true);
+    setting->setZoomScale(1.05f);
+    setting->setPosition(size.width - 82.f, labelY);
+    setting->addTargetWithActionForControlEvents(
+        [this](engine::Ref* sender, engine::Control::EventType event) { settingBtnTouchUpInside(sender, event); },
+        engine::Control::TOUCH_UP_INSIDE);
+    bar->addChild(setting);
+    settingButton = setting;
+}
+
+void GameScene::buildMovesLabel() {
+    movesLabel = engine::Label::createWithBMFont("word3.fnt", level_texts::withNumber("Steps", steps));
+    movesLabel->setBMFontSize(72.f);
+    movesLabel->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_LEFT);
+    const float barBottom = topBar->getPositionY() - kTopBarHeight;
+    movesLabel->setPosition(kMovesLeft, barBottom - kMovesBelowTopBar);
+    addChild(movesLabel);
+}
+
+// The settings window opens from here once the game has one.
+void GameScene::settingBtnTouchUpInside(engine::Ref*, int) {
+    if (levelEnded) return;
+    AssistantUtils::playClickSound();
+}

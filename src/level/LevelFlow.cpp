@@ -1,0 +1,96 @@
+// The frame around the moves of a level: the ads asked for when the scene is
+// entered, the start of play, and the ways a level ends - passed, out of
+// moves (revive offer or restart panel), revived or lost.
+#include "board/GameScene.h"
+#include "player/AssistantUtils.h"
+#include "services/AdUtils.h"
+#include "services/NativeAds.h"
+#include "services/VideoAds.h"
+#include "services/audio/VeskoAudioEngine.h"
+#include "ui/ReviveLayer.h"
+#include "ui/StartLayer.h"
+#include "ui/TargetLayer.h"
+
+namespace {
+
+constexpr int kReviveMoves = 5;
+// Over the head-up display and the board, as the introduction overlay.
+constexpr int kPanelOrder = 999;
+
+void playEffect(const char* name) { VeskoAudioEngine::getInstance()->playEffect(name, 1.f); }
+
+}  // namespace
+
+void GameScene::onEnter() {
+    Scene::onEnter();
+    VeskoLibrary::AdUtils::bannerLoad(true, 0.f, nullptr);
+    VeskoLibrary::AdUtils::interstitialLoad();
+    VeskoLibrary::VideoAds::load();
+    VeskoLibrary::NativeAds::load(0, 0.f, nullptr);
+}
+
+void GameScene::startLevelSequence() {
+    if (targetPanel != nullptr) return;
+    TargetLayer* panel = TargetLayer::create(this, [this] {
+        targetPanel = nullptr;
+        startIntroduction();
+    });
+    if (panel == nullptr) {
+        startIntroduction();
+        return;
+    }
+    targetPanel = panel;
+    addChild(panel, kPanelOrder);
+}
+
+// The first resolution cycle fills and settles the board, clears any initial
+// matches without an obstacle turn and hands the first move over.
+void GameScene::readyPlay() {
+    playReady = true;
+    clearOver(true);
+}
+
+void GameScene::showOver() {
+    levelOutcome = LevelOutcome::OutOfMoves;
+    if (VeskoLibrary::VideoAds::isReady()) {
+        playEffect("over");
+        if (ReviveLayer* revive = ReviveLayer::create()) addChild(revive);
+        return;
+    }
+    VeskoLibrary::VideoAds::load();
+    playEffect("fail");
+    if (StartLayer* restart = StartLayer::create(level)) addChild(restart);
+}
+
+void GameScene::gameOver() {
+    playEffect("fail");
+    if (StartLayer* restart = StartLayer::create(level)) addChild(restart);
+}
+
+void GameScene::gameRevive() {
+    playEffect("revive");
+    levelOutcome = LevelOutcome::None;
+    changeGameSteps(kReviveMoves);
+    autoTipsCheck();
+}
+
+void GameScene::gamePass() {
+    levelOutcome = LevelOutcome::Passed;
+    playEffect("pass");
+    // Only the newest open level moves the progress on; a replay records nothing.
+    if (level == AssistantUtils::getNowLevel()) AssistantUtils::levelPass();
+    // The reward dialogs of the red-envelope feature follow a pass once they are
+    // part of the game; without them the player goes straight on.
+    if (!VeskoLibrary::VideoAds::isReady()) VeskoLibrary::VideoAds::load();
+    passNext();
+}
+
+void GameScene::passNext() {
+    if (level + 1 < AssistantUtils::getMaxLevel()) {
+        if (StartLayer* next = StartLayer::create(level + 1)) addChild(next);
+        return;
+    }
+    returnToMenu();
+}
+
+void GameScene::returnToMenu() { ++menuReturns; }

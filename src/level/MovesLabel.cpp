@@ -1,0 +1,32 @@
+// The moves counter and its label: the label blinks while five moves or fewer
+// are left, and the warning sounds once when the blinking starts.
+#include "board/GameScene.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/nodes/Label.h"
+#include "level/LevelTexts.h"
+#include "services/audio/VeskoAudioEngine.h"
+
+namespace {
+
+constexpr int kLowMoves = 5;
+constexpr float kBlinkHalf = 1.f / 3.f;
+constexpr int kBlinkOpacity = 153;
+
+}  // namespace
+
+void GameScene::changeGameSteps(int delta) {
+    steps += delta;
+    if (movesLabel == nullptr) return;
+    movesLabel->setString(level_texts::withNumber("Steps", steps));
+    if (levelEnded) return;
+    if (steps <= kLowMoves) {
+        // Already blinking: neither restarted nor announced again.
+        if (movesLabel->getNumberOfRunningActions() > 0) return;
+        VeskoAudioEngine::getInstance()->playEffect("stepless", 1.f);
+        movesLabel->runAction(engine::RepeatForever::create(engine::Sequence::create(
+            engine::FadeTo::create(kBlinkHalf, kBlinkOpacity), engine::FadeTo::create(kBlinkHalf, 255))));
+    } else if (movesLabel->getNumberOfRunningActions() > 0) {
+        // The opacity stays where the blink left it.
+        movesLabel->stopAllActions();
+    }
+}

@@ -1,0 +1,213 @@
+#include "ui/PopupLayer.h"
+
+#include <utility>
+
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListenerTouchOneByOne.h"
+#include "engine/nodes/Label.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/scene/Director.h"
+#include "engine/ui/Button.h"
+#include "player/AssistantUtils.h"
+#include "services/AdUtils.h"
+#include "services/LocalLanguage.h"
+
+namespace {
+
+constexpr float kDelayedShowAfter = 3.f;
+constexpr float kDelayedFadeIn = 1.f;
+
+}  // namespace
+
+bool PopupLayer::init() {
+    if (!LayerColor::initWithColor(engine::Color4B(0, 0, 0, 230))) return false;
+    closeCallback = nullptr;
+    busy = false;
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
+    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    return true;
+}
+
+void PopupLayer::onEnterTransitionDidFinish() {
+    LayerColor::onEnterTransitionDidFinish();
+    VeskoLibrary::AdUtils::bannerHide();
+}
+
+void PopupLayer::onExitTransitionDidStart() {
+    bool otherDialog = false;
+    if (engine::Node* parent = getParent()) {
+        for (engine::Node* child : parent->getChildren()) {
+            if (child != this && dynamic_cast<PopupLayer*>(child) != nullptr) otherDialog = true;
+        }
+    }
+    if (!otherDialog) VeskoLibrary::AdUtils::bannerShow();
+    LayerColor::onExitTransitionDidStart();
+}
+
+void PopupLayer::closeBtnTouchUpInside(engine::Ref*, int event) {
+    if (busy) return;
+    if (event == kTouchUpInside) AssistantUtils::playClickSound();
+    // The callback may drop the last other reference to this dialog.
+    retain();
+    if (closeCallback) closeCallback();
+    removeFromParent();
+    release();
+}
+
+std::vector<std::string> PopupLayer::handlerNames() const { return _handlerOrder; }
+
+bool PopupLayer::invokeHandler(const std::string& name) {
+    auto it = _handlers.find(name);
+    if (it == _handlers.end()) return false;
+    engine::Button* button = it->second.button;
+    if (button == nullptr || !button->isEnabled() || !button->hasVisibleParents()) return false;
+    // The handler may close the dialog; keep both alive until it returns.
+    const engine::RefPtr<engine::Button> keepButton(button);
+    const engine::RefPtr<PopupLayer> keepSelf(this);
+    const auto run = it->second.run;
+    run(button, kTouchUpInside);
+    return true;
+}
+
+std::vector<PopupLayer*> PopupLayer::openDialogs(engine::Node* root) {
+    std::vector<PopupLayer*> found;
+    if (root == nullptr) return found;
+    for (engine::Node* child : root->getChildren()) {
+        if (auto* dialog = dynamic_cast<PopupLayer*>(child)) {
+            found.push_back(dialog);
+            for (PopupLayer* inner : openDialogs(dialog)) found.push_back(inner);
+        }
+    }
+    return found;
+}
+
+PopupLayer* PopupLayer::topDialog(engine::Node* root) {
+    const std::vector<PopupLayer*> dialogs = openDialogs(root);
+    return dialogs.empty() ? nullptr : dialogs.back();
+}
+
+engine::Label* PopupLayer::createLabel(const std::string& font, const std::string& text, float size) {
+    engine::Label* label = engine::Label::createWithBMFont(font, text);
+    label->setBMFontSize(size);
+    return label;
+}
+
+engine::Button* PopupLayer::createVideoButton(const std::string& labelKey, float fontSize) {
+    engine::Button* button = createTextButton("", fontSize);
+    const engine::Size size = button->getContentSize();
+    engine::Label* label =
+        createLabel("word1.fnt", VeskoLibrary::LocalLanguage::localizedString(labelKey), fontSize);
+    engine::Sprite* icon = engine::Sprite::createWithSpriteFrameName("btn-video.png");
+    const float labelWidth = label->getContentSize().width;
+    const float iconX = size.width / 2 - labelWidth / 2 - 10.f;
+    icon->setPosition(iconX, size.height / 2);
+    label->setPosition(iconX + icon->getContentSize().width / 2 + 20.f + labelWidth / 2, size.height / 2);
+    button->addChild(icon);
+    button->addChild(label);
+    return button;
+}
+
+engine::Button* PopupLayer::createTextButton(const std::string& labelKey, float fontSize) {
+    engine::Button* button = engine::Button::create("btn-l-g.png");
+    button->setScale9Enabled(true);
+    button->setCapInsets(engine::Rect(85.5f, 0.f, 1.f, 0.f));
+    button->setContentSize(engine::Size(612.f, 172.f));
+    if (!labelKey.empty()) {
+        engine::Label* label =
+            createLabel("word1.fnt", VeskoLibrary::LocalLanguage::localizedString(labelKey), fontSize);
+        label->setPosition(306.f, 86.f);
+        button->addChild(label);
+    }
+    return button;
+}
+
+engine::Button* PopupLayer::bindButton(engine::Button* button, const std::string& name,
+                                       const std::function<void(engine::Ref*, int)>& handler) {
+    if (_handlers.count(name) == 0) _handlerOrder.push_back(name);
+    _handlers[name] = Handler{button, handler};
+    button->addTargetWithActionForControlEvents(
+        [handler](engine::Ref* sender, engine::Control::EventType event) { handler(sender, event); },
+        engine::Control::TOUCH_UP_INSIDE);
+    return button;
+}
+
+void PopupLayer::delayAppearance(engine::Node* node) {
+    node->setCascadeOpacityEnabled(true);
+    node->setVisible(false);
+    node->setOpacity(0);
+    runAction(engine::Sequence::create(
+        engine::DelayTime::create(kDelayedShowAfter),
+        engine::TargetedAction::create(node, engine::Sequence::create(engine::Show::create(),
+                                                                      engine::FadeIn::create(kDelayedFadeIn)))));
+}
+
+void PopupLayer::handOver(PopupLayer* next) {
+    if (next == nullptr) return;
+    next->closeCallback = closeCallback;
+    if (engine::Node* parent = getParent()) parent->addChild(next);
+    removeFromParent();
+}
+
+// ---- dialogs that pay through a rewarded video ------------------------------------------
+
+VideoPopupLayer::VideoPopupLayer(int placement, std::string tipsKey)
+    : _placement(placement), _tipsKey(std::move(tipsKey)) {}
+
+void VideoPopupLayer::onEnterTransitionDidFinish() {
+    PopupLayer::onEnterTransitionDidFinish();
+    VeskoLibrary::VideoAds::addDelegate(this);
+    VeskoLibrary::VideoAds::load();
+}
+
+void VideoPopupLayer::onExitTransitionDidStart() {
+    // A result that arrives after this point is not for this dialog any more.
+    VeskoLibrary::VideoAds::removeDelegate(this);
+    PopupLayer::onExitTransitionDidStart();
+}
+
+void VideoPopupLayer::onCompleted(int result, int placement) {
+    if (placement != _placement) return;
+    const engine::RefPtr<VideoPopupLayer> keep(this);
+    if (result == 3) {
+        AssistantUtils::showMsg(VeskoLibrary::LocalLanguage::localizedString(_tipsKey), 3.f);
+    } else if (result == 0) {
+        grantReward();
+    }
+    VeskoLibrary::VideoAds::load();
+}
+
+void VideoPopupLayer::playRewardedVideo() {
+    AssistantUtils::playClickSound();
+    if (VeskoLibrary::VideoAds::isReady()) {
+        VeskoLibrary::VideoAds::show(_placement);
+        return;
+    }
+    VeskoLibrary::VideoAds::load();
+    AssistantUtils::showMsg(VeskoLibrary::LocalLanguage::localizedString("VideoNotReady"), 1.5f);
+}
+
+void VideoPopupLayer::showNativeAdSlot(float y) {
+    _nativeAdY = y;
+    if (VeskoLibrary::NativeAds::isReady()) {
+        _nativeAdShown = true;
+        VeskoLibrary::NativeAds::show(engine::Vec2(getContentSize().width / 2, y));
+    } else {
+        _nativeAdShown = false;
+        VeskoLibrary::NativeAds::load(0, 0.f, this);
+    }
+}
+
+void VideoPopupLayer::nativeAdReady() {
+    _nativeAdShown = true;
+    VeskoLibrary::NativeAds::show(engine::Vec2(getContentSize().width / 2, _nativeAdY));
+}
+
+void VideoPopupLayer::cleanUpNativeAd() {
+    if (_nativeAdShown) VeskoLibrary::NativeAds::remove();
+    _nativeAdShown = false;
+    VeskoLibrary::NativeAds::load(0, 0.f, nullptr);
+}

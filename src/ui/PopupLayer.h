@@ -1,0 +1,129 @@
+// Base of every dialog and full-screen window: a dimmed layer over the whole
+// screen that swallows every touch, hides the banner ad while it is open and
+// closes through closeBtnTouchUpInside.
+//
+// Buttons of a dialog are bound by name (bindButton), so that a tool can find
+// the top-most open dialog (topDialog), list its handlers and run one as a tap
+// on its button would run it.
+//
+// VideoPopupLayer adds what the dialogs that pay through a rewarded video
+// share: the listener registration while the dialog is open, the video button
+// flow with the dialog's placement id, the handling of the video's result and
+// the native-ad slot.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/nodes/LayerColor.h"
+#include "services/NativeAds.h"
+#include "services/VideoAds.h"
+
+namespace engine {
+class Button;
+class Label;
+}  // namespace engine
+
+class PopupLayer : public engine::LayerColor {
+public:
+    // The control events a button handler receives.
+    static constexpr int kTouchUpInside = 32;
+    static constexpr int kTouchUpOutside = 64;
+
+    bool init() override;
+    void onEnterTransitionDidFinish() override;
+    void onExitTransitionDidStart() override;
+
+    // Plays the click sound for a tap (event 32), runs the close callback and
+    // removes the dialog. Code that closes a dialog by itself passes a null
+    // sender and event 64: no click sound. Does nothing while busy.
+    virtual void closeBtnTouchUpInside(engine::Ref* sender, int event);
+
+    // Set by the opener; run once, just before the dialog removes itself.
+    std::function<void()> closeCallback;
+    // While set, closeBtnTouchUpInside does nothing.
+    bool busy = false;
+
+    // ---- named handlers -------------------------------------------------------
+    // The class name of the dialog, as shown to tools.
+    virtual std::string dialogClassName() const { return "PopupLayer"; }
+    // Names of the handlers bound to this dialog's buttons, in binding order.
+    std::vector<std::string> handlerNames() const;
+    // Runs the named handler as a tap on its button runs it (sender: the button,
+    // event 32). False when there is no such handler, or when its button cannot
+    // be tapped now (hidden, or inside a hidden node, or disabled).
+    bool invokeHandler(const std::string& name);
+
+    // The open dialogs under a node (the running scene): every PopupLayer child,
+    // and the dialogs opened on top of a dialog, bottom (drawn first) first.
+    static std::vector<PopupLayer*> openDialogs(engine::Node* root);
+    // The last of openDialogs, or null.
+    static PopupLayer* topDialog(engine::Node* root);
+
+    // ---- shared parts -----------------------------------------------------------
+    // A bitmap-font label of a localised key.
+    static engine::Label* createLabel(const std::string& font, const std::string& text, float size);
+    // The face of a button that starts a rewarded video: "btn-l-g.png" stretched
+    // to 612 x 172 with the video icon and the label side by side.
+    static engine::Button* createVideoButton(const std::string& labelKey, float fontSize = 60.f);
+    // A green 612 x 172 button with a centred label.
+    static engine::Button* createTextButton(const std::string& labelKey, float fontSize);
+
+protected:
+    // Binds `handler` to the button's touch-up-inside under `name`.
+    engine::Button* bindButton(engine::Button* button, const std::string& name,
+                               const std::function<void(engine::Ref*, int)>& handler);
+    // The node shows up late: invisible and transparent at first, shown after
+    // 3 s and faded in over 1 s.
+    void delayAppearance(engine::Node* node);
+    // Replaces this dialog by the next step of the same flow: the follow-up
+    // takes over the close callback and this dialog goes without running it.
+    void handOver(PopupLayer* next);
+
+private:
+    struct Handler {
+        engine::Button* button = nullptr;
+        std::function<void(engine::Ref*, int)> run;
+    };
+    std::vector<std::string> _handlerOrder;
+    std::map<std::string, Handler> _handlers;
+};
+
+class VideoPopupLayer : public PopupLayer,
+                        public VeskoLibrary::VideoAdsDelegate,
+                        public VeskoLibrary::NativeAdsDelegate {
+public:
+    void onEnterTransitionDidFinish() override;
+    void onExitTransitionDidStart() override;
+
+    // Ignores other placements. For this dialog's: result 3 shows the tips,
+    // result 0 grants the reward, others do nothing; then a new video is loaded.
+    void onCompleted(int result, int placement) override;
+    void nativeAdReady() override;
+
+    int placement() const { return _placement; }
+    bool isNativeAdShown() const { return _nativeAdShown; }
+
+protected:
+    // `tipsKey`: the message shown for 3 s when the video was not watched to its end.
+    VideoPopupLayer(int placement, std::string tipsKey);
+
+    // The rewarded-video button: the click sound, then the video of this
+    // dialog's placement if one is ready, else a load and "VideoNotReady".
+    void playRewardedVideo();
+    // The reward of a watched video.
+    virtual void grantReward() = 0;
+
+    // Shows the native ad at (width / 2, y) when one is ready, else asks for one.
+    void showNativeAdSlot(float y);
+    // Removes the shown native ad and asks for the next one.
+    void cleanUpNativeAd();
+
+private:
+    int _placement;
+    std::string _tipsKey;
+    float _nativeAdY = 750.f;
+    bool _nativeAdShown = false;
+};

@@ -1,0 +1,109 @@
+// A level scene played headless for the level-flow and dialog tests: a small
+// level file in a sandbox, the desktop platform bridge with videos ready at
+// once (unless a test takes the fill away), every sound recorded, and the
+// start sequence run up to the first move.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/GameScene.h"
+#include "board/support/LevelFixture.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/HeadlessAudioBackend.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/scene/Director.h"
+#include "player/AssistantUtils.h"
+#include "services/PlatformBridgeDesktop.h"
+#include "services/audio/VeskoAudioEngine.h"
+#include "ui/PopupLayer.h"
+
+namespace level_test {
+
+inline board_test::LevelMap smallLevel(const std::string& target = "FishRed:10", const std::string& steps = "20") {
+    board_test::LevelMap map;
+    map.properties = {{"Target", target}, {"Element", "FishRed,FishGreen,FishBlue,FishYellow"}, {"Step", steps}};
+    map.grid = {"* * * * *", "* * * * *", "* * * * *", "* * * * *"};
+    return map;
+}
+
+class LevelFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sandbox = std::make_unique<board_test::Sandbox>();
+        auto backend = std::make_unique<engine::HeadlessAudioBackend>();
+        audio = backend.get();
+        previousAudio = engine::AudioBackend::setCurrent(std::move(backend));
+        VeskoAudioEngine::getInstance()->setEffectsEnable(true);
+        AssistantUtils::resetFeatureSwitches();
+        bridge().reset();
+        bridge().setVideoLoadDelay(0.f);
+    }
+    void TearDown() override {
+        sandbox.reset();
+        bridge().reset();
+        engine::AudioBackend::setCurrent(std::move(previousAudio));
+    }
+
+    static VeskoLibrary::DesktopPlatformBridge& bridge() { return *VeskoLibrary::DesktopPlatformBridge::getInstance(); }
+    static engine::Director* director() { return engine::Director::getInstance(); }
+    static engine::EventDispatcher* events() { return director()->getEventDispatcher(); }
+    static void frames(int n) {
+        for (int i = 0; i < n; ++i) director()->step(1.f / 60.f);
+    }
+    static void tap(float x, float y) {
+        events()->handleTouchBegin(x, y);
+        events()->handleTouchEnd(x, y);
+    }
+
+    // Installs the map as the level of this index and runs its scene until the
+    // first move is handed over (the introduction is dismissed with a touch).
+    GameScene* play(int levelIndex = 0, const board_test::LevelMap& map = smallLevel()) {
+        sandbox->install(levelIndex + 1, map);
+        scene = GameScene::create(levelIndex, false);
+        if (scene == nullptr) return nullptr;
+        director()->runWithScene(scene);
+        for (int frame = 0; frame < 3600; ++frame) {
+            frames(1);
+            if (scene->introductionLayer != nullptr) tap(5.f, 5.f);
+            if (scene->playReady && !scene->busy) break;
+        }
+        EXPECT_TRUE(scene->playReady && !scene->busy) << "the first move was never handed over";
+        audio->clearCalls();
+        return scene;
+    }
+
+    // Effects played since the last call, without the file extension.
+    std::vector<std::string> sounds() {
+        std::vector<std::string> names;
+        for (const auto& call : audio->takeCalls()) {
+            if (call.kind == engine::AudioCall::Kind::PlayEffect) names.push_back(call.file.substr(0, call.file.size() - 4));
+        }
+        return names;
+    }
+    static int count(const std::vector<std::string>& names, const std::string& name) {
+        return static_cast<int>(std::count(names.begin(), names.end(), name));
+    }
+
+    // Class names of the open dialogs of the scene, bottom first.
+    std::vector<std::string> dialogs() const {
+        std::vector<std::string> names;
+        for (PopupLayer* dialog : PopupLayer::openDialogs(scene)) names.push_back(dialog->dialogClassName());
+        return names;
+    }
+    template <class T>
+    T* top() const {
+        return dynamic_cast<T*>(PopupLayer::topDialog(scene));
+    }
+
+    std::unique_ptr<board_test::Sandbox> sandbox;
+    GameScene* scene = nullptr;
+    engine::HeadlessAudioBackend* audio = nullptr;
+    std::unique_ptr<engine::AudioBackend> previousAudio;
+};
+
+}  // namespace level_test
