@@ -17,6 +17,7 @@
 #include <rapidjson/stringbuffer.h>
 
 #include <algorithm>
+#include <csignal>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -185,6 +186,9 @@ private:
 
 // Runs every task in `jobs` worker processes; results in task order.
 std::vector<RunResult> runAll(const std::vector<Task>& tasks, int jobs) {
+    // A worker that dies must not take the coordinator with it when it is
+    // sent its next task.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<RunResult> results(tasks.size());
     std::vector<bool> have(tasks.size(), false);
     std::size_t next = 0;
