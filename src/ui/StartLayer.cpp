@@ -130,6 +130,7 @@ void StartLayer::buildTargets(const std::vector<std::pair<int, int>>& targets, f
         number->setPosition(iconSize.width * 0.95f, iconSize.height * 0.2f);
         icon->addChild(number);
         box->addChild(icon);
+        _targetItems.push_back(icon);
     }
 }
 

@@ -32,6 +32,8 @@ public:
     int levelProp() const { return _levelProp; }
     engine::Label* targetsCaption() const { return _targetsCaption; }
     engine::Node* targetsBox() const { return _targetsBox; }
+    // The target pictures on the box, in the order of the level's target table.
+    const std::vector<engine::Node*>& targetItems() const { return _targetItems; }
     engine::Button* propsBox() const { return _propsBox; }
     engine::Sprite* checkMark() const { return _checkMark; }
     engine::Button* normalStartButton() const { return _normalStart; }
@@ -49,6 +51,7 @@ private:
     int _levelProp = 0;
     engine::Label* _targetsCaption = nullptr;
     engine::Node* _targetsBox = nullptr;
+    std::vector<engine::Node*> _targetItems;
     engine::Button* _propsBox = nullptr;
     engine::Sprite* _checkMark = nullptr;
     engine::Button* _normalStart = nullptr;
