@@ -1,0 +1,82 @@
+// The display around the board: the background of the level, the props bar,
+// the buttons that do nothing once the targets are reached, and the floating
+// envelope that goes when the targets are complete.
+#include "level/LevelFlowFixture.h"
+
+#include "engine/ui/Button.h"
+#include "props/PropsType.h"
+
+namespace level_test {
+namespace {
+
+TEST(HeadUpDisplay, ANewBackgroundEveryHundredLevelsSixInTurn) {
+    const std::pair<int, int> cases[] = {{0, 1}, {99, 1}, {100, 2}, {599, 6}, {600, 1}};
+    for (const auto& [level, picture] : cases) EXPECT_EQ(GameScene::backgroundNumber(level), picture) << level;
+}
+
+TEST_F(LevelFlowTest, TheDisplayStandsAboveAndBelowTheBoardInOrder) {
+    ASSERT_NE(play(0, smallLevel("FishRed:10,FishGreen:5")), nullptr);
+    const auto worldY = [](engine::Node* node) {
+        return node->getParent()->convertToWorldSpace(node->getPosition()).y;
+    };
+    const engine::Rect board = scene->boardContainer->getBoundingBox();
+    ASSERT_NE(scene->movesLabel, nullptr);
+    const float targetsY = worldY(scene->targets.begin()->second.icon);
+    EXPECT_GT(worldY(scene->levelLabel), worldY(scene->movesLabel));
+    EXPECT_GT(worldY(scene->movesLabel), targetsY);
+    EXPECT_GT(targetsY, board.getMaxY());
+    // Each next target icon stands 120 to the left of the one before.
+    const float first = scene->targets.at(FishRed).icon->getPositionX();
+    EXPECT_FLOAT_EQ(scene->targets.at(FishGreen).icon->getPositionX(), first - 120.f);
+    EXPECT_FALSE(scene->targets.at(FishRed).finishedMark->isVisible());
+
+    std::vector<int> tags;
+    for (const auto& [type, button] : scene->propsButtons) {
+        tags.push_back(button->getTag());
+        EXPECT_LT(worldY(button), board.getMinY()) << "prop " << type;
+    }
+    EXPECT_EQ(tags, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(LevelFlowTest, ThePropsAndSettingsButtonsDoNothingOnceTheTargetsAreReached) {
+    ASSERT_NE(play(), nullptr);
+    engine::Node* anchor = scene->propsButtons.at(PropsType::Anchor);
+    for (bool ended : {true, false}) {
+        scene->levelEnded = ended;
+        sounds();
+        scene->settingBtnTouchUpInside(scene->settingButton, PopupLayer::kTouchUpInside);
+        scene->propsBtnTouchUpInside(anchor, PopupLayer::kTouchUpInside);
+        EXPECT_EQ(count(sounds(), "click") > 0, !ended) << "ended " << ended;
+        EXPECT_EQ(dialogs(), ended ? std::vector<std::string>{} : std::vector<std::string>{"PropsUseLayer"});
+    }
+}
+
+TEST_F(LevelFlowTest, TheFloatingEnvelopeGoesWhenTheTargetsAreComplete) {
+    ASSERT_NE(play(0, smallLevel("FishRed:10", "20")), nullptr);
+    scene->placeEnvelopeButton(6);
+    ASSERT_NE(scene->envelopeButton, nullptr);
+    const engine::RefPtr<engine::Node> envelope(scene->envelopeButton);
+    EXPECT_TRUE(scene->envelopeOffered);
+    EXPECT_EQ(envelope->getParent(), scene->elementLayer);
+
+    scene->targets.at(FishRed).realized = 10;
+    scene->busy = true;
+    scene->clearOver(false);
+    for (int frame = 0; frame < 600 && scene->envelopeButton != nullptr; ++frame) frames(1);
+    EXPECT_EQ(scene->envelopeButton, nullptr);
+    EXPECT_EQ(envelope->getParent(), nullptr);
+}
+
+TEST_F(LevelFlowTest, ATapOnTheFloatingEnvelopeTakesItAway) {
+    ASSERT_NE(play(), nullptr);
+    scene->placeEnvelopeButton(0);
+    const engine::RefPtr<engine::Node> envelope(scene->envelopeButton);
+    frames(120);  // it has popped up
+    scene->hongbaoBtnTouchUpInside(envelope, PopupLayer::kTouchUpInside);
+    EXPECT_EQ(scene->envelopeButton, nullptr);
+    EXPECT_EQ(envelope->getParent(), nullptr);
+    EXPECT_EQ(count(sounds(), "click"), 1);
+}
+
+}  // namespace
+}  // namespace level_test
