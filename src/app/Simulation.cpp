@@ -21,6 +21,7 @@
 #include "services/PlatformBridge.h"
 #include "services/PlatformBridgeDesktop.h"
 #include "services/audio/VeskoAudioEngine.h"
+#include "ui/PopupLayer.h"
 
 namespace {
 
@@ -82,25 +83,36 @@ Simulation::Start Simulation::start(int levelIndex, bool withLevelProp) {
     scene->retain();
     _scene = scene;
     director()->runWithScene(scene);
-    for (int frame = 0; frame < kRestLimitFrames; ++frame) {
-        runFrames(1);
-        if (_scene->introductionLayer != nullptr) {
-            // The overlay takes any touch; one near the bottom-left corner of
-            // the screen, away from the box in its middle.
-            const engine::Vec2 origin = director()->getVisibleOrigin();
-            const float x = origin.x + 5.f;
-            const float y = origin.y + 5.f;
-            events()->handleTouchBegin(x, y);
-            events()->handleTouchEnd(x, y);
-            continue;
-        }
-        if (isIdle()) return Start::Ready;
-    }
-    return Start::NotAtRest;
+    runFrames(1);
+    return runUntilIdle() ? Start::Ready : Start::NotAtRest;
 }
 
 void Simulation::runFrames(int count) {
-    for (int i = 0; i < count; ++i) director()->step(kFrameTime);
+    for (int i = 0; i < count; ++i) {
+        director()->step(kFrameTime);
+        followRunningScene();
+    }
+}
+
+void Simulation::followRunningScene() {
+    // A dialog may start another level (or the same one again) in a new scene.
+    auto* running = dynamic_cast<GameScene*>(director()->getRunningScene());
+    if (running == nullptr || running == _scene) return;
+    running->retain();
+    if (_scene != nullptr) _scene->release();
+    _scene = running;
+}
+
+bool Simulation::dismissIntroduction() {
+    if (_scene == nullptr || _scene->introductionLayer == nullptr) return false;
+    // The overlay takes any touch; one near the bottom-left corner of the
+    // screen, away from the box in its middle (which scrolls by dragging).
+    const engine::Vec2 origin = director()->getVisibleOrigin();
+    const float x = origin.x + 5.f;
+    const float y = origin.y + 5.f;
+    events()->handleTouchBegin(x, y);
+    events()->handleTouchEnd(x, y);
+    return true;
 }
 
 uint64_t Simulation::frameCount() const { return director()->getTotalFrames(); }
@@ -121,6 +133,8 @@ bool Simulation::moveStill() const {
 
 bool Simulation::isIdle() const {
     if (_scene == nullptr) return true;
+    // A dialog waits for the player whatever the board does behind it.
+    if (PopupLayer::topDialog(director()->getRunningScene()) != nullptr) return true;
     if (!_scene->playReady || _scene->introductionLayer != nullptr) return false;
     if (!moveStill()) return false;
     return !_scene->busy || _scene->levelOutcome != GameScene::LevelOutcome::None;
@@ -150,6 +164,7 @@ std::string Simulation::activity() const {
 
 bool Simulation::runUntilIdle(int limit) {
     for (int frame = 0; frame < limit; ++frame) {
+        dismissIntroduction();
         if (isIdle()) return true;
         runFrames(1);
     }
@@ -188,6 +203,28 @@ void Simulation::drag(int row, int col, Direction direction) {
     events()->handleTouchEnd(p.x + dx, p.y + dy);
 }
 
+std::vector<std::string> Simulation::dialogNames() const {
+    std::vector<std::string> names;
+    for (const PopupLayer* dialog : PopupLayer::openDialogs(director()->getRunningScene())) {
+        names.push_back(dialog->dialogClassName());
+    }
+    return names;
+}
+
+Simulation::Press Simulation::press(const std::string& handler, int limit) {
+    PopupLayer* dialog = PopupLayer::topDialog(director()->getRunningScene());
+    if (dialog == nullptr) return Press::NoDialog;
+    const std::vector<std::string> names = dialog->handlerNames();
+    if (std::find(names.begin(), names.end(), handler) == names.end()) return Press::NoHandler;
+    const engine::RefPtr<PopupLayer> keep(dialog);
+    for (int frame = 0; frame <= limit; ++frame) {
+        if (dialog->invokeHandler(handler)) return Press::Done;
+        if (dialog->getParent() == nullptr) break;
+        runFrames(1);
+    }
+    return Press::NotTappable;
+}
+
 bool Simulation::finishVideo() { return VeskoLibrary::DesktopPlatformBridge::getInstance()->finishShownVideo(); }
 
 std::vector<std::string> Simulation::takeSounds() {
@@ -216,10 +253,9 @@ std::string Simulation::stateJson(const std::string& command, const std::vector<
     out.Bool(scene != nullptr && scene->busy);
     out.Key("levelEnded");
     out.Bool(scene != nullptr && scene->levelEnded);
-    // Dialogs are laid over the scene by the level flow; this build opens none,
-    // so the list stays empty.
     out.Key("dialogs");
     out.StartArray();
+    for (const std::string& name : dialogNames()) out.String(name.c_str(), static_cast<rapidjson::SizeType>(name.size()));
     out.EndArray();
 
     out.Key("targets");

@@ -52,9 +52,10 @@ public:
     Simulation& operator=(const Simulation&) = delete;
 
     // Creates the level scene for a 0-based level index as the game does, runs
-    // it, dismisses the introduction overlay with a touch when it appears and
-    // runs until the first move is handed over.
+    // it and runs until the first move is handed over.
     Start start(int levelIndex, bool withLevelProp);
+    // The level scene being played: the one started, or the one a dialog
+    // started after it.
     GameScene* scene() const { return _scene; }
 
     void runFrames(int count);
@@ -62,6 +63,8 @@ public:
     // waits for the player. Also true when no scene runs.
     bool isIdle() const;
     // Runs frames until idle; false when that does not happen within `limit`.
+    // The overlay that introduces new kinds is dismissed with a touch whenever
+    // it is up, as a player would.
     bool runUntilIdle(int limit = kRestLimitFrames);
     uint64_t frameCount() const;
     // What keeps the game from being idle, for messages ("busy; WaitClearing
@@ -75,6 +78,14 @@ public:
     // The rewarded video on screen completes; false when none is shown.
     bool finishVideo();
 
+    // Class names of the open dialogs of the running scene, bottom first.
+    std::vector<std::string> dialogNames() const;
+    enum class Press { Done, NoDialog, NoHandler, NotTappable };
+    // Runs the named button handler of the top-most dialog as a tap on the
+    // button would. A button that cannot be tapped yet (still hidden while the
+    // dialog comes up) is waited for, up to `limit` frames.
+    Press press(const std::string& handler, int limit = kRestLimitFrames);
+
     // Names of the effects played since the last call (or the start).
     std::vector<std::string> takeSounds();
     // The state as one line of JSON (no line break).
@@ -82,6 +93,9 @@ public:
 
 private:
     engine::Vec2 cellCentre(int row, int col) const;
+    void followRunningScene();
+    // Touches the introduction overlay away; false when it is not up.
+    bool dismissIntroduction();
     bool moveStill() const;
 
     GameScene* _scene = nullptr;  // retained

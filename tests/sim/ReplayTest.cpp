@@ -85,6 +85,41 @@ TEST_F(ReplayTest, TheShufflePropReshufflesWithoutSpendingAMove) {
     EXPECT_FALSE(after.doc["cells"] == before.doc["cells"]);
 }
 
+TEST_F(ReplayTest, TheLastMoveOpensTheReviveOfferOrTheRestartPanel) {
+    board_test::LevelMap oneMove = knownBoard();
+    oneMove.properties["Step"] = "1";
+    writeFile(level, oneMove.toTmx());
+    struct Case {
+        std::vector<std::string> flags;
+        std::string script;
+        std::vector<std::string> dialogs;  // of the last state
+        int steps;
+    };
+    const Case cases[] = {
+        {{}, "swap 1 2 0 2\n", {"ReviveLayer"}, 0},
+        {{"--no-video"}, "swap 1 2 0 2\n", {"StartLayer"}, 0},
+        {{}, "swap 1 2 0 2\npress cancelBtnTouchUpInside\n", {"StartLayer"}, 0},
+        {{}, "swap 1 2 0 2\npress confirmBtnTouchUpInside\nvideo\n", {}, 5},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> flags = {"--seed", "5"};
+        flags.insert(flags.end(), c.flags.begin(), c.flags.end());
+        const ToolRun run = replay(c.script, flags);
+        ASSERT_EQ(run.status, 0) << c.script << run.err;
+        const State last(run.lines().back());
+        std::vector<std::string> dialogs;
+        for (const auto& name : last.doc["dialogs"].GetArray()) dialogs.emplace_back(name.GetString());
+        EXPECT_EQ(dialogs, c.dialogs) << c.script;
+        EXPECT_EQ(last.steps(), c.steps) << c.script;
+    }
+
+    const ToolRun unknown = replay("swap 1 2 0 2\npress rewindBtnTouchUpInside\n");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("line 2: press: the top dialog has no handler \"rewindBtnTouchUpInside\""),
+              std::string::npos)
+        << unknown.err;
+}
+
 TEST_F(ReplayTest, TheStateListsEveryCellInIndexOrderWithTheHint) {
     const ToolRun run = replay("state\n");
     ASSERT_EQ(run.status, 0) << run.err;

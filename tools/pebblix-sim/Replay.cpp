@@ -189,12 +189,23 @@ public:
             _sim.scene()->useProps(static_cast<int>(type));
         } else if (name == "press") {
             if (argc != 1) return wrongArgs("press HANDLER", error);
-            error = "press: no dialog is open (dialogs are not available in this version of the game)";
-            return false;
+            switch (_sim.press(words[1])) {
+                case Simulation::Press::Done: break;
+                case Simulation::Press::NoDialog: error = "press: no dialog is open"; return false;
+                case Simulation::Press::NoHandler:
+                    error = "press: the top dialog has no handler \"" + words[1] + "\"";
+                    return false;
+                case Simulation::Press::NotTappable:
+                    error = "press: the button of \"" + words[1] + "\" cannot be tapped";
+                    return false;
+            }
         } else {
             error = "unknown command \"" + name + "\"";
             return false;
         }
+        // What a touch or a dialog's button sets off may start in the next
+        // frame (a scene change, a posted reward), so a frame always runs.
+        if (name != "frames") _sim.runFrames(1);
         _rested = _sim.runUntilIdle();
         return true;
     }
