@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <new>
+
+#include <sys/stat.h>
+#include <time.h>
 
 #include "engine/base/MissingContent.h"
 #include "engine/nodes/ContentFiles.h"
@@ -44,6 +48,49 @@ bool blendFactor(int gl, BlendFunc::Factor& out) {
 
 float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 
+// What the file system says about a file, enough to tell that it has changed:
+// a write changes the modification time or the size, a replacement the inode.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+bool stampOf(const std::string& path, FileStamp& out) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+    out.size = st.st_size;
+    out.modified = st.st_mtim;
+    out.changed = st.st_ctim;
+    return true;
+}
+
+// File times advance in steps of the kernel's clock tick, so a file written
+// twice within a tick may keep its stamp. A stamp is trusted alone only once
+// the file was seen unchanged well after its last write.
+constexpr time_t kSettleSeconds = 2;
+
+bool settledAt(const FileStamp& stamp, const timespec& seen) {
+    const timespec& last = stamp.changed.tv_sec > stamp.modified.tv_sec ? stamp.changed : stamp.modified;
+    return seen.tv_sec - last.tv_sec > kSettleSeconds;
+}
+
+timespec wallTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
 }  // namespace
 
 ParticleSystem* ParticleSystem::createWithTotalParticles(int count) {
@@ -74,9 +121,9 @@ ParticleSystem::~ParticleSystem() = default;
 
 bool ParticleSystem::initWithTotalParticles(int count) {
     if (!Node::init()) return false;
-    _totalParticles = std::max(0, count);
+    _s.totalParticles = std::max(0, count);
     _particles.clear();
-    _particles.reserve(static_cast<std::size_t>(_totalParticles));
+    _particles.reserve(static_cast<std::size_t>(_s.totalParticles));
     _active = true;
     _elapsed = 0.f;
     _emitCounter = 0.f;
@@ -87,81 +134,131 @@ bool ParticleSystem::initWithTotalParticles(int count) {
 bool ParticleSystem::initWithFile(const std::string& plistFile) {
     FileUtils* files = FileUtils::getInstance();
     const std::string path = files->fullPathForFilename(plistFile);
-    if (path.empty() || !files->isFileExist(path)) return false;
-    const ValueMap dict = files->getValueMapFromFile(path);
-    if (dict.empty() || !initWithDictionary(dict, contentDirectoryOf(path))) return false;
+    if (path.empty()) return false;
+    const std::shared_ptr<const ListData> data = loadList(path);
+    if (!data || !Node::init()) return false;
+    initWithListData(*data);
     _file = plistFile;
     return true;
 }
 
 bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string& folder) {
-    if (!initWithTotalParticles(static_cast<int>(number(dict, "maxParticles")))) return false;
+    if (!Node::init()) return false;
+    initWithListData(decode(dict, folder));
+    return true;
+}
 
-    _duration = number(dict, "duration", DURATION_INFINITY);
-    _mode = static_cast<int>(number(dict, "emitterType")) == 1 ? Mode::RADIUS : Mode::GRAVITY;
+ParticleSystem::ListData ParticleSystem::decode(const ValueMap& dict, const std::string& folder) {
+    ListData data;
+    data.folder = folder;
+    Settings& s = data.settings;
+    s.totalParticles = std::max(0, static_cast<int>(number(dict, "maxParticles")));
+    s.duration = number(dict, "duration", DURATION_INFINITY);
+    s.mode = static_cast<int>(number(dict, "emitterType")) == 1 ? Mode::RADIUS : Mode::GRAVITY;
     switch (static_cast<int>(number(dict, "positionType"))) {
-        case 1: _positionType = PositionType::RELATIVE; break;
-        case 2: _positionType = PositionType::GROUPED; break;
-        default: _positionType = PositionType::FREE; break;
+        case 1: s.positionType = PositionType::RELATIVE; break;
+        case 2: s.positionType = PositionType::GROUPED; break;
+        default: s.positionType = PositionType::FREE; break;
     }
-    _angle = number(dict, "angle");
-    _angleVar = number(dict, "angleVariance");
-    _life = number(dict, "particleLifespan");
-    _lifeVar = number(dict, "particleLifespanVariance");
-    _emissionRate = _life > 0.f ? static_cast<float>(_totalParticles) / _life : 0.f;
+    s.angle = number(dict, "angle");
+    s.angleVar = number(dict, "angleVariance");
+    s.life = number(dict, "particleLifespan");
+    s.lifeVar = number(dict, "particleLifespanVariance");
+    s.emissionRate = s.life > 0.f ? static_cast<float>(s.totalParticles) / s.life : 0.f;
 
-    _startSize = number(dict, "startParticleSize");
-    _startSizeVar = number(dict, "startParticleSizeVariance");
-    _endSize = number(dict, "finishParticleSize");
-    _endSizeVar = number(dict, "finishParticleSizeVariance");
-    _startSpin = number(dict, "rotationStart");
-    _startSpinVar = number(dict, "rotationStartVariance");
-    _endSpin = number(dict, "rotationEnd");
-    _endSpinVar = number(dict, "rotationEndVariance");
-    _startColor = color(dict, "startColor", "");
-    _startColorVar = color(dict, "startColor", "Variance");
-    _endColor = color(dict, "finishColor", "");
-    _endColorVar = color(dict, "finishColor", "Variance");
+    s.startSize = number(dict, "startParticleSize");
+    s.startSizeVar = number(dict, "startParticleSizeVariance");
+    s.endSize = number(dict, "finishParticleSize");
+    s.endSizeVar = number(dict, "finishParticleSizeVariance");
+    s.startSpin = number(dict, "rotationStart");
+    s.startSpinVar = number(dict, "rotationStartVariance");
+    s.endSpin = number(dict, "rotationEnd");
+    s.endSpinVar = number(dict, "rotationEndVariance");
+    s.startColor = color(dict, "startColor", "");
+    s.startColorVar = color(dict, "startColor", "Variance");
+    s.endColor = color(dict, "finishColor", "");
+    s.endColorVar = color(dict, "finishColor", "Variance");
 
-    _sourcePosition = Vec2(number(dict, "sourcePositionx"), number(dict, "sourcePositiony"));
-    _posVar = Vec2(number(dict, "sourcePositionVariancex"), number(dict, "sourcePositionVariancey"));
+    s.sourcePosition = Vec2(number(dict, "sourcePositionx"), number(dict, "sourcePositiony"));
+    s.posVar = Vec2(number(dict, "sourcePositionVariancex"), number(dict, "sourcePositionVariancey"));
 
-    _gravity = Vec2(number(dict, "gravityx"), number(dict, "gravityy"));
-    _speed = number(dict, "speed");
-    _speedVar = number(dict, "speedVariance");
-    _radialAccel = number(dict, "radialAcceleration");
-    _radialAccelVar = number(dict, "radialAccelVariance");
-    _tangentialAccel = number(dict, "tangentialAcceleration");
-    _tangentialAccelVar = number(dict, "tangentialAccelVariance");
+    s.gravity = Vec2(number(dict, "gravityx"), number(dict, "gravityy"));
+    s.speed = number(dict, "speed");
+    s.speedVar = number(dict, "speedVariance");
+    s.radialAccel = number(dict, "radialAcceleration");
+    s.radialAccelVar = number(dict, "radialAccelVariance");
+    s.tangentialAccel = number(dict, "tangentialAcceleration");
+    s.tangentialAccelVar = number(dict, "tangentialAccelVariance");
 
-    _startRadius = number(dict, "maxRadius");
-    _startRadiusVar = number(dict, "maxRadiusVariance");
-    _endRadius = number(dict, "minRadius");
-    _endRadiusVar = number(dict, "minRadiusVariance");
-    _rotatePerSecond = number(dict, "rotatePerSecond");
-    _rotatePerSecondVar = number(dict, "rotatePerSecondVariance");
+    s.startRadius = number(dict, "maxRadius");
+    s.startRadiusVar = number(dict, "maxRadiusVariance");
+    s.endRadius = number(dict, "minRadius");
+    s.endRadiusVar = number(dict, "minRadiusVariance");
+    s.rotatePerSecond = number(dict, "rotatePerSecond");
+    s.rotatePerSecondVar = number(dict, "rotatePerSecondVariance");
 
     BlendFunc blend = BlendFunc::ALPHA_PREMULTIPLIED;
     BlendFunc::Factor factor{};
     if (blendFactor(static_cast<int>(number(dict, "blendFuncSource", 1.f)), factor)) blend.src = factor;
     if (blendFactor(static_cast<int>(number(dict, "blendFuncDestination", 0x0303)), factor)) blend.dst = factor;
-    _blendFunc = blend;
+    data.blendFunc = blend;
 
     auto texture = dict.find("textureFileName");
-    if (texture != dict.end() && !texture->second.asString().empty()) {
-        const std::string name = texture->second.asString();
-        // Next to the list first, then through the search paths.
-        const std::string beside = folder + name;
-        TextureCache* cache = TextureCache::getInstance();
-        setTexture(!folder.empty() && FileUtils::getInstance()->isFileExist(beside) ? cache->addImage(beside)
-                                                                                   : cache->addImage(name));
+    if (texture != dict.end()) data.textureFile = texture->second.asString();
+    return data;
+}
+
+std::shared_ptr<const ParticleSystem::ListData> ParticleSystem::loadList(const std::string& path) {
+    // Decoded lists by full path, kept with the text they came from and the
+    // file's stamp when it was read.
+    struct Cached {
+        FileStamp stamp;
+        bool settled = false;
+        std::string text;
+        std::shared_ptr<const ListData> data;  // null for a text that is no particle list
+    };
+    static std::map<std::string, Cached> cache;
+
+    FileStamp stamp;
+    if (!stampOf(path, stamp)) return nullptr;
+    auto it = cache.find(path);
+    if (it != cache.end() && it->second.stamp == stamp && it->second.settled) return it->second.data;
+
+    FileUtils* files = FileUtils::getInstance();
+    std::string text = files->getStringFromFile(path);
+    const timespec seen = wallTime();
+    if (it == cache.end() || it->second.text != text) {
+        const ValueMap dict = files->getValueMapFromData(text);
+        std::shared_ptr<const ListData> data;
+        if (!dict.empty()) data = std::make_shared<const ListData>(decode(dict, contentDirectoryOf(path)));
+        it = cache.insert_or_assign(path, Cached{stamp, false, std::move(text), std::move(data)}).first;
     }
-    return true;
+    it->second.stamp = stamp;
+    it->second.settled = settledAt(stamp, seen);
+    return it->second.data;
+}
+
+void ParticleSystem::initWithListData(const ListData& data) {
+    _s = data.settings;
+    _blendFunc = data.blendFunc;
+    _particles.clear();
+    _particles.reserve(static_cast<std::size_t>(_s.totalParticles));
+    _active = true;
+    _elapsed = 0.f;
+    _emitCounter = 0.f;
+    scheduleUpdate();
+    if (!data.textureFile.empty()) {
+        // Next to the list first, then through the search paths.
+        const std::string beside = data.folder + data.textureFile;
+        TextureCache* cache = TextureCache::getInstance();
+        setTexture(!data.folder.empty() && FileUtils::getInstance()->isFileExist(beside) ? cache->addImage(beside)
+                                                                                         : cache->addImage(data.textureFile));
+    }
 }
 
 void ParticleSystem::setTotalParticles(int count) {
-    _totalParticles = std::max(0, count);
-    if (static_cast<int>(_particles.size()) > _totalParticles) _particles.resize(static_cast<std::size_t>(_totalParticles));
+    _s.totalParticles = std::max(0, count);
+    if (static_cast<int>(_particles.size()) > _s.totalParticles) _particles.resize(static_cast<std::size_t>(_s.totalParticles));
 }
 
 void ParticleSystem::setTexture(Texture2D* texture) {
@@ -183,7 +280,7 @@ void ParticleSystem::resetSystem() {
 
 void ParticleSystem::stopSystem() {
     _active = false;
-    _elapsed = _duration;
+    _elapsed = _s.duration;
     _emitCounter = 0.f;
 }
 
@@ -195,7 +292,7 @@ float ParticleSystem::random11() {
 }
 
 Vec2 ParticleSystem::birthPoint() const {
-    switch (_positionType) {
+    switch (_s.positionType) {
         case PositionType::FREE: return convertToWorldSpace(Vec2());
         case PositionType::RELATIVE: return _position;
         case PositionType::GROUPED: break;
@@ -204,7 +301,7 @@ Vec2 ParticleSystem::birthPoint() const {
 }
 
 Vec2 ParticleSystem::getParticlePosition(const Particle& p) const {
-    switch (_positionType) {
+    switch (_s.positionType) {
         case PositionType::FREE: return p.pos + convertToNodeSpace(p.startPos);
         case PositionType::RELATIVE: return p.pos + getParentToNodeTransform().apply(p.startPos);
         case PositionType::GROUPED: break;
@@ -214,67 +311,67 @@ Vec2 ParticleSystem::getParticlePosition(const Particle& p) const {
 
 void ParticleSystem::addParticle() {
     Particle p;
-    p.timeToLive = std::max(0.f, _life + _lifeVar * random11());
+    p.timeToLive = std::max(0.f, _s.life + _s.lifeVar * random11());
     const float ttl = p.timeToLive;
     const auto perSecond = [ttl](float change) { return ttl > 0.f ? change / ttl : 0.f; };
 
-    p.pos = Vec2(_sourcePosition.x + _posVar.x * random11(), _sourcePosition.y + _posVar.y * random11());
+    p.pos = Vec2(_s.sourcePosition.x + _s.posVar.x * random11(), _s.sourcePosition.y + _s.posVar.y * random11());
 
-    const Color4F start(clamp01(_startColor.r + _startColorVar.r * random11()),
-                        clamp01(_startColor.g + _startColorVar.g * random11()),
-                        clamp01(_startColor.b + _startColorVar.b * random11()),
-                        clamp01(_startColor.a + _startColorVar.a * random11()));
-    const Color4F end(clamp01(_endColor.r + _endColorVar.r * random11()), clamp01(_endColor.g + _endColorVar.g * random11()),
-                      clamp01(_endColor.b + _endColorVar.b * random11()), clamp01(_endColor.a + _endColorVar.a * random11()));
+    const Color4F start(clamp01(_s.startColor.r + _s.startColorVar.r * random11()),
+                        clamp01(_s.startColor.g + _s.startColorVar.g * random11()),
+                        clamp01(_s.startColor.b + _s.startColorVar.b * random11()),
+                        clamp01(_s.startColor.a + _s.startColorVar.a * random11()));
+    const Color4F end(clamp01(_s.endColor.r + _s.endColorVar.r * random11()), clamp01(_s.endColor.g + _s.endColorVar.g * random11()),
+                      clamp01(_s.endColor.b + _s.endColorVar.b * random11()), clamp01(_s.endColor.a + _s.endColorVar.a * random11()));
     p.color = start;
     p.deltaColor = Color4F(perSecond(end.r - start.r), perSecond(end.g - start.g), perSecond(end.b - start.b),
                            perSecond(end.a - start.a));
 
-    p.size = std::max(0.f, _startSize + _startSizeVar * random11());
-    if (_endSize != START_SIZE_EQUAL_TO_END_SIZE) {
-        const float endSize = std::max(0.f, _endSize + _endSizeVar * random11());
+    p.size = std::max(0.f, _s.startSize + _s.startSizeVar * random11());
+    if (_s.endSize != START_SIZE_EQUAL_TO_END_SIZE) {
+        const float endSize = std::max(0.f, _s.endSize + _s.endSizeVar * random11());
         p.deltaSize = perSecond(endSize - p.size);
     }
 
-    p.rotation = _startSpin + _startSpinVar * random11();
-    const float endSpin = _endSpin + _endSpinVar * random11();
+    p.rotation = _s.startSpin + _s.startSpinVar * random11();
+    const float endSpin = _s.endSpin + _s.endSpinVar * random11();
     p.deltaRotation = perSecond(endSpin - p.rotation);
 
     p.startPos = birthPoint();
 
-    const float angle = toRadians(_angle + _angleVar * random11());
-    if (_mode == Mode::GRAVITY) {
-        const float speed = _speed + _speedVar * random11();
+    const float angle = toRadians(_s.angle + _s.angleVar * random11());
+    if (_s.mode == Mode::GRAVITY) {
+        const float speed = _s.speed + _s.speedVar * random11();
         p.dir = Vec2(std::cos(angle), std::sin(angle)) * speed;
-        p.radialAccel = _radialAccel + _radialAccelVar * random11();
-        p.tangentialAccel = _tangentialAccel + _tangentialAccelVar * random11();
+        p.radialAccel = _s.radialAccel + _s.radialAccelVar * random11();
+        p.tangentialAccel = _s.tangentialAccel + _s.tangentialAccelVar * random11();
     } else {
-        p.radius = _startRadius + _startRadiusVar * random11();
-        if (_endRadius != START_RADIUS_EQUAL_TO_END_RADIUS) {
-            const float endRadius = _endRadius + _endRadiusVar * random11();
+        p.radius = _s.startRadius + _s.startRadiusVar * random11();
+        if (_s.endRadius != START_RADIUS_EQUAL_TO_END_RADIUS) {
+            const float endRadius = _s.endRadius + _s.endRadiusVar * random11();
             p.deltaRadius = perSecond(endRadius - p.radius);
         }
         p.angle = angle;
-        p.degreesPerSecond = toRadians(_rotatePerSecond + _rotatePerSecondVar * random11());
-        p.pos = _sourcePosition + Vec2(std::cos(p.angle), std::sin(p.angle)) * p.radius;
+        p.degreesPerSecond = toRadians(_s.rotatePerSecond + _s.rotatePerSecondVar * random11());
+        p.pos = _s.sourcePosition + Vec2(std::cos(p.angle), std::sin(p.angle)) * p.radius;
     }
     _particles.push_back(p);
 }
 
 void ParticleSystem::updateParticle(Particle& p, float dt) {
-    if (_mode == Mode::GRAVITY) {
+    if (_s.mode == Mode::GRAVITY) {
         Vec2 radial;
-        const Vec2 fromSource = p.pos - _sourcePosition;
+        const Vec2 fromSource = p.pos - _s.sourcePosition;
         const float distance = fromSource.length();
         if (distance > 0.f) radial = fromSource / distance;
         const Vec2 tangential = Vec2(-radial.y, radial.x) * p.tangentialAccel;
-        const Vec2 acceleration = radial * p.radialAccel + tangential + _gravity;
+        const Vec2 acceleration = radial * p.radialAccel + tangential + _s.gravity;
         p.dir = p.dir + acceleration * dt;
         p.pos = p.pos + p.dir * dt;
     } else {
         p.angle += p.degreesPerSecond * dt;
         p.radius += p.deltaRadius * dt;
-        p.pos = _sourcePosition + Vec2(std::cos(p.angle), std::sin(p.angle)) * p.radius;
+        p.pos = _s.sourcePosition + Vec2(std::cos(p.angle), std::sin(p.angle)) * p.radius;
     }
     p.color = Color4F(clamp01(p.color.r + p.deltaColor.r * dt), clamp01(p.color.g + p.deltaColor.g * dt),
                       clamp01(p.color.b + p.deltaColor.b * dt), clamp01(p.color.a + p.deltaColor.a * dt));
@@ -297,8 +394,8 @@ void ParticleSystem::update(float dt) {
     _particles.resize(kept);
 
     if (_active) {
-        if (_emissionRate > 0.f && !isFull()) {
-            const float interval = 1.f / _emissionRate;
+        if (_s.emissionRate > 0.f && !isFull()) {
+            const float interval = 1.f / _s.emissionRate;
             _emitCounter += dt;
             while (!isFull() && _emitCounter >= interval) {
                 addParticle();
@@ -306,7 +403,7 @@ void ParticleSystem::update(float dt) {
             }
         }
         _elapsed += dt;
-        if (_duration >= 0.f && _elapsed + kTimeEpsilon >= _duration) stopSystem();
+        if (_s.duration >= 0.f && _elapsed + kTimeEpsilon >= _s.duration) stopSystem();
     }
 
     if (!_active && _particles.empty() && _autoRemoveOnFinish && _parent) {

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -99,7 +100,7 @@ public:
     // particle has died.
     void setAutoRemoveOnFinish(bool autoRemove) { _autoRemoveOnFinish = autoRemove; }
     bool isAutoRemoveOnFinish() const { return _autoRemoveOnFinish; }
-    bool isFull() const { return static_cast<int>(_particles.size()) >= _totalParticles; }
+    bool isFull() const { return static_cast<int>(_particles.size()) >= _s.totalParticles; }
     int getParticleCount() const { return static_cast<int>(_particles.size()); }
     const std::vector<Particle>& getParticles() const { return _particles; }
     // A living particle's place in the emitter's own space, for drawing.
@@ -107,89 +108,89 @@ public:
 
     // ---- configuration ------------------------------------------------------
     void setTotalParticles(int count);
-    int getTotalParticles() const { return _totalParticles; }
+    int getTotalParticles() const { return _s.totalParticles; }
     // Seconds of emission after a start; DURATION_INFINITY for no end.
-    void setDuration(float seconds) { _duration = seconds; }
-    float getDuration() const { return _duration; }
-    void setEmissionRate(float perSecond) { _emissionRate = perSecond < 0.f ? 0.f : perSecond; }
-    float getEmissionRate() const { return _emissionRate; }
-    void setEmitterMode(Mode mode) { _mode = mode; }
-    Mode getEmitterMode() const { return _mode; }
-    void setPositionType(PositionType type) { _positionType = type; }
-    PositionType getPositionType() const { return _positionType; }
+    void setDuration(float seconds) { _s.duration = seconds; }
+    float getDuration() const { return _s.duration; }
+    void setEmissionRate(float perSecond) { _s.emissionRate = perSecond < 0.f ? 0.f : perSecond; }
+    float getEmissionRate() const { return _s.emissionRate; }
+    void setEmitterMode(Mode mode) { _s.mode = mode; }
+    Mode getEmitterMode() const { return _s.mode; }
+    void setPositionType(PositionType type) { _s.positionType = type; }
+    PositionType getPositionType() const { return _s.positionType; }
 
-    void setSourcePosition(const Vec2& position) { _sourcePosition = position; }
-    const Vec2& getSourcePosition() const { return _sourcePosition; }
-    void setPosVar(const Vec2& variance) { _posVar = variance; }
-    const Vec2& getPosVar() const { return _posVar; }
+    void setSourcePosition(const Vec2& position) { _s.sourcePosition = position; }
+    const Vec2& getSourcePosition() const { return _s.sourcePosition; }
+    void setPosVar(const Vec2& variance) { _s.posVar = variance; }
+    const Vec2& getPosVar() const { return _s.posVar; }
 
-    void setLife(float seconds) { _life = seconds; }
-    float getLife() const { return _life; }
-    void setLifeVar(float seconds) { _lifeVar = seconds; }
-    float getLifeVar() const { return _lifeVar; }
+    void setLife(float seconds) { _s.life = seconds; }
+    float getLife() const { return _s.life; }
+    void setLifeVar(float seconds) { _s.lifeVar = seconds; }
+    float getLifeVar() const { return _s.lifeVar; }
     // Degrees.
-    void setAngle(float degrees) { _angle = degrees; }
-    float getAngle() const { return _angle; }
-    void setAngleVar(float degrees) { _angleVar = degrees; }
-    float getAngleVar() const { return _angleVar; }
+    void setAngle(float degrees) { _s.angle = degrees; }
+    float getAngle() const { return _s.angle; }
+    void setAngleVar(float degrees) { _s.angleVar = degrees; }
+    float getAngleVar() const { return _s.angleVar; }
 
-    void setStartSize(float size) { _startSize = size; }
-    float getStartSize() const { return _startSize; }
-    void setStartSizeVar(float size) { _startSizeVar = size; }
-    float getStartSizeVar() const { return _startSizeVar; }
-    void setEndSize(float size) { _endSize = size; }
-    float getEndSize() const { return _endSize; }
-    void setEndSizeVar(float size) { _endSizeVar = size; }
-    float getEndSizeVar() const { return _endSizeVar; }
+    void setStartSize(float size) { _s.startSize = size; }
+    float getStartSize() const { return _s.startSize; }
+    void setStartSizeVar(float size) { _s.startSizeVar = size; }
+    float getStartSizeVar() const { return _s.startSizeVar; }
+    void setEndSize(float size) { _s.endSize = size; }
+    float getEndSize() const { return _s.endSize; }
+    void setEndSizeVar(float size) { _s.endSizeVar = size; }
+    float getEndSizeVar() const { return _s.endSizeVar; }
 
-    void setStartColor(const Color4F& color) { _startColor = color; }
-    const Color4F& getStartColor() const { return _startColor; }
-    void setStartColorVar(const Color4F& color) { _startColorVar = color; }
-    const Color4F& getStartColorVar() const { return _startColorVar; }
-    void setEndColor(const Color4F& color) { _endColor = color; }
-    const Color4F& getEndColor() const { return _endColor; }
-    void setEndColorVar(const Color4F& color) { _endColorVar = color; }
-    const Color4F& getEndColorVar() const { return _endColorVar; }
+    void setStartColor(const Color4F& color) { _s.startColor = color; }
+    const Color4F& getStartColor() const { return _s.startColor; }
+    void setStartColorVar(const Color4F& color) { _s.startColorVar = color; }
+    const Color4F& getStartColorVar() const { return _s.startColorVar; }
+    void setEndColor(const Color4F& color) { _s.endColor = color; }
+    const Color4F& getEndColor() const { return _s.endColor; }
+    void setEndColorVar(const Color4F& color) { _s.endColorVar = color; }
+    const Color4F& getEndColorVar() const { return _s.endColorVar; }
 
     // Spin of each particle, degrees.
-    void setStartSpin(float degrees) { _startSpin = degrees; }
-    float getStartSpin() const { return _startSpin; }
-    void setStartSpinVar(float degrees) { _startSpinVar = degrees; }
-    float getStartSpinVar() const { return _startSpinVar; }
-    void setEndSpin(float degrees) { _endSpin = degrees; }
-    float getEndSpin() const { return _endSpin; }
-    void setEndSpinVar(float degrees) { _endSpinVar = degrees; }
-    float getEndSpinVar() const { return _endSpinVar; }
+    void setStartSpin(float degrees) { _s.startSpin = degrees; }
+    float getStartSpin() const { return _s.startSpin; }
+    void setStartSpinVar(float degrees) { _s.startSpinVar = degrees; }
+    float getStartSpinVar() const { return _s.startSpinVar; }
+    void setEndSpin(float degrees) { _s.endSpin = degrees; }
+    float getEndSpin() const { return _s.endSpin; }
+    void setEndSpinVar(float degrees) { _s.endSpinVar = degrees; }
+    float getEndSpinVar() const { return _s.endSpinVar; }
 
     // Gravity mode.
-    void setGravity(const Vec2& gravity) { _gravity = gravity; }
-    const Vec2& getGravity() const { return _gravity; }
-    void setSpeed(float speed) { _speed = speed; }
-    float getSpeed() const { return _speed; }
-    void setSpeedVar(float speed) { _speedVar = speed; }
-    float getSpeedVar() const { return _speedVar; }
-    void setRadialAccel(float accel) { _radialAccel = accel; }
-    float getRadialAccel() const { return _radialAccel; }
-    void setRadialAccelVar(float accel) { _radialAccelVar = accel; }
-    float getRadialAccelVar() const { return _radialAccelVar; }
-    void setTangentialAccel(float accel) { _tangentialAccel = accel; }
-    float getTangentialAccel() const { return _tangentialAccel; }
-    void setTangentialAccelVar(float accel) { _tangentialAccelVar = accel; }
-    float getTangentialAccelVar() const { return _tangentialAccelVar; }
+    void setGravity(const Vec2& gravity) { _s.gravity = gravity; }
+    const Vec2& getGravity() const { return _s.gravity; }
+    void setSpeed(float speed) { _s.speed = speed; }
+    float getSpeed() const { return _s.speed; }
+    void setSpeedVar(float speed) { _s.speedVar = speed; }
+    float getSpeedVar() const { return _s.speedVar; }
+    void setRadialAccel(float accel) { _s.radialAccel = accel; }
+    float getRadialAccel() const { return _s.radialAccel; }
+    void setRadialAccelVar(float accel) { _s.radialAccelVar = accel; }
+    float getRadialAccelVar() const { return _s.radialAccelVar; }
+    void setTangentialAccel(float accel) { _s.tangentialAccel = accel; }
+    float getTangentialAccel() const { return _s.tangentialAccel; }
+    void setTangentialAccelVar(float accel) { _s.tangentialAccelVar = accel; }
+    float getTangentialAccelVar() const { return _s.tangentialAccelVar; }
 
     // Radius mode.
-    void setStartRadius(float radius) { _startRadius = radius; }
-    float getStartRadius() const { return _startRadius; }
-    void setStartRadiusVar(float radius) { _startRadiusVar = radius; }
-    float getStartRadiusVar() const { return _startRadiusVar; }
-    void setEndRadius(float radius) { _endRadius = radius; }
-    float getEndRadius() const { return _endRadius; }
-    void setEndRadiusVar(float radius) { _endRadiusVar = radius; }
-    float getEndRadiusVar() const { return _endRadiusVar; }
-    void setRotatePerSecond(float degrees) { _rotatePerSecond = degrees; }
-    float getRotatePerSecond() const { return _rotatePerSecond; }
-    void setRotatePerSecondVar(float degrees) { _rotatePerSecondVar = degrees; }
-    float getRotatePerSecondVar() const { return _rotatePerSecondVar; }
+    void setStartRadius(float radius) { _s.startRadius = radius; }
+    float getStartRadius() const { return _s.startRadius; }
+    void setStartRadiusVar(float radius) { _s.startRadiusVar = radius; }
+    float getStartRadiusVar() const { return _s.startRadiusVar; }
+    void setEndRadius(float radius) { _s.endRadius = radius; }
+    float getEndRadius() const { return _s.endRadius; }
+    void setEndRadiusVar(float radius) { _s.endRadiusVar = radius; }
+    float getEndRadiusVar() const { return _s.endRadiusVar; }
+    void setRotatePerSecond(float degrees) { _s.rotatePerSecond = degrees; }
+    float getRotatePerSecond() const { return _s.rotatePerSecond; }
+    void setRotatePerSecondVar(float degrees) { _s.rotatePerSecondVar = degrees; }
+    float getRotatePerSecondVar() const { return _s.rotatePerSecondVar; }
 
     // ---- picture ----------------------------------------------------------------
     void setTexture(Texture2D* texture);
@@ -225,24 +226,41 @@ private:
     float _elapsed = 0.f;
     float _emitCounter = 0.f;
 
-    int _totalParticles = 0;
-    float _duration = DURATION_INFINITY;
-    float _emissionRate = 0.f;
-    Mode _mode = Mode::GRAVITY;
-    PositionType _positionType = PositionType::FREE;
-    Vec2 _sourcePosition;
-    Vec2 _posVar;
-    float _life = 0.f, _lifeVar = 0.f;
-    float _angle = 0.f, _angleVar = 0.f;
-    float _startSize = 0.f, _startSizeVar = 0.f, _endSize = 0.f, _endSizeVar = 0.f;
-    Color4F _startColor, _startColorVar{0.f, 0.f, 0.f, 0.f}, _endColor, _endColorVar{0.f, 0.f, 0.f, 0.f};
-    float _startSpin = 0.f, _startSpinVar = 0.f, _endSpin = 0.f, _endSpinVar = 0.f;
-    Vec2 _gravity;
-    float _speed = 0.f, _speedVar = 0.f;
-    float _radialAccel = 0.f, _radialAccelVar = 0.f, _tangentialAccel = 0.f, _tangentialAccelVar = 0.f;
-    float _startRadius = 0.f, _startRadiusVar = 0.f, _endRadius = 0.f, _endRadiusVar = 0.f;
-    float _rotatePerSecond = 0.f, _rotatePerSecondVar = 0.f;
+    // What the emitter is configured with: the values a particle list sets.
+    struct Settings {
+        int totalParticles = 0;
+        float duration = DURATION_INFINITY;
+        float emissionRate = 0.f;
+        Mode mode = Mode::GRAVITY;
+        PositionType positionType = PositionType::FREE;
+        Vec2 sourcePosition;
+        Vec2 posVar;
+        float life = 0.f, lifeVar = 0.f;
+        float angle = 0.f, angleVar = 0.f;
+        float startSize = 0.f, startSizeVar = 0.f, endSize = 0.f, endSizeVar = 0.f;
+        Color4F startColor, startColorVar{0.f, 0.f, 0.f, 0.f}, endColor, endColorVar{0.f, 0.f, 0.f, 0.f};
+        float startSpin = 0.f, startSpinVar = 0.f, endSpin = 0.f, endSpinVar = 0.f;
+        Vec2 gravity;
+        float speed = 0.f, speedVar = 0.f;
+        float radialAccel = 0.f, radialAccelVar = 0.f, tangentialAccel = 0.f, tangentialAccelVar = 0.f;
+        float startRadius = 0.f, startRadiusVar = 0.f, endRadius = 0.f, endRadiusVar = 0.f;
+        float rotatePerSecond = 0.f, rotatePerSecondVar = 0.f;
+    };
+    // A decoded particle list: its settings and the picture it names.
+    struct ListData {
+        Settings settings;
+        BlendFunc blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+        std::string textureFile;  // as the list names it; "" for none
+        std::string folder;       // of the list, where its picture is looked for first
+    };
 
+    static ListData decode(const ValueMap& dictionary, const std::string& folder);
+    // The decoded list at a full path, parsed once and again only when the
+    // file changes; null when it cannot be read or is not a particle list.
+    static std::shared_ptr<const ListData> loadList(const std::string& fullPath);
+    void initWithListData(const ListData& data);
+
+    Settings _s;
     RefPtr<Texture2D> _texture;
     RefPtr<SpriteFrame> _spriteFrame;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;

@@ -299,4 +299,35 @@ TEST_F(ParticleSystemTest, AMissingListGivesAnEmptySystemThatNeverEmits) {
     EXPECT_FALSE(MissingContent::getInstance().contains(MissingContent::Kind::ParticleFile, "sparks_p.plist"));
 }
 
+TEST_F(ParticleSystemTest, AListThatChangesIsReadAgain) {
+    // Systems read from one list share its decoded contents; every change of the
+    // file shows in the next system, even a rewrite of the same length at once.
+    const auto withMaximum = [](const char* count) {
+        std::string text = kSparks;
+        const std::string from = "<key>maxParticles</key><real>20</real>";
+        text.replace(text.find(from), from.size(), std::string("<key>maxParticles</key><real>") + count + "</real>");
+        return text;
+    };
+    EXPECT_EQ(ParticleSystem::create("sparks_p.plist")->getTotalParticles(), 20);
+    EXPECT_EQ(ParticleSystem::create("sparks_p.plist")->getTotalParticles(), 20);
+
+    write("particle/sparks_p.plist", withMaximum("30"));
+    ParticleSystem* rewritten = ParticleSystem::create("sparks_p.plist");
+    EXPECT_EQ(rewritten->getTotalParticles(), 30);
+    EXPECT_FLOAT_EQ(rewritten->getEmissionRate(), 120.f);
+    ASSERT_NE(rewritten->getTexture(), nullptr);
+
+    write("particle/sparks_p.plist", "<plist><dict><key>maxParticles");
+    EXPECT_FALSE(ParticleSystem::create("sparks_p.plist")->isActive());
+    EXPECT_TRUE(MissingContent::getInstance().contains(MissingContent::Kind::ParticleFile, "sparks_p.plist"));
+
+    write("particle/sparks_p.plist", withMaximum("40"));
+    ParticleSystem* repaired = ParticleSystem::create("sparks_p.plist");
+    EXPECT_TRUE(repaired->isActive());
+    EXPECT_EQ(repaired->getTotalParticles(), 40);
+
+    std::filesystem::remove(dir / "particle/sparks_p.plist");
+    EXPECT_FALSE(ParticleSystem::create("sparks_p.plist")->isActive()) << "a list that is gone is not served from memory";
+}
+
 }  // namespace
