@@ -206,7 +206,9 @@ TEST_P(Psychedelic, TurnsUpToTenPlainFishWhite) {
             EXPECT_EQ(before[b.index].status, 0) << "cell " << b.index;
             ++white;
         }
-        if (b.element != nullptr) EXPECT_TRUE(b.element->isVisible());
+        if (b.element != nullptr) {
+            EXPECT_TRUE(b.element->isVisible());
+        }
     }
     EXPECT_EQ(white, c.changed);
     int pieces = 0;

@@ -59,7 +59,9 @@ TEST_P(AnchorStrike, BreaksWhatStandsOnTheCellWithoutSpendingAMove) {
     for (const auto& [kind, n] : c.realized) EXPECT_EQ(realized(kind), n) << "kind " << kind;
     const auto played = sounds();
     EXPECT_EQ(count(played, "p_anchor"), 1);
-    if (*c.sound != '\0') EXPECT_EQ(count(played, c.sound), 1) << c.sound;
+    if (*c.sound != 0) {
+        EXPECT_EQ(count(played, c.sound), 1) << c.sound;
+    }
     EXPECT_EQ(scene->checkBoardInvariants(), "");
 }
 
