@@ -55,5 +55,5 @@ void GameScene::onEnterTransitionDidFinish() {
     // Only a scene whose board was built runs the start sequence.
     if (_startSequenceBegun || !boardLayer) return;
     _startSequenceBegun = true;
-    startIntroduction();
+    startLevelSequence();
 }

@@ -51,5 +51,30 @@ TEST_F(LevelFlowTest, TheTargetPanelSwallowsTouchesAndCallsBackOnceAfterTheFligh
     EXPECT_EQ(scene->selectedIndex, 0);
 }
 
+TEST_F(LevelFlowTest, ALevelStartsWithTheTargetPanelThenTheSpecialPropThenPlay) {
+    board_test::LevelMap map = smallLevel();
+    map.properties["Props"] = "Hammer";
+    sandbox->install(1, map);
+    scene = GameScene::create(0, true);
+    ASSERT_NE(scene, nullptr);
+    director()->runWithScene(scene);
+    frames(1);
+    ASSERT_NE(scene->targetPanel, nullptr);
+    EXPECT_FALSE(scene->targets.at(FishRed).icon->isVisible());
+
+    // What shows, frame by frame, in the order it first shows.
+    std::vector<std::string> seen{"panel"};
+    for (int frame = 0; frame < 3600 && !(scene->playReady && !scene->busy); ++frame) {
+        frames(1);
+        const char* now = scene->targetPanel != nullptr         ? "panel"
+                          : scene->specialPropsLayer != nullptr ? "special prop"
+                          : scene->playReady                    ? "play"
+                                                                : nullptr;
+        if (now != nullptr && seen.back() != now) seen.emplace_back(now);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"panel", "special prop", "play"}));
+    EXPECT_TRUE(scene->targets.at(FishRed).icon->isVisible());
+}
+
 }  // namespace
 }  // namespace level_test
