@@ -160,5 +160,24 @@ TEST_F(LevelFlowTest, AVideoRewardForAnotherPlacementChangesNothing) {
     EXPECT_EQ(bridge().callCount("videoLoad"), 0);
 }
 
+TEST_F(LevelFlowTest, AVideoThatDidNotPayLeavesTheReviveOpen) {
+    ASSERT_NE(play(), nullptr);
+    scene->steps = 0;
+    scene->showOver();
+    auto* revive = top<ReviveLayer>();
+    ASSERT_NE(revive, nullptr);
+    frames(1);
+    for (int result : {3, 1}) {
+        bridge().clearCalls();
+        revive->onCompleted(result, ReviveLayer::kPlacement);
+        const bool tips = scene->getChildByName(AssistantUtils::kMsgBoxName) != nullptr;
+        EXPECT_EQ(tips, result == 3) << "result " << result;
+        EXPECT_EQ(bridge().callCount("videoLoad"), 1) << "result " << result;
+        EXPECT_EQ(scene->steps, 0) << "result " << result;
+        EXPECT_EQ(dialogs(), std::vector<std::string>{"ReviveLayer"}) << "result " << result;
+        frames(200);  // the tips go after 3 s
+    }
+}
+
 }  // namespace
 }  // namespace level_test
