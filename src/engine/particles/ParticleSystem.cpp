@@ -150,7 +150,6 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string&
 
 ParticleSystem::ListData ParticleSystem::decode(const ValueMap& dict, const std::string& folder) {
     ListData data;
-    data.folder = folder;
     Settings& s = data.settings;
     s.totalParticles = std::max(0, static_cast<int>(number(dict, "maxParticles")));
     s.duration = number(dict, "duration", DURATION_INFINITY);
@@ -204,7 +203,12 @@ ParticleSystem::ListData ParticleSystem::decode(const ValueMap& dict, const std:
     data.blendFunc = blend;
 
     auto texture = dict.find("textureFileName");
-    if (texture != dict.end()) data.textureFile = texture->second.asString();
+    if (texture != dict.end() && !texture->second.asString().empty()) {
+        // Next to the list first, then through the search paths.
+        const std::string& name = texture->second.asString();
+        const std::string beside = folder + name;
+        data.textureFile = !folder.empty() && FileUtils::getInstance()->isFileExist(beside) ? beside : name;
+    }
     return data;
 }
 
@@ -247,13 +251,7 @@ void ParticleSystem::initWithListData(const ListData& data) {
     _elapsed = 0.f;
     _emitCounter = 0.f;
     scheduleUpdate();
-    if (!data.textureFile.empty()) {
-        // Next to the list first, then through the search paths.
-        const std::string beside = data.folder + data.textureFile;
-        TextureCache* cache = TextureCache::getInstance();
-        setTexture(!data.folder.empty() && FileUtils::getInstance()->isFileExist(beside) ? cache->addImage(beside)
-                                                                                         : cache->addImage(data.textureFile));
-    }
+    if (!data.textureFile.empty()) setTexture(TextureCache::getInstance()->addImage(data.textureFile));
 }
 
 void ParticleSystem::setTotalParticles(int count) {

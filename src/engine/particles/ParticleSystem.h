@@ -16,14 +16,15 @@
 //   finishColor{Red,Green,Blue,Alpha}(+Variance), sourcePositionx/y,
 //   sourcePositionVariancex/y, blendFuncSource/Destination (GL factor numbers),
 //   positionType (0 free, 1 relative, 2 grouped), textureFileName (next to the
-//   list first, then through the search paths);
+//   list first, then through the search paths; looked up when the list is read);
 //   gravity mode: speed, speedVariance, gravityx, gravityy, radialAcceleration,
 //   radialAccelVariance, tangentialAcceleration, tangentialAccelVariance;
 //   radius mode: maxRadius, maxRadiusVariance, minRadius, minRadiusVariance,
 //   rotatePerSecond, rotatePerSecondVariance.
 // The emission rate is maxParticles / particleLifespan. A list that cannot be
 // found or read is recorded in MissingContent (kind ParticleFile) and gives an
-// empty system that never emits.
+// empty system that never emits. A list is parsed once and shared by every
+// system read from it; a list file that changes is read again.
 //
 // Randomness comes from a generator of the system's own with a fixed seed, so a
 // system started the same way behaves the same way in every run. Updates run
@@ -246,12 +247,11 @@ private:
         float startRadius = 0.f, startRadiusVar = 0.f, endRadius = 0.f, endRadiusVar = 0.f;
         float rotatePerSecond = 0.f, rotatePerSecondVar = 0.f;
     };
-    // A decoded particle list: its settings and the picture it names.
+    // A decoded particle list: its settings and its picture.
     struct ListData {
         Settings settings;
         BlendFunc blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-        std::string textureFile;  // as the list names it; "" for none
-        std::string folder;       // of the list, where its picture is looked for first
+        std::string textureFile;  // the picture as found when the list was read; "" for none
     };
 
     static ListData decode(const ValueMap& dictionary, const std::string& folder);
