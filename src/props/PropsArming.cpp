@@ -6,10 +6,7 @@
 #include "element/GameElement.h"
 #include "engine/animation/AnimationFile.h"
 #include "player/AssistantUtils.h"
-#if __has_include("ui/PropsUseLayer.h")
 #include "ui/PropsUseLayer.h"
-#define PEBBLIX_HAS_PROPS_USE_LAYER 1
-#endif
 
 namespace {
 
@@ -40,9 +37,7 @@ void GameScene::propsBtnTouchUpInside(engine::Ref* sender, int) {
     propsSelect(PropsType::None);
     // Tapping the armed prop's button only disarms it.
     if (tapped != armed) {
-#ifdef PEBBLIX_HAS_PROPS_USE_LAYER
         if (auto* dialog = PropsUseLayer::create(tapped)) addChild(dialog, kDialogOrder);
-#endif
     }
     if (selectedIndex >= 0) deselectBlock();
 }
