@@ -133,7 +133,8 @@ void GameScene::anchorStrike(int cell, engine::Node* animation) {
                     realizeTarget(piece, false);
                     block.element = nullptr;
                     if (kind == BlackPearl) {
-                        --pearlCount;
+                        // Only pearls of a level with a pearl target are counted.
+                        if (pearlCount > 0) --pearlCount;
                     } else {
                         VeskoAudioEngine::getInstance()->playEffect("breakice_1", 1.f);
                     }

@@ -77,6 +77,24 @@ INSTANTIATE_TEST_SUITE_P(
                       AnchorCase{"Shark", "Shark:9", {{Shark, 1}}, ""},
                       AnchorCase{"Venom", "Venom:9", {{Venom, 1}}, ""}));
 
+// A pearl counts towards the pearls on the board only on a level with a pearl target.
+TEST_F(PropsTest, AnchorOnABlackPearlTakesItOffTheCount) {
+    for (bool pearlTarget : {true, false}) {
+        SCOPED_TRACE(pearlTarget ? "pearl target" : "no pearl target");
+        ASSERT_NE(playWithBar({"G G B G Y", ". . . . .", "BlackPearl P W Y P", "R Y P W B"},
+                              {{"Target", pearlTarget ? "BlackPearl:9" : "FishRed:9"}}),
+                  nullptr);
+        ASSERT_EQ(pieceAt(1, 0).type, BlackPearl);
+        EXPECT_EQ(scene->pearlCount, pearlTarget ? 1 : 0);
+        scene->useProps(PropsType::Anchor);
+        tap(1, 0);
+        ASSERT_TRUE(resolve());
+        EXPECT_EQ(countPieces(BlackPearl), 0);
+        EXPECT_EQ(scene->pearlCount, 0);
+        EXPECT_EQ(realized(BlackPearl), pearlTarget ? 1 : -1);
+    }
+}
+
 TEST_F(PropsTest, AnchorOnAnEmptyCellClearsItsIceLayerAndResolvesTheBoard) {
     ASSERT_NE(playWithBar(band("IceBlock_5"), {{"Target", "IceBlock:9"}}), nullptr);
     // The cell's fish is taken away; its ice layer stays.
