@@ -120,6 +120,29 @@ TEST_F(ReplayTest, TheLastMoveOpensTheReviveOfferOrTheRestartPanel) {
         << unknown.err;
 }
 
+TEST_F(ReplayTest, AFileIsTheFirstLevelAndTheShippedLevelsFollowIt) {
+    board_test::LevelMap easy = knownBoard();
+    easy.properties["Target"] = "FishRed:3";
+    writeFile(level, easy.toTmx());
+    const ToolRun run = replay("swap 1 2 0 2\npress normalStartBtnTouchUpInside\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = run.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    const State passed(lines[0]);
+    EXPECT_TRUE(passed.doc["levelEnded"].GetBool());
+    ASSERT_EQ(passed.doc["dialogs"].Size(), 1u);
+    EXPECT_STREQ(passed.doc["dialogs"][0].GetString(), "StartLayer");
+    // The panel's start button plays level 2 of the shipped content: 7 x 7
+    // cells, 15 moves, sixteen green fish to collect.
+    const State next(lines[1]);
+    EXPECT_EQ(next.width(), 7);
+    EXPECT_EQ(next.doc["height"].GetInt(), 7);
+    EXPECT_EQ(next.steps(), 15);
+    EXPECT_FALSE(next.doc["levelEnded"].GetBool());
+    EXPECT_TRUE(next.doc["dialogs"].GetArray().Empty());
+    EXPECT_GE(next.realized(2), 0);
+}
+
 TEST_F(ReplayTest, TheStateListsEveryCellInIndexOrderWithTheHint) {
     const ToolRun run = replay("state\n");
     ASSERT_EQ(run.status, 0) << run.err;
