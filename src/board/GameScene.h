@@ -518,8 +518,9 @@ private:
 public:
     // ---- props
     // The props and their effects live in src/props/ (PropsArming.cpp,
-    // PropsUse.cpp, AnchorNetMagic.cpp, ForceShuffle.cpp, SpecialProps*.cpp) and
-    // the props bar in src/level/PropsBar.cpp.
+    // PropsUse.cpp, AnchorNetMagic.cpp, SpecialProps*.cpp) and the props bar in
+    // src/level/PropsBar.cpp. The force prop only arms here: the swap code
+    // follows forceMode.
     //
     // The props bar of the head-up display: five buttons tagged 1 to 5
     // (PropsType::Anchor to PropsType::Shuffle), one fifth of the scene width
