@@ -338,7 +338,7 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& t) {
         const Vec2 pos = getParticlePosition(p);
         const Color4B color = toBytes(p.color, opacity);
         if (!textured) {
-            renderer.fillSoftDot(pos, p.size * 0.5f, t, color, _blendFunc);
+            renderer.fillSoftDot(pos, p.size * 0.5f, t, color, getBlendFunc());
             continue;
         }
         // The particle's square, turned clockwise by its rotation.
@@ -346,7 +346,7 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& t) {
         const AffineTransform local{std::cos(a), std::sin(a), -std::sin(a), std::cos(a), pos.x, pos.y};
         Renderer::TextureQuad q = frameQuad(texture, frame, rotated, Rect(-p.size * 0.5f, -p.size * 0.5f, p.size, p.size));
         q.color = color;
-        q.blend = _blendFunc;
+        q.blend = getBlendFunc();
         renderer.drawTexture(q, t * local);
     }
 }

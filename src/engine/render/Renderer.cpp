@@ -6,6 +6,10 @@
 #include <thread>
 #include <atomic>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "engine/nodes/ClippingNode.h"
 #include "engine/nodes/Texture2D.h"
 #include "engine/render/SystemFont.h"
@@ -52,9 +56,85 @@ inline uint32_t scalePixel(uint32_t d, uint32_t k) {
 // Source over destination, both premultiplied.
 inline uint32_t over(uint32_t s, uint32_t d) { return s + scalePixel(d, 255u - (s >> 24)); }
 
+#ifdef __SSE2__
+// Four pixels of `over` at once; the same rounding as scalePixel, so the
+// result is bit for bit what the one-pixel form gives.
+inline __m128i over4(__m128i s, __m128i d) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i all = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i slo = _mm_unpacklo_epi8(s, zero);
+    const __m128i shi = _mm_unpackhi_epi8(s, zero);
+    const __m128i klo = _mm_sub_epi16(all, _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF));
+    const __m128i khi = _mm_sub_epi16(all, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF));
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), klo), half);
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), khi), half);
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+    return _mm_add_epi8(s, _mm_packus_epi16(lo, hi));
+}
+#endif
+
+// Premultiplied source pixels over the destination row: opaque texels are
+// copied, transparent ones leave the target alone, the rest are blended.
+inline void overRow(uint8_t* dst, const uint8_t* src, int n) {
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i alphaBits = _mm_set1_epi32(int(0xFF000000u));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 4));
+        const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(s, alphaBits), alphaBits));
+        if (opaque == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), s);
+            continue;
+        }
+        // Pixels without alpha leave the target as it is.
+        const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(s, alphaBits), _mm_setzero_si128());
+        if (_mm_movemask_epi8(clear) == 0xFFFF) continue;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i * 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), over4(_mm_andnot_si128(clear, s), d));
+    }
+#endif
+    for (; i < n; ++i) {
+        uint32_t s;
+        std::memcpy(&s, src + i * 4, 4);
+        const uint32_t sa = s >> 24;
+        if (sa == 0) continue;
+        if (sa != 255) {
+            uint32_t d;
+            std::memcpy(&d, dst + i * 4, 4);
+            s = over(s, d);
+        }
+        std::memcpy(dst + i * 4, &s, 4);
+    }
+}
+
+// One see-through premultiplied colour over a destination row.
+inline void overRowColour(uint8_t* dst, uint32_t packed, int n) {
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i s = _mm_set1_epi32(int(packed));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i * 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), over4(s, d));
+    }
+#endif
+    const uint32_t k = 255u - (packed >> 24);
+    for (; i < n; ++i) {
+        uint32_t d;
+        std::memcpy(&d, dst + i * 4, 4);
+        d = packed + scalePixel(d, k);
+        std::memcpy(dst + i * 4, &d, 4);
+    }
+}
+
 template <BlendKind K, bool Masked>
 void blendRow(uint8_t* dst, const uint8_t* src, int n, const uint8_t* mask) {
     if constexpr (K == BlendKind::Normal) {
+        if constexpr (!Masked) {
+            overRow(dst, src, n);
+            return;
+        }
         for (int i = 0; i < n; ++i) {
             if constexpr (Masked) {
                 if (!mask[i]) continue;
@@ -205,10 +285,10 @@ void Renderer::clear(const Color4B& color) {
     const int w = _target.width();
     const int h = _target.height();
     auto fillRows = [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            uint8_t* row = _target.row(y);
-            for (int x = 0; x < w; ++x) std::memcpy(row + std::size_t(x) * 4, &packed, 4);
-        }
+        if (y0 >= y1) return;
+        uint8_t* first = _target.row(y0);
+        for (int x = 0; x < w; ++x) std::memcpy(first + std::size_t(x) * 4, &packed, 4);
+        for (int y = y0 + 1; y < y1; ++y) std::memcpy(_target.row(y), first, std::size_t(w) * 4);
     };
     const int threads = _owner ? 1 : threadsFor();
     if (threads <= 1) {
@@ -506,15 +586,8 @@ void Renderer::fillPolygon(const Vec2* points, int count, const AffineTransform&
     if (plainOver) {
         // A see-through colour over the target: blended in place, no source row.
         Canvas& target = _target;
-        const uint32_t k = 255u - c.a;
         forEachSpan(pts.data(), count, [&](int y, int x0, int x1) {
-            uint8_t* row = target.row(y) + std::size_t(x0) * 4;
-            for (int x = x0; x < x1; ++x, row += 4) {
-                uint32_t d;
-                std::memcpy(&d, row, 4);
-                d = packed + scalePixel(d, k);
-                std::memcpy(row, &d, 4);
-            }
+            overRowColour(target.row(y) + std::size_t(x0) * 4, packed, x1 - x0);
         });
         return;
     }
@@ -738,6 +811,13 @@ void Renderer::drawTexture(const TextureQuad& q, const AffineTransform& t) {
             if (du == int32_t(kOne) && dv == 0 && sv >= v0 && sv <= v1 && su >= u0 && su + n - 1 <= u1) {
                 // One texel a pixel along a texture row.
                 const uint8_t* src = texels + (std::size_t(sv) * std::size_t(tw) + std::size_t(su)) * 4;
+                if (!maskRow) {
+                    if (tex->opaque)
+                        std::memcpy(dst, src, std::size_t(n) * 4);
+                    else
+                        overRow(dst, src, n);
+                    return;
+                }
                 for (int i = 0; i < n; ++i, src += 4, dst += 4)
                     if (!maskRow || maskRow[i]) put(dst, src);
                 return;
@@ -806,6 +886,29 @@ void Renderer::drawTexture(const TextureQuad& q, const AffineTransform& t) {
             startOf(y, x0, &u, &v);
             uint8_t* dst = _target.row(y) + std::size_t(x0) * 4;
             const uint8_t* maskRow = mask ? mask->bits.data() + std::size_t(y) * std::size_t(targetWidth) + x0 : nullptr;
+            if (dv == 0 && du >= 0 && du < int32_t(kOne) / 2 && !maskRow) {
+                // Magnified along the row: a sample depends only on u to 1/256
+                // of a texel, so runs of pixels share one and are filled as one
+                // colour.
+                for (int left = x1 - x0; left > 0;) {
+                    int run = left;
+                    if (du > 0) {
+                        const int64_t boundary = (int64_t(u >> 8) + 1) << 8;
+                        run = int(std::min<int64_t>(left, (boundary - int64_t(u) + du - 1) / du));
+                    }
+                    const uint32_t sp = sample(u, v);
+                    const uint32_t sa = sp >> 24;
+                    if (sa == 255) {
+                        for (int i = 0; i < run; ++i) std::memcpy(dst + std::size_t(i) * 4, &sp, 4);
+                    } else if (sa != 0) {
+                        overRowColour(dst, sp, run);
+                    }
+                    dst += std::size_t(run) * 4;
+                    u += du * run;
+                    left -= run;
+                }
+                return;
+            }
             for (int i = 0, n = x1 - x0; i < n; ++i, dst += 4, u += du, v += dv) {
                 if (maskRow && !maskRow[i]) continue;
                 uint32_t sp = sample(u, v);
