@@ -346,7 +346,22 @@ void printReport(const AutoplayArgs& args, const std::vector<RunResult>& results
     for (RunOutcome outcome : {RunOutcome::Passed, RunOutcome::OutOfMoves, RunOutcome::ButterflyEscaped, RunOutcome::Fault}) {
         std::printf("| %s | %d |\n", outcomeName(outcome), outcomes[outcome]);
     }
-    std::printf("\n");
+    double logic = 0;
+    double slowest = 0;
+    int64_t moves = 0;
+    int slowestLevel = 0;
+    for (const RunResult& r : results) {
+        logic += r.logicMicros;
+        moves += r.moves;
+        if (r.maxLogicMicros > slowest) {
+            slowest = r.maxLogicMicros;
+            slowestLevel = r.level;
+        }
+    }
+    std::printf("\n%lld moves. Processor time of the game logic per move: %.2f ms on average, %.2f ms at most "
+                "(level %d).\n\n",
+                static_cast<long long>(moves), moves ? logic / 1000.0 / static_cast<double>(moves) : 0.0,
+                slowest / 1000.0, slowestLevel);
 
     std::printf("## Pass rate per chapter of %d levels\n\n", kChapter);
     std::printf("A run that ends in a fault is left out of the pass rate: it says nothing of the level's "
