@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kMarkOrder = 10;
 constexpr int kDialogOrder = 1000;
+// The forced swap disarms the force prop when it completes; this job takes the
+// armed mark off its button then.
+constexpr const char* kForceMarkKey = "ForceMarkFollow";
 
 }  // namespace
 
@@ -43,6 +46,7 @@ void GameScene::propsBtnTouchUpInside(engine::Ref* sender, int) {
 }
 
 void GameScene::propsSelect(PropsType type) {
+    unschedule(kForceMarkKey);
     for (auto& [prop, button] : propsButtons) {
         if (engine::Node* mark = button->getChildByName(kPropsUseMarkName)) mark->removeFromParent();
     }
@@ -67,4 +71,14 @@ void GameScene::propsSelect(PropsType type) {
         default: break;
     }
     if (anchorMode || netMode || magicMode) propTargeting = [this](int cell) { return propsTargetCell(cell); };
+    if (forceMode) {
+        engine::Node* forceButton = button->second;
+        schedule(
+            [this, forceButton](float) {
+                if (forceMode) return;
+                unschedule(kForceMarkKey);
+                if (engine::Node* armed = forceButton->getChildByName(kPropsUseMarkName)) armed->removeFromParent();
+            },
+            kForceMarkKey);
+    }
 }

@@ -222,6 +222,7 @@ TEST_F(PropsTest, ForceSwapsThroughAWallWithAnObstacleAndSpendsNoMove) {
     EXPECT_EQ(pieceAt(0, 1).type, FishRed);
     EXPECT_EQ(scene->steps, steps);
     EXPECT_EQ(scene->armedProp(), PropsType::None);
+    EXPECT_TRUE(marked().empty());
     EXPECT_TRUE(scene->lastClearOverNotMove);
 }
 
