@@ -23,6 +23,9 @@ constexpr float kBlockSize = 120.f;
 GameElement* GameElement::create() { return engine::createWithInit<GameElement>(); }
 
 GameElement::GameElement() {
+    // Doors, sea-grass stacks and sleepers count their turns in the tag; a new
+    // element has counted none.
+    setTag(0);
     // The minimal-standard generator takes seeds in [1, 2^31 - 2].
     const uint32_t seed = engine::seams::readRandomDevice() % 2147483647u;
     _random.seed(seed == 0 ? 1u : seed);

@@ -61,6 +61,19 @@ TEST_F(ElementFixture, ARebuiltFishKeepsItsBadgeOnlyWhereItMayCarryOne) {
     EXPECT_EQ(badgeOf(fish), nullptr);
 }
 
+TEST_F(ElementFixture, ANewElementHasCountedNoTurns) {
+    // Doors, sea-grass stacks and sleepers count their turns in the tag, from 0;
+    // a rebuild keeps the count.
+    for (const ElementType kind : {Door, SeaGrassStack, Shark, Octopus, FishRed}) {
+        GameElement* element = make(kind, 0);
+        EXPECT_EQ(element->getTag(), 0) << kind;
+        element->setTag(3);
+        element->setElementStatus(1, true, 0);
+        EXPECT_EQ(element->getTag(), 3) << kind;
+    }
+    EXPECT_EQ(GameElement::create()->getTag(), 0);
+}
+
 TEST_F(ElementFixture, BreakingIceShowsTheStageBeforeCrumblingExceptAtTheLast) {
     GameElement* ice = make(IceBlock, 1);
     ice->setElementStatus(2, true, 0);
