@@ -70,7 +70,7 @@ void GameScene::playButterflyCapture(GameElement* butterfly) {
         return;
     }
     catcher->stopAllActions();
-    // Everything in the catcher's parent space; the butterfly's targets go back to its own.
+    // Everything in the catcher's parent space.
     engine::Node* space = catcher->getParent();
     engine::Node* home = butterfly->getParent();
     const engine::Vec2 b = space->convertToNodeSpace(home->convertToWorldSpace(butterfly->getPosition()));
@@ -80,12 +80,25 @@ void GameScene::playButterflyCapture(GameElement* butterfly) {
     const bool fromLeft = c.x < b.x;
     const float edge = catcherWidth * (fromLeft ? -0.5f : 0.5f);
     const engine::Vec2 reach((fromLeft ? b.x - halfButterfly : b.x + halfButterfly) + edge, c.y);
-    const engine::Vec2 lifted = home->convertToNodeSpace(space->convertToWorldSpace(engine::Vec2(b.x, c.y)));
+
+    // The caught butterfly is no longer a piece of the board: it leaves its cell
+    // and flies on in the catcher's layer (the board's layers share one
+    // placement), just behind the catcher, until it is gone.
+    const engine::RefPtr<GameElement> caught(butterfly);
+    for (Block& block : blocks)
+        if (block.element == butterfly) block.element = nullptr;
+    forgetElement(butterfly);
+    butterfly->removeFromParent();
+    butterfly->setPosition(b);
+    space->addChild(butterfly, catcher->getLocalZOrder() - 1);
 
     catcher->runAction(engine::Sequence::create(
         engine::MoveTo::create(kCaptureStep, reach),
         engine::Spawn::create(engine::TargetedAction::create(butterfly, engine::ScaleTo::create(kCaptureStep, 0.f)),
                               engine::MoveTo::create(2 * kCaptureStep, engine::Vec2(b.x, c.y))),
-        engine::CallFunc::create(lose)));
-    butterfly->runAction(engine::MoveTo::create(kCaptureStep, lifted));
+        engine::CallFunc::create([lose, caught] {
+            caught->removeFromParent();
+            lose();
+        })));
+    butterfly->runAction(engine::MoveTo::create(kCaptureStep, engine::Vec2(b.x, c.y)));
 }

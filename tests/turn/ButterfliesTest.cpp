@@ -40,14 +40,26 @@ TEST_F(TurnTest, AButterflyInTheTopRowEscapesAndTheLevelIsLost) {
                     "B G B Y B"}),
               nullptr);
     ASSERT_NE(scene->butterflyCatcher, nullptr);
+    const engine::RefPtr<GameElement> butterfly = piece(1, 0);
     sounds();
     scene->busy = true;
     scene->clearOver(false);
-    ASSERT_TRUE(resolve());
+    // The board stays whole in every frame of the escape: the caught butterfly
+    // leaves its cell when the catcher takes it, and the board when it is gone.
+    bool caught = false;
+    for (int frame = 0; frame < 600 && !idle(); ++frame) {
+        frames(1);
+        ASSERT_EQ(scene->checkBoardInvariants(), "") << "frame " << frame;
+        if (butterfly->getScale() < 1.f) caught = true;
+    }
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(caught) << "the butterfly shrinks into the catcher";
     EXPECT_EQ(scene->levelOutcome, GameScene::LevelOutcome::ButterflyEscaped);
     EXPECT_TRUE(scene->busy);
     EXPECT_EQ(count(sounds(), "fail"), 1);
-    EXPECT_FLOAT_EQ(piece(1, 0)->getScale(), 0.f);
+    EXPECT_EQ(piece(1, 0), nullptr);
+    EXPECT_EQ(butterfly->getParent(), nullptr);
+    EXPECT_FLOAT_EQ(butterfly->getScale(), 0.f);
 }
 
 }  // namespace

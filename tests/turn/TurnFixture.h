@@ -1,7 +1,7 @@
 // A level scene played headless for the end-of-move tests: the start sequence
-// runs (the introduction overlay is dismissed with a touch) up to the first
-// move, every sound is recorded, and a "move" is resolved frame by frame until
-// the next move is handed over or the level ends.
+// runs (the target panel goes by, the introduction overlay is dismissed with a
+// touch) up to the first move, every sound is recorded, and a "move" is
+// resolved frame by frame until the next move is handed over or the level ends.
 //
 // Boards use the clearing tests' notation (match/MatchFixture.h): R G B Y P W
 // fish with an optional status digit, "+Type" layers, "." holes, other words
@@ -85,6 +85,8 @@ protected:
         for (const match_test::Status& s : statuses) piece(s.row, s.col)->setElementStatus(s.status, false, 0);
         engine::Director::getInstance()->runWithScene(scene);
         frames(1);
+        // The target panel shows first; the introduction of new kinds follows it.
+        for (int frame = 0; frame < 600 && scene->targetPanel != nullptr; ++frame) frames(1);
         if (scene->introductionLayer != nullptr) {
             engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
             events->handleTouchBegin(5.f, 5.f);
