@@ -3,27 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "engine/base/Ref.h"
 #include "engine/tiled/TMXTiledMap.h"
 #include "services/CommonUtils.h"
+#include "support/TempDir.h"
 
 using engine::RefPtr;
 using engine::TMXTiledMap;
 using engine::Value;
 using engine::ValueMap;
+using testsupport::readFile;
 
 namespace {
 
 constexpr int kLevelCount = 616;
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string stringOf(const ValueMap& map, const std::string& key) {
     auto it = map.find(key);
@@ -40,7 +35,7 @@ TEST(LevelFiles, EveryLevelDecryptsToItsMapAndLoadsOnTheBoardGrid) {
         const std::string text =
             VeskoLibrary::CommonUtils::getBinFileContents(data + "/level_" + std::to_string(n) + ".tmx.bin");
         ASSERT_FALSE(text.empty());
-        ASSERT_EQ(text, readText(sources + "/level_" + std::to_string(n) + ".tmx"));
+        ASSERT_EQ(text, readFile(sources + "/level_" + std::to_string(n) + ".tmx"));
 
         std::string error;
         RefPtr<TMXTiledMap> map(TMXTiledMap::createWithXML(text, data, &error));

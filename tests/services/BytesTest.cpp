@@ -51,17 +51,17 @@ std::string compress(const std::string& input, unsigned long room) {
 
 TEST(Gzip, OutputIsReadByGzipAndGzipOutputIsReadBack) {
     if (!haveTool("gzip")) GTEST_SKIP() << "gzip not installed";
-    ScratchDir dir;
+    TempDir dir;
     for (const std::string& original : {std::string("x"), compressibleText(100000), randomBytes(5000, 7)}) {
         const std::string packed = compress(original, original.size() + 1024);
         ASSERT_FALSE(packed.empty());
-        writeFile(dir.file("ours.gz"), packed);
-        ASSERT_TRUE(run("gzip -dc '" + dir.file("ours.gz") + "' > '" + dir.file("ours.out") + "'"));
-        EXPECT_EQ(readFile(dir.file("ours.out")), original);
+        writeFile(dir.path("ours.gz"), packed);
+        ASSERT_TRUE(run("gzip -dc '" + dir.path("ours.gz") + "' > '" + dir.path("ours.out") + "'"));
+        EXPECT_EQ(readFile(dir.path("ours.out")), original);
 
-        writeFile(dir.file("plain"), original);
-        ASSERT_TRUE(run("gzip -c '" + dir.file("plain") + "' > '" + dir.file("theirs.gz") + "'"));
-        const std::string theirs = readFile(dir.file("theirs.gz"));
+        writeFile(dir.path("plain"), original);
+        ASSERT_TRUE(run("gzip -c '" + dir.path("plain") + "' > '" + dir.path("theirs.gz") + "'"));
+        const std::string theirs = readFile(dir.path("theirs.gz"));
         std::vector<unsigned char> out(original.size());
         unsigned long length = out.size();
         ASSERT_EQ(CommonUtilsPrivate::gzUnCompress(bytes(theirs), theirs.size(), out.data(), &length), 0);
@@ -224,11 +224,11 @@ TEST(Md5, DigestFinishesOnceAndResetStartsOver) {
 
 TEST(Md5, FileStreamAgreesWithMd5sum) {
     if (!haveTool("md5sum")) GTEST_SKIP() << "md5sum not installed";
-    ScratchDir dir;
-    writeFile(dir.file("avatar.png"), randomBytes(5 * 1024 + 3, 11));  // several 1024-byte blocks and a tail
-    ASSERT_TRUE(run("md5sum '" + dir.file("avatar.png") + "' | cut -c1-32 > '" + dir.file("sum") + "'"));
-    std::ifstream in(dir.file("avatar.png"), std::ios::binary);
+    TempDir dir;
+    writeFile(dir.path("avatar.png"), randomBytes(5 * 1024 + 3, 11));  // several 1024-byte blocks and a tail
+    ASSERT_TRUE(run("md5sum '" + dir.path("avatar.png") + "' | cut -c1-32 > '" + dir.path("sum") + "'"));
+    std::ifstream in(dir.path("avatar.png"), std::ios::binary);
     const std::string ours = MD5(in).toString();
-    EXPECT_EQ(ours + "\n", readFile(dir.file("sum")));
+    EXPECT_EQ(ours + "\n", readFile(dir.path("sum")));
     EXPECT_EQ(ours.find_first_not_of("0123456789abcdef"), std::string::npos);
 }

@@ -34,16 +34,16 @@ protected:
         if (!haveTool("openssl")) GTEST_SKIP() << "openssl not installed";
         ASSERT_EQ(cipherKeyHex().size(), 64u);
     }
-    ScratchDir dir;
+    TempDir dir;
 };
 
 }  // namespace
 
 TEST_P(CipherAgainstOpenssl, BothDirectionsAgree) {
     const std::string text = sampleText(GetParam());
-    const std::string plainPath = dir.file("plain");
-    const std::string cipherPath = dir.file("cipher");
-    const std::string backPath = dir.file("back");
+    const std::string plainPath = dir.path("plain");
+    const std::string cipherPath = dir.path("cipher");
+    const std::string backPath = dir.path("back");
     writeFile(plainPath, zeroPadded(text));
     ASSERT_TRUE(opensslCipher(true, plainPath, cipherPath));
     const std::string opensslCipherText = readFile(cipherPath);
@@ -111,12 +111,12 @@ TEST(Cipher, TextThatIsNotBase64DecryptsToEmpty) {
 }
 
 TEST(Cipher, DataThatIsNotWholeBlocksGivesEmpty) {
-    ScratchDir dir;
+    TempDir dir;
     for (std::size_t length : {1u, 15u, 17u, 33u}) {
         const std::string bytes = sampleText(length);
         EXPECT_EQ(CommonUtils::decrypt(CommonUtils::base64Encrypt(bytes)), "") << length;
-        writeFile(dir.file("odd.bin"), bytes);
-        EXPECT_EQ(CommonUtils::getBinFileContents(dir.file("odd.bin")), "") << length;
+        writeFile(dir.path("odd.bin"), bytes);
+        EXPECT_EQ(CommonUtils::getBinFileContents(dir.path("odd.bin")), "") << length;
     }
 }
 
@@ -141,21 +141,22 @@ TEST(Cipher, InPlaceCipherTouchesOnlyWholeBlocks) {
 }
 
 TEST(Cipher, FilesThatCannotBeReadGiveEmpty) {
-    ScratchDir dir;
+    TempDir dir;
     EXPECT_EQ(CommonUtils::getBinFileContents(""), "");
-    EXPECT_EQ(CommonUtils::getBinFileContents(dir.file("missing.tmx.bin")), "");
-    writeFile(dir.file("empty.bin"), "");
-    EXPECT_EQ(CommonUtils::getBinFileContents(dir.file("empty.bin")), "");
+    EXPECT_EQ(CommonUtils::getBinFileContents(dir.path("missing.tmx.bin")), "");
+    writeFile(dir.path("empty.bin"), "");
+    EXPECT_EQ(CommonUtils::getBinFileContents(dir.path("empty.bin")), "");
 }
 
 TEST(Cipher, FilesAreFoundThroughTheContentSearch) {
-    ScratchDir dir;
+    TempDir dir;
     engine::FileUtils* files = engine::FileUtils::getInstance();
     const std::string savedRoot = files->getContentRoot();
-    files->setContentRoot(dir.path());
+    files->setContentRoot(dir.root());
     std::string level = zeroPadded("<map width=\"9\" height=\"9\"/>");
     CommonUtilsPrivate::aesEncrypt(reinterpret_cast<unsigned char*>(level.data()), static_cast<int>(level.size()));
-    writeFile(dir.file("level_1.tmx.bin"), level);
+    writeFile(dir.path("level_1.tmx.bin"), level);
     EXPECT_EQ(CommonUtils::getBinFileContents("level_1.tmx.bin"), "<map width=\"9\" height=\"9\"/>");
     files->setContentRoot(savedRoot);
 }
+

@@ -27,7 +27,7 @@ const char* const kKeyC = "0E7B9C44-2F1A-4D6B-8C3E-9A5F7D1E2B30";
 class InfoStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::FileUtils::getInstance()->setWritablePath(writable.path());
+        engine::FileUtils::getInstance()->setWritablePath(writable.root());
         InfoUtilsPrivate::destroyInstance();
     }
     void TearDown() override {
@@ -37,12 +37,12 @@ protected:
     // The store as the next start of the game sees it.
     static void restart() { InfoUtilsPrivate::destroyInstance(); }
 
-    std::string storePath(const std::string& file) const { return writable.file("VeskoGame" + file + ".plist"); }
+    std::string storePath(const std::string& file) const { return writable.path("VeskoGame" + file + ".plist"); }
 
     // Reads a store file with Python's plistlib: key -> Python type name. Every
     // string value is Base64-decoded (strictly) into <scratch>/<key>.bin.
     std::map<std::string, std::string> readWithPlistlib(const std::string& file) {
-        const std::string script = scratch.file("read.py");
+        const std::string script = scratch.path("read.py");
         writeFile(script,
                   "import base64, os, plistlib, sys\n"
                   "with open(sys.argv[1], 'rb') as f:\n"
@@ -54,12 +54,12 @@ protected:
                   "            with open(os.path.join(sys.argv[2], k + '.bin'), 'wb') as b:\n"
                   "                b.write(base64.b64decode(v, validate=True))\n");
         std::map<std::string, std::string> types;
-        if (!run("python3 '" + script + "' '" + storePath(file) + "' '" + scratch.path() + "' '" +
-                 scratch.file("types") + "'")) {
+        if (!run("python3 '" + script + "' '" + storePath(file) + "' '" + scratch.root() + "' '" +
+                 scratch.path("types") + "'")) {
             ADD_FAILURE() << "plistlib could not read " << storePath(file);
             return types;
         }
-        std::istringstream lines(readFile(scratch.file("types")));
+        std::istringstream lines(readFile(scratch.path("types")));
         std::string key, type;
         while (lines >> key >> type) types[key] = type;
         return types;
@@ -68,13 +68,13 @@ protected:
     // openssl's decryption of the value that plistlib found under the key, up to
     // the zero padding.
     std::string opensslPlainText(const std::string& key) {
-        if (!opensslCipher(false, scratch.file(key + ".bin"), scratch.file(key + ".plain"))) return "<openssl failed>";
-        std::string plain = readFile(scratch.file(key + ".plain"));
+        if (!opensslCipher(false, scratch.path(key + ".bin"), scratch.path(key + ".plain"))) return "<openssl failed>";
+        std::string plain = readFile(scratch.path(key + ".plain"));
         return plain.substr(0, plain.find('\0'));
     }
 
-    ScratchDir writable;
-    ScratchDir scratch;
+    TempDir writable;
+    TempDir scratch;
 };
 
 }  // namespace
@@ -98,7 +98,7 @@ TEST_F(InfoStore, TextValuesAreStoredEncryptedAndReadByTheReferenceTools) {
     ASSERT_EQ(types.size(), stored.size());
     for (const auto& [key, text] : stored) {
         EXPECT_EQ(types.at(key), "str");
-        EXPECT_NE(readFile(scratch.file(key + ".bin")), text);
+        EXPECT_NE(readFile(scratch.path(key + ".bin")), text);
         EXPECT_EQ(opensslPlainText(key), text);
         EXPECT_EQ(InfoUtils::stringForKey("Base", key), text);
     }
@@ -179,7 +179,7 @@ TEST_F(InfoStore, StoredTextThatIsNotCipherText) {
 TEST_F(InfoStore, FailedWriteReturnsFalseAndKeepsTheValueInMemory) {
     ASSERT_TRUE(InfoUtils::setStringForKey("Base", kKeyA, "before"));
     // A writable folder that is a regular file: no write can succeed, even as root.
-    const std::string notAFolder = scratch.file("plain-file");
+    const std::string notAFolder = scratch.path("plain-file");
     writeFile(notAFolder, "x");
     engine::FileUtils::getInstance()->setWritablePath(notAFolder);
     restart();
@@ -192,7 +192,7 @@ TEST_F(InfoStore, FailedWriteReturnsFalseAndKeepsTheValueInMemory) {
     EXPECT_EQ(readFile(notAFolder), "x");
 
     // The earlier folder still holds the last good write.
-    engine::FileUtils::getInstance()->setWritablePath(writable.path());
+    engine::FileUtils::getInstance()->setWritablePath(writable.root());
     restart();
     EXPECT_EQ(InfoUtils::stringForKey("Base", kKeyA), "before");
 }

@@ -37,12 +37,12 @@ protected:
             unsetenv(kVariables[i]);
         }
         savedRoot = engine::FileUtils::getInstance()->getContentRoot();
-        writeFile(content.file("localized/en/string.plist"),
+        writeFile(content.path("localized/en/string.plist"),
                   stringTable("<key>LoadFailed</key><string>Loading failed</string>"
                               "<key>CourseContinue</key><string>Tap to continue</string>"));
-        writeFile(content.file("localized/zh/string.plist"),
+        writeFile(content.path("localized/zh/string.plist"),
                   stringTable("<key>LoadFailed</key><string>\xe5\x8a\xa0\xe8\xbd\xbd\xe5\xa4\xb1\xe8\xb4\xa5</string>"));
-        engine::FileUtils::getInstance()->setContentRoot(content.path());
+        engine::FileUtils::getInstance()->setContentRoot(content.root());
         LocalLanguagePrivate::destroyInstance();
     }
     void TearDown() override {
@@ -60,7 +60,7 @@ protected:
     static constexpr const char* kVariables[] = {"PEBBLIX_LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
     std::optional<std::string> saved[4];
     std::string savedRoot;
-    ScratchDir content;
+    TempDir content;
 };
 
 }  // namespace
@@ -107,7 +107,7 @@ TEST_F(Localisation, MissingKeyComesBackAsItselfAndIsRecorded) {
 }
 
 TEST_F(Localisation, MissingTableGivesKeysBack) {
-    std::filesystem::remove(content.file("localized/en/string.plist"));
+    std::filesystem::remove(content.path("localized/en/string.plist"));
     startWith("PEBBLIX_LANGUAGE", "en");
     EXPECT_EQ(LocalLanguage::localizedString("LoadFailed"), "LoadFailed");
 }

@@ -41,6 +41,7 @@
 #include "services/LocalLanguage.h"
 #include "services/LocalLanguagePrivate.h"
 #include "services/audio/VeskoAudioEngine.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using engine::MissingContent;
@@ -219,11 +220,9 @@ std::vector<ContentRun> gameRuns() {
 class ContentCheck : public ::testing::Test {
 public:
     void SetUp() override {
-        char pattern[] = "/tmp/pebblix-content-XXXXXX";
-        writable = mkdtemp(pattern);
         Headless::Options options;
         options.contentRoot = PEBBLIX_CONTENT_OUT;
-        options.writablePath = writable + "/";
+        options.writablePath = writable.path();
         options.seed = 7;
         Headless::setUp(options);
         MissingContent::getInstance().clear();
@@ -234,8 +233,6 @@ public:
     void TearDown() override {
         engine::Director::getInstance()->reset();
         engine::FileUtils::getInstance()->setWritablePath("");
-        std::error_code ec;
-        fs::remove_all(writable, ec);
     }
 
     static std::string missing() {
@@ -255,7 +252,7 @@ public:
     }
 
     engine::Scene* scene = nullptr;
-    std::string writable;
+    testsupport::TempDir writable{"pebblix-content"};
 };
 
 TEST_F(ContentCheck, TheContentIndexListsEveryKindOfContent) {

@@ -12,6 +12,7 @@
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/base/MissingContent.h"
 #include "engine/platform/FileUtils.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using engine::AudioBackend;
@@ -29,9 +30,6 @@ protected:
         headless = backend.get();
         previous = AudioBackend::setCurrent(std::move(backend));
 
-        char pattern[] = "/tmp/pebblix-audio-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
         fs::create_directories(root / "content" / "sounds");
         fs::create_directories(root / "writable");
         std::ofstream(root / "content" / "click.mp3") << "x";
@@ -49,12 +47,12 @@ protected:
         files->setContentRoot(PEBBLIX_CONTENT_OUT);
         files->setWritablePath("");
         MissingContent::getInstance().clear();
-        fs::remove_all(root);
     }
 
     HeadlessAudioBackend* headless = nullptr;
     std::unique_ptr<AudioBackend> previous;
-    fs::path root;
+    testsupport::TempDir temp{"pebblix-audio"};
+    const fs::path root = temp.root();
 };
 
 TEST_F(AudioEngineTest, BackendRecordsEveryCallWithItsArguments) {

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -15,10 +14,12 @@
 #include "NetTestSupport.h"
 #include "engine/network/Downloader.h"
 #include "engine/scene/Director.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using engine::DownloadTask;
 using engine::Downloader;
+using testsupport::readFile;
 
 namespace {
 
@@ -35,11 +36,7 @@ class DownloaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Director::getInstance()->reset();
-        char pattern[] = "/tmp/pebblix-download-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     // A downloader whose callbacks fill the outcome; `releaseInCallback` makes
     // the callbacks drop the owner's reference, as the avatar cache does.
@@ -78,14 +75,9 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    static std::string read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
 
-    fs::path dir;
+    testsupport::TempDir temp{"pebblix-download"};
+    const fs::path dir = temp.root();
 };
 
 TEST_F(DownloaderTest, SuccessWritesTheWholeFile) {
@@ -106,7 +98,7 @@ TEST_F(DownloaderTest, SuccessWritesTheWholeFile) {
     EXPECT_EQ(outcome.task.requestURL, server.url("/avatar/1.png"));
     EXPECT_EQ(outcome.task.storagePath, target);
     EXPECT_EQ(outcome.task.identifier, "a");
-    EXPECT_EQ(read(target), picture);
+    EXPECT_EQ(readFile(target), picture);
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"a.png"}) << "no temporary file is left";
     EXPECT_EQ(server.requests().at(0).method, "GET");
 }
@@ -138,7 +130,7 @@ TEST_F(DownloaderTest, FailuresLeaveNoFileAndTheOldOneUntouched) {
             EXPECT_EQ(outcome.task.storagePath, (dir / name).string());
         }
         EXPECT_EQ(filesInDir(), std::vector<std::string>{"old.png"}) << c.url;
-        EXPECT_EQ(read(dir / "old.png"), "old picture");
+        EXPECT_EQ(readFile(dir / "old.png"), "old picture");
     }
 }
 
@@ -162,8 +154,8 @@ TEST_F(DownloaderTest, TheOwnerMayLetGoBeforeTheDownloadEnds) {
     downloader->createDownloadFileTask(server.url("/2"), (dir / "2").string());
     downloader->release();
     ASSERT_TRUE(nettest::stepUntil([&] { return outcome.successes == 2; }));
-    EXPECT_EQ(read(dir / "1"), "data");
-    EXPECT_EQ(read(dir / "2"), "data");
+    EXPECT_EQ(readFile(dir / "1"), "data");
+    EXPECT_EQ(readFile(dir / "2"), "data");
 }
 
 }  // namespace

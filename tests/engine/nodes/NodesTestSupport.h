@@ -6,8 +6,6 @@
 #include <png.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,23 +14,18 @@
 #include "engine/nodes/BMFont.h"
 #include "engine/nodes/SpriteFrameCache.h"
 #include "engine/nodes/TextureCache.h"
+#include "support/TempDir.h"
 
 namespace nodes_test {
 
 class ContentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        _dir = std::filesystem::temp_directory_path() /
-               ("pebblix-nodes-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(_dir);
-        std::filesystem::create_directories(_dir);
         resetCaches();
     }
     void TearDown() override {
         resetCaches();
         engine::AutoreleasePool::getInstance().clear();
-        std::filesystem::remove_all(_dir);
     }
     static void resetCaches() {
         engine::SpriteFrameCache::getInstance()->removeSpriteFrames();
@@ -41,12 +34,9 @@ protected:
         engine::MissingContent::getInstance().clear();
     }
 
-    std::string path(const std::string& name) const { return (_dir / name).string(); }
+    std::string path(const std::string& name) const { return _dir.path(name); }
 
-    std::string writeText(const std::string& name, const std::string& text) const {
-        std::ofstream(path(name), std::ios::binary) << text;
-        return path(name);
-    }
+    std::string writeText(const std::string& name, const std::string& text) const { return _dir.write(name, text); }
 
     // A PNG picture whose pixel (x, y) is (x, y, x + y, 255).
     std::string writePng(const std::string& name, int width, int height) const {
@@ -73,7 +63,7 @@ protected:
         return engine::MissingContent::getInstance().contains(kind, name);
     }
 
-    std::filesystem::path _dir;
+    testsupport::TempDir _dir{"pebblix-nodes"};
 };
 
 }  // namespace nodes_test

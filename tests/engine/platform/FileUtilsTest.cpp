@@ -7,11 +7,12 @@
 #include <filesystem>
 
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/TempDir.h"
+#include "support/TempDir.h"
 
 using engine::FileUtils;
 using engine::Value;
 using engine::ValueMap;
+using testsupport::TempDir;
 
 namespace {
 

@@ -6,12 +6,13 @@
 
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Plist.h"
-#include "engine/platform/TempDir.h"
+#include "support/TempDir.h"
 
 using engine::FileUtils;
 using engine::Value;
 using engine::ValueMap;
 using engine::ValueVector;
+using testsupport::TempDir;
 
 namespace {
 

@@ -4,14 +4,15 @@
 
 #include "engine/base/Ref.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/TempDir.h"
 #include "engine/tiled/TMXTiledMap.h"
+#include "support/TempDir.h"
 
 using engine::FileUtils;
 using engine::RefPtr;
 using engine::TMXTiledMap;
 using engine::Value;
 using engine::ValueMap;
+using testsupport::TempDir;
 
 namespace {
 

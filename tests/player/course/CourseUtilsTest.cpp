@@ -3,11 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 #include "engine/events/EventDispatcher.h"
@@ -23,6 +19,7 @@
 #include "player/CourseUtils.h"
 #include "services/InfoUtils.h"
 #include "services/InfoUtilsPrivate.h"
+#include "support/TempDir.h"
 
 using engine::Director;
 using engine::Node;
@@ -36,13 +33,10 @@ constexpr float kFrame = 1.f / 60.f;
 class CourseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pebblix-course-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        engine::FileUtils::getInstance()->setWritablePath(dir + "/");
+        engine::FileUtils::getInstance()->setWritablePath(dir.path());
         // An empty content root: no string table, so texts show their keys.
         savedContentRoot = engine::FileUtils::getInstance()->getContentRoot();
-        engine::FileUtils::getInstance()->setContentRoot(dir);
+        engine::FileUtils::getInstance()->setContentRoot(dir.root());
         VeskoLibrary::LocalLanguagePrivate::destroyInstance();
         VeskoLibrary::InfoUtilsPrivate::destroyInstance();
         Director::getInstance()->reset();
@@ -59,15 +53,12 @@ protected:
         engine::FileUtils::getInstance()->setContentRoot(savedContentRoot);
         VeskoLibrary::LocalLanguagePrivate::destroyInstance();
         engine::SpriteFrameCache::getInstance()->removeSpriteFrames();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
     }
 
     std::string savedContentRoot;
 
     std::string storeText() const {
-        std::ifstream in(dir + "/VeskoGameCourse.plist");
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return dir.read("VeskoGameCourse.plist");
     }
 
     static Node* background(Node* box) { return box->getChildByName(CourseUtils::kBackgroundName); }
@@ -78,7 +69,7 @@ protected:
         Director::getInstance()->stepFrames(static_cast<int>(std::ceil(seconds * 60.f - 1e-3f)));
     }
 
-    std::string dir;
+    testsupport::TempDir dir{"pebblix-course"};
     engine::Scene* scene = nullptr;
 };
 

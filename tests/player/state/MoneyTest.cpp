@@ -166,7 +166,7 @@ TEST_F(Money, RemindersFollowTheNotificationSwitchOnceAnEnvelopeWasTaken) {
 
 TEST_F(Money, FailedIndexWriteCreditsNothing) {
     // A writable folder that is really a file: every store write fails.
-    const std::string blocker = dir + "/blocker";
+    const std::string blocker = dir.path("blocker");
     FILE* f = std::fopen(blocker.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fclose(f);

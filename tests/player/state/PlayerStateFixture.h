@@ -19,6 +19,7 @@
 #include "services/InfoUtils.h"
 #include "services/InfoUtilsPrivate.h"
 #include "services/PlatformBridgeDesktop.h"
+#include "support/TempDir.h"
 
 namespace playertest {
 
@@ -43,12 +44,7 @@ inline uint32_t deviceValueForUnit(double u) {
 class PlayerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::filesystem::path base =
-            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "pebblix-player-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        engine::FileUtils::getInstance()->setWritablePath(dir + "/");
+        engine::FileUtils::getInstance()->setWritablePath(dir.path());
         VeskoLibrary::InfoUtilsPrivate::destroyInstance();
         engine::Director::getInstance()->reset();
         VeskoLibrary::DesktopPlatformBridge::getInstance()->reset();
@@ -71,8 +67,6 @@ protected:
         engine::FileUtils::getInstance()->setWritablePath("");
         engine::Director::getInstance()->reset();
         VeskoLibrary::DesktopPlatformBridge::getInstance()->reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
     }
 
     // The process ends and starts again: the in-memory state is gone, the files stay.
@@ -86,7 +80,9 @@ protected:
         ASSERT_TRUE(VeskoLibrary::InfoUtils::setStringForKey("Base", key, text));
     }
 
-    std::string dir;
+    testsupport::TempDir dir{"pebblix-player", std::filesystem::is_directory("/dev/shm")
+                                                   ? std::filesystem::path("/dev/shm")
+                                                   : std::filesystem::temp_directory_path()};
     int64_t now = 1'700'000'000;  // a Tuesday in November 2023
     std::deque<uint32_t> randomValues;
     uint32_t fallbackRandom = 12345;

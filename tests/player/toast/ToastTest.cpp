@@ -2,7 +2,6 @@
 // touch that nothing under it sees, and the size of its box.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -17,6 +16,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "player/AssistantUtils.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -25,10 +25,8 @@ constexpr float kFrame = 1.f / 60.f;
 class ToastTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/pebblix-toast-XXXXXX";
-        root = mkdtemp(pattern);
         Headless::Options options;
-        options.writablePath = root + "/";
+        options.writablePath = root.path();
         Headless::setUp(options);
         writeTestFont();
         scene = engine::Scene::create();
@@ -40,8 +38,6 @@ protected:
         engine::AutoreleasePool::getInstance().clear();
         engine::FileUtils::getInstance()->setWritablePath("");
         engine::BMFont::clearCache();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
     }
     // A font in front of the content in which every letter and the space is 24
     // wide and lines are 50 high, so that sizes are known.
@@ -52,9 +48,9 @@ protected:
         for (char c : codes)
             fnt += "char id=" + std::to_string(int(c)) +
                    " x=0 y=0 width=20 height=40 xoffset=0 yoffset=0 xadvance=24 page=0 chnl=15\n";
-        std::filesystem::create_directories(root + "/fonts");
-        engine::FileUtils::getInstance()->writeStringToFile(fnt, root + "/fonts/word1.fnt");
-        engine::FileUtils::getInstance()->addSearchPath(root + "/fonts/", true);
+        std::filesystem::create_directories(root.path("fonts"));
+        engine::FileUtils::getInstance()->writeStringToFile(fnt, root.path("fonts/word1.fnt"));
+        engine::FileUtils::getInstance()->addSearchPath(root.path("fonts/"), true);
         engine::BMFont::clearCache();
     }
     static engine::Director* director() { return engine::Director::getInstance(); }
@@ -79,7 +75,7 @@ protected:
         return nullptr;
     }
 
-    std::string root;
+    testsupport::TempDir root{"pebblix-toast"};
     engine::Scene* scene = nullptr;
 };
 

@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <filesystem>
 
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Seams.h"
@@ -7,6 +6,7 @@
 #include "services/InfoUtilsPrivate.h"
 #include "services/RatingPrompt.h"
 #include "services/bridge/BridgeFixture.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -20,10 +20,7 @@ class Rating : public bridgetest::BridgeFixture {
 protected:
     void SetUp() override {
         BridgeFixture::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "pebblix-rating-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        engine::FileUtils::getInstance()->setWritablePath(dir + "/");
+        engine::FileUtils::getInstance()->setWritablePath(dir.path());
         VeskoLibrary::InfoUtilsPrivate::destroyInstance();
         engine::seams::setWallClock([this] { return now; });
     }
@@ -31,13 +28,11 @@ protected:
         engine::seams::setWallClock({});
         VeskoLibrary::InfoUtilsPrivate::destroyInstance();
         engine::FileUtils::getInstance()->setWritablePath("");
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
         BridgeFixture::TearDown();
     }
     static std::string stored(const char* key) { return VeskoLibrary::InfoUtils::stringForKey("Base", key); }
 
-    std::string dir;
+    testsupport::TempDir dir{"pebblix-rating"};
     int64_t now = 1'700'000'000;
 };
 
