@@ -1,12 +1,13 @@
 #include "engine/platform/Plist.h"
 
-#include <mbedtls/base64.h>
 #include <tinyxml2.h>
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
+
+#include "engine/platform/Base64.h"
 
 namespace engine::plist {
 
@@ -30,35 +31,6 @@ std::string_view textOf(const tinyxml2::XMLElement* e) {
 bool fail(std::string* error, std::string message) {
     if (error) *error = std::move(message);
     return false;
-}
-
-bool decodeBase64(std::string_view text, std::string& out) {
-    std::string compact;
-    compact.reserve(text.size());
-    for (char c : text)
-        if (!isSpace(c)) compact.push_back(c);
-    size_t len = 0;
-    const auto* src = reinterpret_cast<const unsigned char*>(compact.data());
-    int rc = mbedtls_base64_decode(nullptr, 0, &len, src, compact.size());
-    if (rc != 0 && rc != MBEDTLS_ERR_BASE64_BUFFER_TOO_SMALL) return false;
-    out.assign(len, '\0');
-    if (len == 0) return true;
-    rc = mbedtls_base64_decode(reinterpret_cast<unsigned char*>(out.data()), out.size(), &len, src,
-                               compact.size());
-    if (rc != 0) return false;
-    out.resize(len);
-    return true;
-}
-
-std::string encodeBase64(const std::string& bytes) {
-    size_t len = 0;
-    const auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
-    mbedtls_base64_encode(nullptr, 0, &len, src, bytes.size());
-    std::string out(len, '\0');
-    if (len == 0) return out;
-    mbedtls_base64_encode(reinterpret_cast<unsigned char*>(out.data()), out.size(), &len, src, bytes.size());
-    out.resize(len);  // the reported length leaves out the terminating zero
-    return out;
 }
 
 bool parseElement(const tinyxml2::XMLElement* e, Value& out, int depth, std::string* error) {
@@ -116,7 +88,7 @@ bool parseElement(const tinyxml2::XMLElement* e, Value& out, int depth, std::str
         out = Value(false);
     } else if (std::strcmp(name, "data") == 0) {
         std::string bytes;
-        if (!decodeBase64(textOf(e), bytes)) return fail(error, "bad Base64 in <data>");
+        if (!base64::decode(textOf(e), bytes)) return fail(error, "bad Base64 in <data>");
         out = Value::fromData(std::move(bytes));
     } else if (std::strcmp(name, "date") == 0) {
         out = Value::fromDate(std::string(trim(textOf(e))));
@@ -156,7 +128,7 @@ bool writeValue(std::string& out, const Value& v, int depth, std::string* error)
         case Value::Type::STRING: {
             const std::string s = v.asString();
             if (v.getStringKind() == Value::StringKind::DATA) {
-                out += indent + "<data>" + encodeBase64(s) + "</data>\n";
+                out += indent + "<data>" + base64::encode(s) + "</data>\n";
                 return true;
             }
             if (!writable(s)) return fail(error, "text holds control characters");

@@ -1,7 +1,6 @@
 #include "engine/tiled/TMXTiledMap.h"
 
 #include <tinyxml2.h>
-#include <mbedtls/base64.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/platform/Base64.h"
 #include "engine/platform/FileUtils.h"
 
 namespace engine {
@@ -97,23 +97,6 @@ bool inflateAll(const std::string& in, std::string& out) {
     }
     inflateEnd(&zs);
     return rc == Z_STREAM_END;
-}
-
-bool decodeBase64(std::string_view text, std::string& out) {
-    std::string compact;
-    for (char c : text)
-        if (!std::strchr(" \t\r\n", c)) compact.push_back(c);
-    size_t len = 0;
-    const auto* src = reinterpret_cast<const unsigned char*>(compact.data());
-    int rc = mbedtls_base64_decode(nullptr, 0, &len, src, compact.size());
-    if (rc != 0 && rc != MBEDTLS_ERR_BASE64_BUFFER_TOO_SMALL) return false;
-    out.assign(len, '\0');
-    if (len == 0) return true;
-    if (mbedtls_base64_decode(reinterpret_cast<unsigned char*>(out.data()), out.size(), &len, src,
-                              compact.size()) != 0)
-        return false;
-    out.resize(len);
-    return true;
 }
 
 std::string describe(const XMLElement* e) {
@@ -284,7 +267,7 @@ bool TMXParser::readLayer(const XMLElement* e) {
         }
     } else if (encoding == "base64") {
         std::string bytes;
-        if (!decodeBase64(data->GetText() ? data->GetText() : "", bytes))
+        if (!base64::decode(data->GetText() ? data->GetText() : "", bytes))
             return fail(describe(e) + ": bad Base64 data");
         if (compression == "zlib" || compression == "gzip") {
             std::string raw;
