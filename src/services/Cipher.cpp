@@ -106,20 +106,26 @@ bool CommonUtilsPrivate::base64Decode(const char* text, std::string& out) {
     return true;
 }
 
+std::string CommonUtilsPrivate::encryptBinFileContents(const std::string& text) {
+    const std::size_t padded = (text.size() + kBlock - 1) / kBlock * kBlock;
+    if (text.empty() || padded > kMaxCipherLength) {
+        return {};
+    }
+    std::string buffer = text;
+    buffer.resize(padded, '\0');
+    aesEncrypt(reinterpret_cast<unsigned char*>(buffer.data()), static_cast<int>(padded));
+    return buffer;
+}
+
 std::string CommonUtilsPrivate::encrypt(const char* text) {
     if (text == nullptr || text[0] == '\0') {
         return {};
     }
-    const std::size_t length = std::strlen(text);
-    const std::size_t padded = (length + kBlock - 1) / kBlock * kBlock;
-    if (padded > kMaxCipherLength) {
+    const std::string bytes = encryptBinFileContents(text);
+    if (bytes.empty()) {
         return {};
     }
-    std::string buffer(padded, '\0');
-    std::memcpy(buffer.data(), text, length);
-    auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
-    aesEncrypt(bytes, static_cast<int>(padded));
-    return base64Encode(bytes, padded);
+    return base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 std::string CommonUtilsPrivate::decrypt(const char* base64) {

@@ -35,6 +35,10 @@ public:
     // its plain text up to the first zero byte. "" for an empty path, a file that
     // cannot be read, and a file whose size is not a whole number of blocks.
     static std::string getBinFileContents(const char* path);
+    // The bytes of an encrypted file holding the text, as getBinFileContents
+    // reads it back: the text zero-padded to whole blocks, then encrypted.
+    // "" for "" and for a text too long for the cipher.
+    static std::string encryptBinFileContents(const std::string& text);
 
     // ---- Base64 (RFC 4648 alphabet, "=" padding, no line breaks) -------------
     static std::string base64Encode(const unsigned char* data, std::size_t length);

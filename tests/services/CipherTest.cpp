@@ -160,3 +160,17 @@ TEST(Cipher, FilesAreFoundThroughTheContentSearch) {
     files->setContentRoot(savedRoot);
 }
 
+TEST(Cipher, EncryptedFileBytesAreThePaddedTextEncryptedAndReadBack) {
+    TempDir dir;
+    for (std::size_t length : {1u, 16u, 17u, 100u}) {
+        const std::string text = sampleText(length);
+        std::string expected = zeroPadded(text);
+        CommonUtilsPrivate::aesEncrypt(reinterpret_cast<unsigned char*>(expected.data()),
+                                       static_cast<int>(expected.size()));
+        const std::string bytes = CommonUtilsPrivate::encryptBinFileContents(text);
+        EXPECT_EQ(bytes, expected) << length;
+        writeFile(dir.path("level.bin"), bytes);
+        EXPECT_EQ(CommonUtils::getBinFileContents(dir.path("level.bin")), text) << length;
+    }
+    EXPECT_EQ(CommonUtilsPrivate::encryptBinFileContents(""), "");
+}

@@ -14,13 +14,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool readFile(const fs::path& path, std::vector<unsigned char>& out) {
+bool readFile(const fs::path& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return false;
@@ -29,7 +28,7 @@ bool readFile(const fs::path& path, std::vector<unsigned char>& out) {
     return !in.bad();
 }
 
-bool writeFileAtomically(const fs::path& path, const std::vector<unsigned char>& data) {
+bool writeFileAtomically(const fs::path& path, const std::string& data) {
     fs::path temp = path;
     temp += ".part";
     {
@@ -37,7 +36,7 @@ bool writeFileAtomically(const fs::path& path, const std::vector<unsigned char>&
         if (!out) {
             return false;
         }
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        out.write(data.data(), static_cast<std::streamsize>(data.size()));
         if (!out) {
             return false;
         }
@@ -53,26 +52,22 @@ bool writeFileAtomically(const fs::path& path, const std::vector<unsigned char>&
 
 // Returns an error text, empty on success.
 std::string compileOne(const fs::path& input, const fs::path& outDir) {
-    std::vector<unsigned char> data;
+    std::string data;
     if (!readFile(input, data)) {
         return "cannot read the file";
     }
     if (data.empty()) {
         return "the file is empty";
     }
-    for (unsigned char byte : data) {
-        if (byte == 0) {
-            return "the file holds a zero byte, the game would cut the map there";
-        }
+    if (data.find('\0') != std::string::npos) {
+        return "the file holds a zero byte, the game would cut the map there";
     }
     if (data.size() > static_cast<std::size_t>(1 << 30)) {
         return "the file is too large";
     }
-    data.resize((data.size() + 15) / 16 * 16, 0);
-    VeskoLibrary::CommonUtilsPrivate::aesEncrypt(data.data(), static_cast<int>(data.size()));
     fs::path output = outDir / input.filename();
     output += ".bin";
-    if (!writeFileAtomically(output, data)) {
+    if (!writeFileAtomically(output, VeskoLibrary::CommonUtilsPrivate::encryptBinFileContents(data))) {
         return "cannot write " + output.string();
     }
     return {};
