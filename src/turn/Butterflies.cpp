@@ -39,7 +39,18 @@ bool GameScene::moveButterflies(const std::vector<int>& cells) {
         moves.emplace_back(block.element, block.index);
         acted = true;
     }
-    for (const auto& [piece, cell] : moves) piece->runAction(engine::MoveTo::create(kFlight, blocks[cell].position));
+    // A piece traded twice in one turn (two butterflies one above the other pass
+    // the same fish down) flies once, straight to the cell where it ends.
+    std::vector<std::pair<GameElement*, int>> flights;
+    for (const auto& [piece, cell] : moves) {
+        auto known = std::find_if(flights.begin(), flights.end(), [piece](const auto& f) { return f.first == piece; });
+        if (known != flights.end()) {
+            known->second = cell;
+        } else {
+            flights.emplace_back(piece, cell);
+        }
+    }
+    for (const auto& [piece, cell] : flights) piece->runAction(engine::MoveTo::create(kFlight, blocks[cell].position));
     return acted;
 }
 

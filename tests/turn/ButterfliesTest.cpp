@@ -35,6 +35,24 @@ TEST_F(TurnTest, AButterflyThatFellDuringTheSettleDoesNotFlyThatTurn) {
     EXPECT_EQ(pieceAt(1, 2), (Piece{FishYellow, 0}));
 }
 
+TEST_F(TurnTest, TwoButterfliesOneAboveTheOtherPassTheFishAboveThemDownTwoCells) {
+    ASSERT_NE(play({"R R G R B",
+                    ". . . . .",
+                    "G B Y . .",
+                    "Butterfly R P . .",
+                    "Butterfly Y B . ."}),
+              nullptr);
+    GameElement* lower = piece(0, 0);
+    GameElement* upper = piece(1, 0);
+    GameElement* fish = piece(2, 0);
+
+    move();
+    EXPECT_EQ(piece(2, 0), upper);
+    EXPECT_EQ(piece(1, 0), lower);
+    EXPECT_EQ(piece(0, 0), fish);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(piece(row, 0)->getPosition(), block(row, 0).position) << "row " << row;
+}
+
 TEST_F(TurnTest, AButterflyInTheTopRowEscapesAndTheLevelIsLost) {
     ASSERT_NE(play({"Butterfly R R G R",
                     "B G B Y B"}),
