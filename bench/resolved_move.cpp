@@ -94,6 +94,9 @@ public:
         if (scene == nullptr) return nullptr;
         engine::Director::getInstance()->replaceScene(scene);
         engine::Director::getInstance()->step(kFrame);
+        // The target panel shows first; the introduction of new kinds follows it.
+        for (int frame = 0; frame < kFrameLimit && scene->targetPanel != nullptr; ++frame)
+            engine::Director::getInstance()->step(kFrame);
         if (scene->introductionLayer != nullptr) {
             engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
             events->handleTouchBegin(5.f, 5.f);
