@@ -119,7 +119,7 @@ TEST_F(LevelFlowTest, TheNormalStartBuildsTheLevelWithoutItsProp) {
 
 TEST_F(LevelFlowTest, NoStartWindowForALevelWithoutAFile) {
     ASSERT_NE(play(), nullptr);
-    EXPECT_EQ(StartLayer::create(40), nullptr);
+    EXPECT_EQ(StartLayer::create(AssistantUtils::getMaxLevel() + 100), nullptr);
 }
 
 }  // namespace
