@@ -34,12 +34,7 @@ protected:
         if (scene == nullptr) return nullptr;
         for (const match_test::Status& s : statuses) piece(s.row, s.col)->setElementStatus(s.status, false, 0);
         engine::Director::getInstance()->runWithScene(scene);
-        frames(1);
-        // The overlay that introduces new kinds takes the first touch.
-        if (scene->introductionLayer != nullptr) {
-            events()->handleTouchBegin(5.f, 5.f);
-            events()->handleTouchEnd(5.f, 5.f);
-        }
+        board_test::passStartSequence(scene);
         settle();
         audio->clearCalls();
         return scene;

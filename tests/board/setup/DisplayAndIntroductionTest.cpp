@@ -83,7 +83,7 @@ namespace {
 // Runs the scene and returns once its start sequence has begun.
 void run(GameScene* scene) {
     engine::Director::getInstance()->runWithScene(scene);
-    engine::Director::getInstance()->step(1.f / 60.f);
+    board_test::runUntilIntroduction(scene);
 }
 
 }  // namespace
@@ -175,6 +175,9 @@ TEST(BoardDisplay, TheBoardClaimsTouchesThatStartOnIt) {
     ASSERT_NE(scene, nullptr);
     run(scene);
     ASSERT_TRUE(scene->playReady);  // random fish only: nothing to introduce
+    // The first resolution cycle settles the board; touches count once it is done.
+    for (int frame = 0; frame < 600 && scene->busy; ++frame) engine::Director::getInstance()->step(1.f / 60.f);
+    ASSERT_FALSE(scene->busy);
 
     // A listener behind every node sees only the touches nothing in front took.
     int behind = 0;

@@ -17,8 +17,11 @@
 #include <vector>
 
 #include "app/Headless.h"
+#include "board/GameScene.h"
 #include "engine/base/Ref.h"
+#include "engine/events/EventDispatcher.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Director.h"
 #include "services/CommonUtilsPrivate.h"
 
@@ -179,5 +182,26 @@ public:
 private:
     std::string root_;
 };
+
+// Runs a scene that was just started until its target panel and the level's
+// special prop are done: the introduction of new kinds, if any, shows next.
+inline void runUntilIntroduction(GameScene* scene) {
+    engine::Director* director = engine::Director::getInstance();
+    director->step(1.f / 60.f);
+    for (int frame = 0; frame < 600 && (scene->targetPanel != nullptr || scene->specialPropsLayer != nullptr);
+         ++frame)
+        director->step(1.f / 60.f);
+}
+
+// The whole start sequence: as above, then a touch in the screen's corner
+// dismisses the introduction. Returns when the board takes touches.
+inline void passStartSequence(GameScene* scene) {
+    runUntilIntroduction(scene);
+    if (scene->introductionLayer != nullptr) {
+        engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
+        events->handleTouchBegin(5.f, 5.f);
+        events->handleTouchEnd(5.f, 5.f);
+    }
+}
 
 }  // namespace board_test
