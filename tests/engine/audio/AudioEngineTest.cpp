@@ -12,6 +12,7 @@
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/base/MissingContent.h"
 #include "engine/platform/FileUtils.h"
+#include "support/HeadlessAudio.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -26,10 +27,6 @@ namespace {
 class AudioEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto backend = std::make_unique<HeadlessAudioBackend>();
-        headless = backend.get();
-        previous = AudioBackend::setCurrent(std::move(backend));
-
         fs::create_directories(root / "content" / "sounds");
         fs::create_directories(root / "writable");
         std::ofstream(root / "content" / "click.mp3") << "x";
@@ -41,7 +38,6 @@ protected:
         MissingContent::getInstance().clear();
     }
     void TearDown() override {
-        AudioBackend::setCurrent(std::move(previous));
         auto* files = engine::FileUtils::getInstance();
         files->setSearchPaths({});
         files->setContentRoot(PEBBLIX_CONTENT_OUT);
@@ -49,8 +45,8 @@ protected:
         MissingContent::getInstance().clear();
     }
 
-    HeadlessAudioBackend* headless = nullptr;
-    std::unique_ptr<AudioBackend> previous;
+    testsupport::HeadlessAudio headlessAudio;
+    HeadlessAudioBackend* const headless = headlessAudio.backend();
     testsupport::TempDir temp{"pebblix-audio"};
     const fs::path root = temp.root();
 };

@@ -1,11 +1,8 @@
 #include <algorithm>
-#include <memory>
-
-#include "engine/audio/AudioBackend.h"
-#include "engine/audio/HeadlessAudioBackend.h"
 
 #include "engine/scene/Node.h"
 #include "player/state/PlayerStateFixture.h"
+#include "support/HeadlessAudio.h"
 
 namespace {
 
@@ -164,12 +161,9 @@ TEST_F(PlayerState, FullFunctionGatesEveryMoneyFeature) {
 }
 
 TEST_F(PlayerState, ClickSoundIsTheClickEffect) {
-    auto backend = std::make_unique<engine::HeadlessAudioBackend>();
-    engine::HeadlessAudioBackend* headless = backend.get();
-    auto previous = engine::AudioBackend::setCurrent(std::move(backend));
+    testsupport::HeadlessAudio audio;
     AssistantUtils::playClickSound();
-    EXPECT_EQ(headless->getPlayedEffects(), std::vector<std::string>{"click.mp3"});
-    engine::AudioBackend::setCurrent(std::move(previous));
+    EXPECT_EQ(audio.backend()->getPlayedEffects(), std::vector<std::string>{"click.mp3"});
 }
 
 TEST_F(PlayerState, SeekNodeByNameSearchesDepthFirstInChildOrder) {

@@ -5,14 +5,12 @@
 
 #include <cstdint>
 #include <deque>
-#include <memory>
 
-#include "engine/audio/AudioBackend.h"
 #include "engine/audio/HeadlessAudioBackend.h"
 #include "engine/platform/Seams.h"
 #include "services/audio/VeskoAudioEngine.h"
+#include "support/HeadlessAudio.h"
 
-using engine::AudioBackend;
 using engine::AudioCall;
 using engine::HeadlessAudioBackend;
 using Kind = AudioCall::Kind;
@@ -22,9 +20,6 @@ namespace {
 class VeskoAudioEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto backend = std::make_unique<HeadlessAudioBackend>();
-        headless = backend.get();
-        previous = AudioBackend::setCurrent(std::move(backend));
         engine::seams::setProcessorClock([this] {
             if (readings.size() > 1) {
                 std::int64_t value = readings.front();
@@ -42,7 +37,6 @@ protected:
         engine::seams::setProcessorClock({});
         vesko()->setBackgroundMusicEnable(true);
         vesko()->setEffectsEnable(true);
-        AudioBackend::setCurrent(std::move(previous));
     }
 
     static VeskoAudioEngine* vesko() { return VeskoAudioEngine::getInstance(); }
@@ -50,8 +44,8 @@ protected:
 
     // The processor clock gives these readings one by one; the last one stays.
     std::deque<std::int64_t> readings;
-    HeadlessAudioBackend* headless = nullptr;
-    std::unique_ptr<AudioBackend> previous;
+    testsupport::HeadlessAudio headlessAudio;
+    HeadlessAudioBackend* const headless = headlessAudio.backend();
 };
 
 TEST_F(VeskoAudioEngineTest, NamesGainTheMp3Extension) {
