@@ -45,6 +45,50 @@ Scene* createStartScene(int levelNumber, std::string* error) {
 #endif
 }
 
+bool playSwap(int row1, int col1, int row2, int col2, int limitFrames, std::string* error) {
+#ifdef PEBBLIX_DESKTOP_GAME
+    Director* director = Director::getInstance();
+    // The scene given to runWithScene starts with the first frame.
+    if (!director->getRunningScene()) director->step(1.f / 60.f);
+    auto* scene = dynamic_cast<GameScene*>(director->getRunningScene());
+    if (!scene) {
+        if (error) *error = "no level is being played";
+        return false;
+    }
+    const int width = int(scene->mapSize.width);
+    const int height = int(scene->mapSize.height);
+    const auto onBoard = [&](int row, int col) { return row >= 0 && col >= 0 && row < height && col < width; };
+    if (!onBoard(row1, col1) || !onBoard(row2, col2)) {
+        if (error) *error = "--swap needs cells of the " + std::to_string(height) + " x " + std::to_string(width) + " board";
+        return false;
+    }
+    EventDispatcher* events = director->getEventDispatcher();
+    const Vec2 corner = director->getVisibleOrigin() + Vec2(5.f, 5.f);
+    for (int frame = 0; !(scene->playReady && !scene->busy && !scene->introductionLayer); ++frame) {
+        if (frame >= limitFrames) {
+            if (error) *error = "the level did not hand the first move over";
+            return false;
+        }
+        if (scene->introductionLayer) {
+            // The overlay takes any touch; one away from the box in its middle.
+            events->handleTouchBegin(corner.x, corner.y);
+            events->handleTouchEnd(corner.x, corner.y);
+        }
+        director->step(1.f / 60.f);
+    }
+    for (const auto& [row, col] : {std::pair{row1, col1}, std::pair{row2, col2}}) {
+        const Vec2 p = scene->boardLayer->convertToWorldSpace(scene->blocks[std::size_t(row * width + col)].position);
+        events->handleTouchBegin(p.x, p.y);
+        events->handleTouchEnd(p.x, p.y);
+    }
+    return true;
+#else
+    (void)row1, (void)col1, (void)row2, (void)col2, (void)limitFrames;
+    if (error) *error = "this build has no level scene";
+    return false;
+#endif
+}
+
 Scene* createDemoScene() {
     Scene* scene = Scene::create();
     const Size size = Director::getInstance()->getVisibleSize();

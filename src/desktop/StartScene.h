@@ -16,6 +16,13 @@ bool hasGameScene();
 // the level cannot be set up.
 engine::Scene* createStartScene(int levelNumber, std::string* error);
 
+// Runs frames of the manual clock until the level scene hands the first move
+// over (an introduction overlay is touched away), then swaps two neighbouring
+// cells by touching one and then the other (rows and columns from 0, row 0 at
+// the bottom). False, with `error` set, when there is no level scene, a cell
+// is off the board or the first move is not handed over in `limitFrames`.
+bool playSwap(int row1, int col1, int row2, int col2, int limitFrames, std::string* error);
+
 // A small scene built from engine nodes: a backdrop, a 9 x 9 board of round
 // pieces and a marker that follows the touch.
 engine::Scene* createDemoScene();

@@ -9,6 +9,7 @@
 #include "desktop/SdlAudioBackend.h"
 #include "desktop/SdlWindow.h"
 #include "desktop/StartScene.h"
+#include "desktop/WindowLoop.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Canvas.h"
@@ -19,16 +20,21 @@
 namespace {
 
 constexpr int kDefaultFrames = 60;
+// How long the start of a level may take before a scripted swap (two minutes).
+constexpr int kHandOverLimit = 120 * 60;
 
 struct Options {
     int level = 0;  // 0: the player's current level
     std::string screenshot;
     int frames = -1;
+    int swap[4] = {-1, -1, -1, -1};
+    int seed = -1;
     bool help = false;
+    bool hasSwap() const { return swap[0] >= 0; }
 };
 
 void usage(std::ostream& out) {
-    out << "usage: pebblix [--level N] [--screenshot FILE [--frames N]]\n"
+    out << "usage: pebblix [--level N] [--seed N] [--screenshot FILE [--swap R1 C1 R2 C2] [--frames N]]\n"
            "\n"
            "  --level N          start level N (1 is the first level) instead of the player's current level\n"
            "  --screenshot FILE  run without a window: draw N frames (1/60 s each) and write the last\n"
@@ -36,6 +42,11 @@ void usage(std::ostream& out) {
            "  --frames N         frames to run before the screenshot (default "
         << kDefaultFrames
         << ")\n"
+           "  --swap R1 C1 R2 C2 with --screenshot: once the first move is handed over, swap the pieces of\n"
+           "                     two neighbouring cells (rows and columns from 0, row 0 at the bottom);\n"
+           "                     the N frames are counted from the swap\n"
+           "  --seed N           a fixed sequence for the random device, so that a level is dealt the\n"
+           "                     same pieces on every run\n"
            "  --help             show this text\n"
            "\n"
            "Without a display the runner says so and writes a screenshot to a path it prints.\n";
@@ -78,6 +89,25 @@ bool parse(int argc, char** argv, Options* o, std::string* error) {
                 *error = "--screenshot needs a file name";
                 return false;
             }
+        } else if (arg == "--swap") {
+            for (int k = 0; k < 4; ++k) {
+                if (!next(&value)) return false;
+                if (!parseNumber(value, &o->swap[k])) {
+                    *error = "--swap needs four cell numbers: R1 C1 R2 C2";
+                    return false;
+                }
+            }
+            const int dr = o->swap[0] - o->swap[2], dc = o->swap[1] - o->swap[3];
+            if (dr * dr + dc * dc != 1) {
+                *error = "--swap needs two neighbouring cells";
+                return false;
+            }
+        } else if (arg == "--seed") {
+            if (!next(&value)) return false;
+            if (!parseNumber(value, &o->seed)) {
+                *error = "--seed needs a number";
+                return false;
+            }
         } else if (arg == "--frames") {
             if (!next(&value)) return false;
             if (!parseNumber(value, &o->frames)) {
@@ -88,6 +118,10 @@ bool parse(int argc, char** argv, Options* o, std::string* error) {
             *error = "unknown argument " + arg;
             return false;
         }
+    }
+    if (o->hasSwap() && o->screenshot.empty()) {
+        *error = "--swap goes with --screenshot";
+        return false;
     }
     return true;
 }
@@ -102,13 +136,17 @@ engine::Scene* startScene(const Options& o) {
 
 int runHeadless(const Options& o) {
     engine::Director* director = engine::Director::getInstance();
+    std::string error;
+    if (o.hasSwap() && !desktop::playSwap(o.swap[0], o.swap[1], o.swap[2], o.swap[3], kHandOverLimit, &error)) {
+        std::cerr << "pebblix: " << error << "\n";
+        return 1;
+    }
     const int frames = o.frames >= 0 ? o.frames : kDefaultFrames;
     for (int i = 0; i < frames; ++i) director->step(1.f / 60.f);
     const engine::Size frame = director->getFrameSize();
     engine::Canvas canvas(int(frame.width), int(frame.height));
     engine::Renderer renderer(canvas);
     desktop::drawFrame(renderer);
-    std::string error;
     if (!engine::PngFile::write(o.screenshot, canvas, &error)) {
         std::cerr << "pebblix: " << error << "\n";
         return 1;
@@ -118,22 +156,11 @@ int runHeadless(const Options& o) {
 }
 
 int runWindow() {
-    engine::Director* director = engine::Director::getInstance();
-    const engine::Size frame = director->getFrameSize();
-    desktop::SdlWindow window;
     std::string error;
-    if (!window.open("Pebblix", int(frame.width), int(frame.height), &error)) {
+    if (!desktop::runWindow({}, &error)) {
         std::cerr << "pebblix: " << error << "\n";
         return 1;
     }
-    engine::Canvas canvas(int(frame.width), int(frame.height));
-    engine::Renderer renderer(canvas);
-    director->runLoop([&] {
-        if (!window.pollEvents()) return false;
-        desktop::drawFrame(renderer);
-        window.present(canvas);
-        return true;
-    });
     return 0;
 }
 
@@ -152,7 +179,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    Headless::setUp();
+    Headless::Options setup;
+    if (options.seed >= 0) setup.seed = uint32_t(options.seed);
+    Headless::setUp(setup);
     bool headless = !options.screenshot.empty();
     std::string why;
     if (!headless && !desktop::SdlWindow::isDisplayAvailable(&why)) {

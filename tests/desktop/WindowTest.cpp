@@ -1,6 +1,5 @@
-// The desktop window under a virtual X server (Xvfb, started here and stopped
-// at the end; it also ends by itself after a few minutes should this program
-// die first). Mouse input is sent through the X server with xdotool.
+// The desktop window under a virtual X server. Mouse input is sent through the
+// X server with xdotool.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -29,63 +28,22 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
-
-extern char** environ;
+#include "VirtualDisplay.h"
 
 using namespace engine;
+using testdisplay::run;
 
 namespace {
 
-pid_t spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int run(const std::vector<std::string>& args) {
-    const pid_t pid = spawn(args);
-    if (pid < 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class WindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        for (int n = 40 + getpid() % 300; n < 400 && serverPid < 0; ++n) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            if (std::filesystem::exists(socket) || std::filesystem::exists(lock)) continue;
-            display = ":" + std::to_string(n);
-            serverPid = spawn({"timeout", "300", "Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-            // Wait (at most ten seconds) for the server's socket.
-            for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i) usleep(50 * 1000);
-            if (!std::filesystem::exists(socket)) {
-                kill(serverPid, SIGTERM);
-                waitpid(serverPid, nullptr, 0);
-                serverPid = -1;
-            }
-        }
-        if (serverPid > 0) setenv("DISPLAY", display.c_str(), 1);
-    }
+    static void SetUpTestSuite() { server = new testdisplay::VirtualDisplay; }
     static void TearDownTestSuite() {
-        if (serverPid > 0) {
-            kill(serverPid, SIGTERM);
-            waitpid(serverPid, nullptr, 0);
-            serverPid = -1;
-        }
+        delete server;
+        server = nullptr;
     }
     void SetUp() override {
-        ASSERT_GT(serverPid, 0) << "Xvfb did not start";
+        ASSERT_TRUE(server && server->started()) << "Xvfb did not start";
         Director::getInstance()->reset();
     }
     void TearDown() override { Director::getInstance()->reset(); }
@@ -99,12 +57,10 @@ protected:
         }
     }
 
-    static pid_t serverPid;
-    static std::string display;
+    static testdisplay::VirtualDisplay* server;
 };
 
-pid_t WindowTest::serverPid = -1;
-std::string WindowTest::display;
+testdisplay::VirtualDisplay* WindowTest::server = nullptr;
 
 TEST_F(WindowTest, OpensFittedToTheScreenAndShowsTheFrame) {
     Scene* scene = Scene::create();

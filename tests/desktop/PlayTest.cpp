@@ -1,0 +1,336 @@
+// A move played in the runner's window under a virtual X server: the first
+// level starts in the window, the introduction is touched away if it shows, a
+// matching swap read from the board model is dragged with the X server's mouse, and
+// once the move has come to rest the window's picture must show at every cell
+// the fish colour that the board holds there.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Headless.h"
+#include "board/GameScene.h"
+#include "board/GameUtils.h"
+#include "desktop/StartScene.h"
+#include "desktop/WindowLoop.h"
+#include "element/GameElement.h"
+#include "engine/nodes/SpriteFrame.h"
+#include "engine/nodes/SpriteFrameCache.h"
+#include "engine/nodes/Texture2D.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Director.h"
+#include "VirtualDisplay.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr ElementType kFish[] = {FishRed, FishGreen, FishBlue, FishYellow, FishPurple, FishWhite};
+constexpr int kHueBins = 36;
+
+bool isPlainFish(const GameScene::Block& block) {
+    const GameElement* piece = block.element;
+    return block.enabled && piece && block.subElements.empty() && GameScene::isFishElement(piece->getElementType()) &&
+           piece->getElementStatus() == 0;
+}
+
+// The most frequent hue (in bins of ten degrees) among the strongly coloured
+// pixels of a straight RGBA picture region; -1 when there are none.
+class HueHistogram {
+public:
+    void add(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+        if (a < 200) return;
+        const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
+        if (mx < 90 || mx - mn < mx * 2 / 5) return;
+        float h;
+        const float d = float(mx - mn);
+        if (mx == r) h = 60.f * std::fmod((float(g) - float(b)) / d + 6.f, 6.f);
+        else if (mx == g) h = 60.f * ((float(b) - float(r)) / d + 2.f);
+        else h = 60.f * ((float(r) - float(g)) / d + 4.f);
+        ++_bins[std::size_t(int(h / 10.f) % kHueBins)];
+    }
+    int dominant() const {
+        int best = -1, count = 0;
+        for (int i = 0; i < kHueBins; ++i)
+            if (_bins[std::size_t(i)] > count) count = _bins[std::size_t(best = i)];
+        return best;
+    }
+
+private:
+    std::array<int, kHueBins> _bins{};
+};
+
+int binDistance(int a, int b) {
+    const int d = std::abs(a - b) % kHueBins;
+    return std::min(d, kHueBins - d);
+}
+
+// The dominant hue of each fish colour's plain picture in the sprite sheet.
+std::vector<int> fishHues() {
+    std::vector<int> hues;
+    for (ElementType kind : kFish) {
+        // A plain fish on the board shows the same picture as its target icon.
+        SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(GameUtils::targetSpriteFrameName(kind));
+        HueHistogram histogram;
+        if (frame && frame->getTexture()) {
+            Texture2D* texture = frame->getTexture();
+            const std::vector<uint8_t>& pixels = texture->getPixels();
+            const Rect r = frame->getRect();
+            const int w = int(frame->isRotated() ? r.size.height : r.size.width);
+            const int h = int(frame->isRotated() ? r.size.width : r.size.height);
+            for (int y = int(r.origin.y); y < int(r.origin.y) + h; ++y)
+                for (int x = int(r.origin.x); x < int(r.origin.x) + w; ++x) {
+                    const uint8_t* p = &pixels[(std::size_t(y) * std::size_t(texture->getPixelsWide()) + std::size_t(x)) * 4];
+                    histogram.add(p[0], p[1], p[2], p[3]);
+                }
+        }
+        hues.push_back(histogram.dominant());
+    }
+    return hues;
+}
+
+int fishIndex(ElementType kind) {
+    for (int i = 0; i < 6; ++i)
+        if (kFish[i] == kind) return i;
+    return -1;
+}
+
+// Pieces of cells a and b swapped make a line of three.
+bool swapMatches(const GameScene& scene, int a, int b) {
+    const int width = int(scene.mapSize.width), height = int(scene.mapSize.height);
+    std::vector<int> keys;
+    for (const GameScene::Block& block : scene.blocks) keys.push_back(scene.matchKey(block));
+    if (keys[std::size_t(a)] < 0 || keys[std::size_t(b)] < 0) return false;
+    std::swap(keys[std::size_t(a)], keys[std::size_t(b)]);
+    auto key = [&](int row, int col) {
+        return row < 0 || col < 0 || row >= height || col >= width ? -1 : keys[std::size_t(row * width + col)];
+    };
+    for (int cell : {a, b}) {
+        const int row = cell / width, col = cell % width, k = keys[std::size_t(cell)];
+        for (const auto& [dr, dc] : {std::pair{0, 1}, std::pair{1, 0}}) {
+            int run = 1;
+            for (int s = 1; key(row + dr * s, col + dc * s) == k; ++s) ++run;
+            for (int s = 1; key(row - dr * s, col - dc * s) == k; ++s) ++run;
+            if (run >= 3) return true;
+        }
+    }
+    return false;
+}
+
+// A swap that lines pieces up, looked for from the top row down: a line near
+// the top sets off fewer falls, so the level stays far from its end.
+std::optional<std::pair<int, int>> topmostSwap(const GameScene& scene) {
+    const int width = int(scene.mapSize.width), height = int(scene.mapSize.height);
+    for (int row = height - 1; row >= 0; --row) {
+        for (int col = 0; col < width; ++col) {
+            const int from = row * width + col;
+            for (int to : {col + 1 < width ? from + 1 : -1, row > 0 ? from - width : -1}) {
+                if (to < 0 || !scene.isBlockIndexEnable(from) || !scene.isBlockIndexEnable(to) ||
+                    !scene.isCanSwap(from, to))
+                    continue;
+                if (swapMatches(scene, from, to)) return std::pair{from, to};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The move is over: the board is handed back and nothing of the move waits to
+// run. (Pieces may still stir on their own, which leaves them in their cells.)
+bool atRest(GameScene& scene) {
+    if (!scene.playReady || scene.busy || scene.introductionLayer) return false;
+    for (const char* key : {"WaitReadyForClear", GameScene::kWaitClearingKey, GameScene::kWaitElementsActionKey})
+        if (scene.isScheduled(key)) return false;
+    return true;
+}
+
+class PlayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() / ("pebblix_play_" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        Headless::Options options;
+        options.writablePath = folder.string() + "/";
+        options.seed = 11;
+        Headless::setUp(options);
+    }
+    void TearDown() override {
+        if (mouse > 0) {
+            kill(mouse, SIGTERM);
+            waitpid(mouse, nullptr, 0);
+        }
+        Director::getInstance()->reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    // Screen point (for xdotool) of a design point, and the same point in the
+    // window's picture.
+    struct Mapping {
+        int windowX = 0, windowY = 0, outW = 0, outH = 0;
+        AffineTransform worldToFrame;
+        float scale = 1.f, offsetX = 0.f, offsetY = 0.f;
+        Vec2 picture(const Vec2& design) const {
+            const Vec2 f = worldToFrame.apply(design);
+            return Vec2(offsetX + f.x * scale, offsetY + f.y * scale);
+        }
+        std::pair<int, int> screen(const Vec2& design) const {
+            const Vec2 p = picture(design);
+            return {windowX + int(std::lround(p.x)), windowY + int(std::lround(p.y))};
+        }
+    };
+    static Mapping mappingOf(desktop::SdlWindow& window) {
+        Director* director = Director::getInstance();
+        const Size frame = director->getFrameSize();
+        Mapping m;
+        SDL_GetWindowPosition(window.window(), &m.windowX, &m.windowY);
+        SDL_GetRendererOutputSize(window.renderer(), &m.outW, &m.outH);
+        m.worldToFrame = Renderer::fitWorld(Rect(director->getVisibleOrigin(), director->getVisibleSize()),
+                                            int(frame.width), int(frame.height));
+        m.scale = std::min(float(m.outW) / frame.width, float(m.outH) / frame.height);
+        m.offsetX = (float(m.outW) - frame.width * m.scale) * 0.5f;
+        m.offsetY = (float(m.outH) - frame.height * m.scale) * 0.5f;
+        return m;
+    }
+
+    // Starts xdotool with these commands unless it still runs; false while busy.
+    bool mouseDoes(const std::vector<std::string>& commands) {
+        if (mouse > 0) {
+            if (waitpid(mouse, nullptr, WNOHANG) == 0) return false;
+            mouse = -1;
+        }
+        std::vector<std::string> args{"xdotool"};
+        args.insert(args.end(), commands.begin(), commands.end());
+        mouse = testdisplay::spawn(args);
+        return mouse > 0;
+    }
+
+    std::filesystem::path folder;
+    pid_t mouse = -1;
+};
+
+TEST_F(PlayTest, AMoveDraggedInTheWindowIsShownAsTheBoardHoldsIt) {
+    testdisplay::VirtualDisplay display;
+    ASSERT_TRUE(display.started()) << "Xvfb did not start";
+    std::string error;
+    Scene* start = desktop::createStartScene(1, &error);
+    ASSERT_NE(start, nullptr) << error;
+    auto* scene = static_cast<GameScene*>(start);
+    const RefPtr<GameScene> keep(scene);
+    Director::getInstance()->runWithScene(scene);
+    const std::vector<int> hues = fishHues();
+    for (int hue : hues) ASSERT_GE(hue, 0) << "a fish picture without colour";
+
+    enum class Phase { Starting, Dragging, Resolving, Done } phase = Phase::Starting;
+    std::pair<int, int> swap{-1, -1};
+    std::vector<ElementType> before;
+    int stepsBefore = 0;
+    int restFrames = 0;
+    std::string waiting;
+    std::vector<uint8_t> picture;
+    Mapping mapping;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+
+    ASSERT_TRUE(desktop::runWindow(
+        [&](desktop::SdlWindow& window) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            mapping = mappingOf(window);
+            const auto centre = [&](int cell) {
+                return scene->boardLayer->convertToWorldSpace(scene->blocks[std::size_t(cell)].position);
+            };
+            switch (phase) {
+                case Phase::Starting: {
+                    if (scene->introductionLayer) {
+                        const auto [x, y] = mapping.screen(Director::getInstance()->getVisibleOrigin() + Vec2(5, 5));
+                        mouseDoes({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+                        return true;
+                    }
+                    if (!atRest(*scene) || scene->hintSet.empty()) return true;
+                    const auto found = topmostSwap(*scene);
+                    if (!found) return false;
+                    swap = *found;
+                    for (const GameScene::Block& block : scene->blocks)
+                        before.push_back(block.element ? block.element->getElementType() : Random);
+                    stepsBefore = scene->steps;
+                    // Press on the piece, drag it most of a cell towards the
+                    // neighbour in two motions, release.
+                    const Vec2 from = centre(swap.first), to = centre(swap.second);
+                    const auto [x0, y0] = mapping.screen(from);
+                    const auto [x1, y1] = mapping.screen(from + (to - from) * 0.4f);
+                    const auto [x2, y2] = mapping.screen(from + (to - from) * 0.8f);
+                    if (mouseDoes({"mousemove", std::to_string(x0), std::to_string(y0), "mousedown", "1", "sleep", "0.1",
+                                   "mousemove", std::to_string(x1), std::to_string(y1), "sleep", "0.1", "mousemove",
+                                   std::to_string(x2), std::to_string(y2), "sleep", "0.1", "mouseup", "1"}))
+                        phase = Phase::Dragging;
+                    return true;
+                }
+                case Phase::Dragging:
+                    if (scene->steps != stepsBefore) phase = Phase::Resolving;
+                    return true;
+                case Phase::Resolving:
+                    // Half a second at rest: nothing of the move is still on its way.
+                    restFrames = atRest(*scene) ? restFrames + 1 : 0;
+                    waiting = std::string(scene->busy ? "busy " : "") + (scene->playReady ? "" : "not ready ") +
+                              (scene->introductionLayer ? "introduction " : "");
+                    for (const char* key : {"WaitReadyForClear", GameScene::kWaitClearingKey, GameScene::kWaitElementsActionKey})
+                        if (scene->isScheduled(key)) waiting += std::string(key) + " ";
+                    if (restFrames < 30) return true;
+                    picture.assign(std::size_t(mapping.outW) * std::size_t(mapping.outH) * 4, 0);
+                    if (SDL_RenderReadPixels(window.renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, picture.data(),
+                                             mapping.outW * 4) != 0)
+                        picture.clear();
+                    phase = Phase::Done;
+                    return false;
+                case Phase::Done:
+                    return false;
+            }
+            return false;
+        },
+        &error))
+        << error;
+
+    ASSERT_EQ(phase, Phase::Done) << "the move did not come to rest in time (swap " << swap.first << " -> "
+                                  << swap.second << "): " << waiting;
+    EXPECT_EQ(scene->steps, stepsBefore - 1);
+    int changed = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (scene->blocks[i].element && scene->blocks[i].element->getElementType() != before[i]) ++changed;
+    EXPECT_GE(changed, 3) << "the swap cleared nothing";
+    ASSERT_FALSE(picture.empty()) << SDL_GetError();
+
+    // Every plain fish shows its colour at the centre of its cell.
+    const float cellPixels = scene->blockSize * scene->boardLayer->getScale() * mapping.scale;
+    const int radius = std::max(2, int(cellPixels * 0.18f));
+    int checked = 0;
+    for (const GameScene::Block& block : scene->blocks) {
+        if (!isPlainFish(block)) continue;
+        const Vec2 p = mapping.picture(scene->boardLayer->convertToWorldSpace(block.position));
+        HueHistogram histogram;
+        for (int y = int(p.y) - radius; y <= int(p.y) + radius; ++y)
+            for (int x = int(p.x) - radius; x <= int(p.x) + radius; ++x) {
+                if (x < 0 || y < 0 || x >= mapping.outW || y >= mapping.outH) continue;
+                const uint8_t* px = &picture[(std::size_t(y) * std::size_t(mapping.outW) + std::size_t(x)) * 4];
+                histogram.add(px[0], px[1], px[2], 255);
+            }
+        const int seen = histogram.dominant();
+        int nearest = -1;
+        for (int i = 0; i < 6; ++i)
+            if (seen >= 0 && (nearest < 0 || binDistance(seen, hues[std::size_t(i)]) < binDistance(seen, hues[std::size_t(nearest)])))
+                nearest = i;
+        EXPECT_EQ(nearest, fishIndex(block.element->getElementType()))
+            << "cell (" << block.row << ", " << block.col << ") shows hue bin " << seen;
+        ++checked;
+    }
+    EXPECT_GE(checked, int(scene->blocks.size()) / 2) << "too few plain fish to tell the picture from the board";
+}
+
+}  // namespace
