@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/Headless.h"
+#include "engine/base/Ref.h"
 #include "props/PropsInfo.h"
 #include "services/LocalLanguage.h"
 
@@ -46,6 +47,8 @@ const std::map<int, Row>& catalogue() {
 class PropsInfoTest : public ::testing::Test {
 protected:
     void SetUp() override { Headless::setUp(Headless::Options{}); }
+    // No frame runs here: drain what set-up handed to the autorelease pool.
+    void TearDown() override { engine::AutoreleasePool::getInstance().clear(); }
 };
 
 TEST_F(PropsInfoTest, EveryValueAndSize) {
