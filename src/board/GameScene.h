@@ -589,7 +589,10 @@ public:
     void startLevelSequence();
     // The target panel while it shows, null otherwise.
     engine::Node* targetPanel = nullptr;
-    // The revive was declined: the level-start panel of this level opens.
+    // The level is lost (the revive declined, a board that cannot be
+    // reshuffled, an escaped butterfly): "fail" plays and the level-start panel
+    // of this level opens. A level still in play is recorded as out of moves;
+    // an outcome set before the call stays.
     void gameOver();
     // A revive was earned: five more moves and the move goes back to the player.
     void gameRevive();

@@ -62,7 +62,10 @@ void GameScene::showOver() {
     if (StartLayer* restart = StartLayer::create(level)) addChild(restart);
 }
 
+// The level is lost (the revive declined, no reshuffle possible, a butterfly
+// escaped): the level-start panel of the same level opens over the board.
 void GameScene::gameOver() {
+    if (levelOutcome == LevelOutcome::None) levelOutcome = LevelOutcome::OutOfMoves;
     playEffect("fail");
     if (StartLayer* restart = StartLayer::create(level)) addChild(restart);
 }

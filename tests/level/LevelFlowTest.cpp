@@ -142,6 +142,15 @@ TEST_F(LevelFlowTest, TheDeclineButtonShowsAfterThreeSecondsAndEndsTheLevel) {
     EXPECT_EQ(count(played, "click"), 1);
 }
 
+TEST_F(LevelFlowTest, ALostLevelOpensItsStartPanelWithoutARevive) {
+    ASSERT_NE(play(), nullptr);
+    ASSERT_TRUE(bridge().isVideoReady());
+    scene->gameOver();
+    EXPECT_EQ(scene->levelOutcome, GameScene::LevelOutcome::OutOfMoves);
+    EXPECT_EQ(dialogs(), std::vector<std::string>{"StartLayer"});
+    EXPECT_EQ(sounds(), std::vector<std::string>{"fail"});
+}
+
 TEST_F(LevelFlowTest, AVideoRewardForAnotherPlacementChangesNothing) {
     ASSERT_NE(play(), nullptr);
     scene->steps = 0;
