@@ -34,7 +34,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
 
     action->retain();
     element->entries.push_back({action, false, _inUpdate});
-    if (_inUpdate) element->dirty = true;
+    if (_inUpdate) markDirty(element);
     ++element->running;
     ++_totalRunning;
     action->startWithTarget(target);
@@ -46,8 +46,7 @@ void ActionManager::markRemoved(Element* element, std::size_t index) {
     entry.removed = true;
     --element->running;
     --_totalRunning;
-    element->dirty = true;
-    _needsCompact = true;
+    markDirty(element);
     entry.action->stop();
 }
 
@@ -152,6 +151,12 @@ void ActionManager::update(float dt) {
     compact();
 }
 
+void ActionManager::markDirty(Element* element) {
+    if (element->dirty) return;
+    element->dirty = true;
+    _dirtyElements.push_back(element);
+}
+
 void ActionManager::compactElement(Element* element) {
     auto& entries = element->entries;
     std::size_t kept = 0;
@@ -174,36 +179,37 @@ void ActionManager::compactElement(Element* element) {
 }
 
 void ActionManager::compact() {
-    if (!_needsCompact && _graveyardActions.empty()) {
-        // Only fresh flags may need clearing.
-        for (auto& element : _elements)
-            if (element->dirty) compactElement(element.get());
-    } else {
-        _needsCompact = false;
-        bool anyDead = false;
-        for (auto& element : _elements) {
-            if (element->dirty && !element->dead) compactElement(element.get());
-            anyDead = anyDead || element->dead;
-        }
-        if (anyDead)
-            _elements.erase(std::remove_if(_elements.begin(), _elements.end(),
-                                           [](const auto& element) { return element->dead; }),
-                            _elements.end());
+    // Only elements whose entries changed (removed ones, or fresh flags to clear)
+    // are visited.
+    bool anyDead = false;
+    _compacting.swap(_dirtyElements);
+    for (Element* element : _compacting) {
+        if (element->dirty && !element->dead) compactElement(element);
+        anyDead = anyDead || element->dead;
     }
+    _compacting.clear();
+    if (anyDead)
+        _elements.erase(std::remove_if(_elements.begin(), _elements.end(),
+                                       [](const auto& element) { return element->dead; }),
+                        _elements.end());
     releaseGraveyard();
 }
 
 void ActionManager::releaseGraveyard() {
     // Releasing may destroy nodes whose destructors come back here; the structures
-    // are consistent by now, and whatever they add is released in the next round.
+    // are consistent by now, and whatever they add is released by the outermost
+    // call, in its next round.
+    if (_releasing) return;
+    _releasing = true;
     while (!_graveyardActions.empty() || !_graveyardTargets.empty()) {
-        std::vector<Action*> actions;
-        std::vector<Node*> targets;
-        actions.swap(_graveyardActions);
-        targets.swap(_graveyardTargets);
-        for (Action* action : actions) action->release();
-        for (Node* target : targets) target->release();
+        _releasingActions.swap(_graveyardActions);
+        _releasingTargets.swap(_graveyardTargets);
+        for (Action* action : _releasingActions) action->release();
+        for (Node* target : _releasingTargets) target->release();
+        _releasingActions.clear();
+        _releasingTargets.clear();
     }
+    _releasing = false;
 }
 
 }  // namespace engine

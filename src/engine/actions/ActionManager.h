@@ -64,6 +64,7 @@ private:
     };
 
     Element* findElement(const Node* target) const;
+    void markDirty(Element* element);
     void markRemoved(Element* element, std::size_t index);
     void compactElement(Element* element);
     void compact();
@@ -72,11 +73,15 @@ private:
     std::vector<std::unique_ptr<Element>> _elements;  // in order of arrival
     std::unordered_map<const Node*, Element*> _byTarget;
     std::unordered_set<const Node*> _pausedTargets;
+    std::vector<Element*> _dirtyElements;  // each once, while its dirty flag is set
+    std::vector<Element*> _compacting;
     std::vector<Action*> _graveyardActions;
     std::vector<Node*> _graveyardTargets;
+    std::vector<Action*> _releasingActions;
+    std::vector<Node*> _releasingTargets;
+    bool _releasing = false;
     std::size_t _totalRunning = 0;
     bool _inUpdate = false;
-    bool _needsCompact = false;
 };
 
 }  // namespace engine

@@ -307,7 +307,7 @@ Vec2 ParticleSystem::getParticlePosition(const Particle& p) const {
     return p.pos;
 }
 
-void ParticleSystem::addParticle() {
+void ParticleSystem::addParticle(const Vec2& birth) {
     Particle p;
     p.timeToLive = std::max(0.f, _s.life + _s.lifeVar * random11());
     const float ttl = p.timeToLive;
@@ -335,7 +335,7 @@ void ParticleSystem::addParticle() {
     const float endSpin = _s.endSpin + _s.endSpinVar * random11();
     p.deltaRotation = perSecond(endSpin - p.rotation);
 
-    p.startPos = birthPoint();
+    p.startPos = birth;
 
     const float angle = toRadians(_s.angle + _s.angleVar * random11());
     if (_s.mode == Mode::GRAVITY) {
@@ -395,8 +395,15 @@ void ParticleSystem::update(float dt) {
         if (_s.emissionRate > 0.f && !isFull()) {
             const float interval = 1.f / _s.emissionRate;
             _emitCounter += dt;
+            // Every particle of this frame is born at the same point.
+            bool placed = false;
+            Vec2 birth;
             while (!isFull() && _emitCounter >= interval) {
-                addParticle();
+                if (!placed) {
+                    birth = birthPoint();
+                    placed = true;
+                }
+                addParticle(birth);
                 _emitCounter -= interval;
             }
         }
