@@ -279,10 +279,12 @@ TEST_F(PlayTest, AMoveDraggedInTheWindowIsShownAsTheBoardHoldsIt) {
                 case Phase::Resolving:
                     // Half a second at rest: nothing of the move is still on its way.
                     restFrames = atRest(*scene) ? restFrames + 1 : 0;
-                    waiting = std::string(scene->busy ? "busy " : "") + (scene->playReady ? "" : "not ready ") +
-                              (scene->introductionLayer ? "introduction " : "");
+                    waiting.clear();
+                    if (scene->busy) waiting += "busy ";
+                    if (!scene->playReady) waiting += "not ready ";
+                    if (scene->introductionLayer) waiting += "introduction ";
                     for (const char* key : {"WaitReadyForClear", GameScene::kWaitClearingKey, GameScene::kWaitElementsActionKey})
-                        if (scene->isScheduled(key)) waiting += std::string(key) + " ";
+                        if (scene->isScheduled(key)) waiting.append(key).append(" ");
                     if (restFrames < 30) return true;
                     picture.assign(std::size_t(mapping.outW) * std::size_t(mapping.outH) * 4, 0);
                     if (SDL_RenderReadPixels(window.renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, picture.data(),

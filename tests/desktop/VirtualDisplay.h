@@ -50,7 +50,8 @@ public:
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
             const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
             if (std::filesystem::exists(socket) || std::filesystem::exists(lock)) continue;
-            _display = ":" + std::to_string(n);
+            _display = ":";
+            _display += std::to_string(n);
             _pid = spawn({"timeout", "300", "Xvfb", _display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
             // Wait (at most ten seconds) for the server's socket.
             for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i) usleep(50 * 1000);
