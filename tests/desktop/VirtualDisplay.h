@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -50,8 +51,9 @@ public:
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
             const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
             if (std::filesystem::exists(socket) || std::filesystem::exists(lock)) continue;
-            _display = ":";
-            _display += std::to_string(n);
+            char name[16];
+            std::snprintf(name, sizeof name, ":%d", n);
+            _display = std::string(name);
             _pid = spawn({"timeout", "300", "Xvfb", _display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
             // Wait (at most ten seconds) for the server's socket.
             for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i) usleep(50 * 1000);
