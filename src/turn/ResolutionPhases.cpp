@@ -2,11 +2,30 @@
 // phase that changes the board starts the next cycle (clearOver) and ends the
 // step, so the board settles again before the later phases look at it.
 #include "board/GameScene.h"
+#include "element/GameElement.h"
 #include "engine/scene/Node.h"
+
+namespace {
+
+// In bonus time every special on the board goes off, and the pieces that fall
+// in after it may line up again. Were those lines to make specials too, each
+// round of explosions could feed the next without end (on boards of few
+// colours it regularly does), so in bonus time they clear as plain lines: the
+// specials that go off are the ones on the board when bonus time began and the
+// ones the bonus shots make, and bonus time comes to an end.
+void dropCascadeSpecials(std::unordered_map<int, GameElement*>& newSpecials) {
+    for (const auto& entry : newSpecials) entry.second->removeFromParent();
+    newSpecials.clear();
+}
+
+}  // namespace
 
 void GameScene::resolveMove() {
     // New matches: the clear's own chain comes back here.
-    if (clearCheck(-1, -1)) return;
+    if (clearCheck(-1, -1)) {
+        if (levelEnded) dropCascadeSpecials(newSpecials);
+        return;
+    }
     applyLayerEffects();
     if (crawlSnails()) return;
 

@@ -87,5 +87,22 @@ TEST_F(TurnTest, BonusTimeWithMoreMovesThanPickableFish) {
     EXPECT_EQ(pieceAt(0, 2).status, FishStatus::Iced);
 }
 
+TEST_F(TurnTest, LinesThatFallIntoPlaceInBonusTimeMakeNoSpecials) {
+    // The row line clears the bottom row; the outer columns drop one cell and
+    // line four reds up in the middle row. In bonus time they clear as a plain
+    // line, so no new special keeps bonus time going.
+    ASSERT_NE(start({"R B P R", "G R R Y", "R1 . . G"}, {{"Target", ""}, {"Step", "0"}}), nullptr);
+    std::vector<engine::RefPtr<GameElement>> reds{piece(2, 0), piece(1, 1), piece(1, 2), piece(2, 3)};
+    ASSERT_TRUE(resolve());
+    EXPECT_EQ(scene->levelOutcome, GameScene::LevelOutcome::Passed);
+    const auto played = sounds();
+    EXPECT_EQ(count(played, "v_bonustime"), 1);
+    EXPECT_EQ(count(played, "clear_hv"), 1);
+    for (const char* created : {"create_hv", "create_bomb", "create_magic"}) EXPECT_EQ(count(played, created), 0) << created;
+    for (const auto& red : reds) EXPECT_EQ(red->getParent(), nullptr);
+    for (const auto& cell : scene->blocks)
+        if (cell.element != nullptr) EXPECT_EQ(cell.element->getElementStatus(), 0) << "cell " << cell.index;
+}
+
 }  // namespace
 }  // namespace turn_test
