@@ -5,8 +5,9 @@
 // Each MAP is written to OUT_DIR/<file name of MAP>.bin: the map's bytes, zero-padded to whole 16-byte
 // blocks, encrypted in place with the resource cipher of the build. The game decrypts the file and reads
 // the text up to its first zero byte, so a map that itself holds a zero byte is refused. Output files are
-// replaced atomically (written beside the target, then renamed).
+// replaced atomically (written beside the target, flushed, then renamed).
 
+#include "engine/platform/FileUtils.h"
 #include "services/CommonUtilsPrivate.h"
 
 #include <cstdio>
@@ -28,28 +29,6 @@ bool readFile(const fs::path& path, std::string& out) {
     return !in.bad();
 }
 
-bool writeFileAtomically(const fs::path& path, const std::string& data) {
-    fs::path temp = path;
-    temp += ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return false;
-        }
-        out.write(data.data(), static_cast<std::streamsize>(data.size()));
-        if (!out) {
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
-}
-
 // Returns an error text, empty on success.
 std::string compileOne(const fs::path& input, const fs::path& outDir) {
     std::string data;
@@ -67,7 +46,8 @@ std::string compileOne(const fs::path& input, const fs::path& outDir) {
     }
     fs::path output = outDir / input.filename();
     output += ".bin";
-    if (!writeFileAtomically(output, VeskoLibrary::CommonUtilsPrivate::encryptBinFileContents(data))) {
+    const std::string bytes = VeskoLibrary::CommonUtilsPrivate::encryptBinFileContents(data);
+    if (!engine::FileUtils::getInstance()->writeStringToFile(bytes, fs::absolute(output).string())) {
         return "cannot write " + output.string();
     }
     return {};
