@@ -889,12 +889,24 @@ void Renderer::drawTexture(const TextureQuad& q, const AffineTransform& t) {
             if (dv == 0 && du >= 0 && du < int32_t(kOne) / 2 && !maskRow) {
                 // Magnified along the row: a sample depends only on u to 1/256
                 // of a texel, so runs of pixels share one and are filled as one
-                // colour.
+                // colour. A frame one or two texels wide whose texels agree along
+                // each of the two rows read gives one colour for the whole span
+                // (the stretched middle of a nine-slice picture).
+                int32_t stepU = du;
+                const bool narrow = u1 - u0 <= 1;
+                if (narrow) {
+                    const int iv = v >> 16;
+                    const uint8_t* rowA = texels + std::size_t(std::clamp(iv, v0, v1)) * std::size_t(tw) * 4;
+                    const uint8_t* rowB = texels + std::size_t(std::clamp(iv + 1, v0, v1)) * std::size_t(tw) * 4;
+                    if (std::memcmp(rowA + std::size_t(u0) * 4, rowA + std::size_t(u1) * 4, 4) == 0 &&
+                        std::memcmp(rowB + std::size_t(u0) * 4, rowB + std::size_t(u1) * 4, 4) == 0)
+                        stepU = 0;
+                }
                 for (int left = x1 - x0; left > 0;) {
                     int run = left;
-                    if (du > 0) {
+                    if (stepU > 0) {
                         const int64_t boundary = (int64_t(u >> 8) + 1) << 8;
-                        run = int(std::min<int64_t>(left, (boundary - int64_t(u) + du - 1) / du));
+                        run = int(std::min<int64_t>(left, (boundary - int64_t(u) + stepU - 1) / stepU));
                     }
                     const uint32_t sp = sample(u, v);
                     const uint32_t sa = sp >> 24;
@@ -904,7 +916,7 @@ void Renderer::drawTexture(const TextureQuad& q, const AffineTransform& t) {
                         overRowColour(dst, sp, run);
                     }
                     dst += std::size_t(run) * 4;
-                    u += du * run;
+                    u += stepU * run;
                     left -= run;
                 }
                 return;

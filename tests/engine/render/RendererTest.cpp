@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -195,6 +196,73 @@ TEST_F(RenderTest, ScaledSpriteSamplesBetweenTexels) {
     EXPECT_GT(middle.r, 100);
     EXPECT_LT(middle.r, 200);
     EXPECT_LT(at(3, 0).r, middle.r);
+}
+
+// Source over destination by the definition, for straight colours.
+Color4B overReference(const Color4B& s, const Color4B& d) {
+    auto ch = [&](uint8_t sc, uint8_t dc) { return int(std::lround(sc * s.a / 255.0 + dc * (255 - s.a) / 255.0)); };
+    return Color4B(uint8_t(ch(s.r, d.r)), uint8_t(ch(s.g, d.g)), uint8_t(ch(s.b, d.b)), 255);
+}
+
+TEST_F(RenderTest, SeeThroughTexelsAndColoursBlendOverEveryPixel) {
+    // Rows of texels with every kind of alpha, wider than a few pixels so that
+    // whole groups and the pixels left over are drawn, over a gradient.
+    std::vector<std::vector<Color4B>> rows(3);
+    const uint8_t alphas[] = {0, 255, 1, 64, 128, 200, 254, 255, 255, 255, 255, 0, 0, 0, 0, 90, 17};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 17; ++x)
+            rows[std::size_t(y)].push_back(Color4B(uint8_t(x * 15), uint8_t(255 - y * 60), uint8_t(x * 7 + y * 40),
+                                                  alphas[(x + y * 5) % 17]));
+    auto* back = LayerGradient::create(Color4B(250, 10, 60, 255), Color4B(5, 240, 120, 255), Vec2(1, 0));
+    back->changeWidthAndHeight(17, 6);
+    root->addChild(back);
+    auto* sprite = Sprite::createWithTexture(textureOf(rows));
+    sprite->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    sprite->setPosition(0, 3);
+    root->addChild(sprite);
+    const Color4B veil(40, 80, 255, 100);
+    root->addChild(LayerColor::create(veil, 17, 2));  // over the gradient alone
+
+    draw(17, 6);
+    Canvas plain(17, 6);
+    plain.clear(kBlack);
+    sprite->setVisible(false);
+    Renderer(plain).render(back);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 17; ++x) {
+            const Color4B under = plain.pixel(x, y);
+            const Color4B want = overReference(rows[std::size_t(y)][std::size_t(x)], under);
+            const Color4B got = canvas.pixel(x, y);
+            EXPECT_NEAR(got.r, want.r, 1) << x << "," << y;
+            EXPECT_NEAR(got.g, want.g, 1) << x << "," << y;
+            EXPECT_NEAR(got.b, want.b, 1) << x << "," << y;
+        }
+    for (int x = 0; x < 17; ++x) {
+        const Color4B want = overReference(veil, plain.pixel(x, 5));
+        EXPECT_NEAR(canvas.pixel(x, 5).r, want.r, 1) << x;
+        EXPECT_NEAR(canvas.pixel(x, 5).b, want.b, 1) << x;
+    }
+}
+
+TEST_F(RenderTest, StretchedMiddleOfANarrowFrameIsOneColourOrARamp) {
+    const Color4B teal(0, 128, 128, 200);
+    for (const bool equal : {true, false}) {
+        root->removeAllChildren();
+        auto* sprite = Sprite::createWithTexture(textureOf({{teal, equal ? teal : kWhite}}));
+        sprite->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+        sprite->setScale(50.f, 1.f);  // 100 pixels from 2 texels
+        root->addChild(sprite);
+        draw(100, 1);
+        const Color4B first = at(0, 0);
+        EXPECT_NEAR(first.g, 100, 1);  // teal at 200 / 255 over black
+        if (equal) {
+            for (int x = 0; x < 100; ++x) EXPECT_EQ(at(x, 0), first) << x;
+        } else {
+            EXPECT_EQ(at(99, 0).r, 255);
+            for (int x = 1; x < 100; ++x) EXPECT_GE(at(x, 0).r, at(x - 1, 0).r) << x;
+            EXPECT_GT(at(60, 0).r, at(40, 0).r);
+        }
+    }
 }
 
 TEST_F(RenderTest, ClippingNodeShowsChildrenOnlyInsideTheStencil) {
