@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ServicesTestSupport.h"
+#include "support/SavedFileSettings.h"
 #include "engine/platform/FileUtils.h"
 #include "services/CommonUtils.h"
 #include "services/CommonUtilsPrivate.h"
@@ -150,14 +151,13 @@ TEST(Cipher, FilesThatCannotBeReadGiveEmpty) {
 
 TEST(Cipher, FilesAreFoundThroughTheContentSearch) {
     TempDir dir;
+    testsupport::SavedFileSettings savedFiles;
     engine::FileUtils* files = engine::FileUtils::getInstance();
-    const std::string savedRoot = files->getContentRoot();
     files->setContentRoot(dir.root());
     std::string level = zeroPadded("<map width=\"9\" height=\"9\"/>");
     CommonUtilsPrivate::aesEncrypt(reinterpret_cast<unsigned char*>(level.data()), static_cast<int>(level.size()));
     writeFile(dir.path("level_1.tmx.bin"), level);
     EXPECT_EQ(CommonUtils::getBinFileContents("level_1.tmx.bin"), "<map width=\"9\" height=\"9\"/>");
-    files->setContentRoot(savedRoot);
 }
 
 TEST(Cipher, EncryptedFileBytesAreThePaddedTextEncryptedAndReadBack) {

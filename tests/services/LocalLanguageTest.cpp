@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ServicesTestSupport.h"
+#include "support/SavedFileSettings.h"
 #include "engine/base/MissingContent.h"
 #include "engine/platform/FileUtils.h"
 #include "services/LocalLanguage.h"
@@ -36,7 +37,6 @@ protected:
             saved[i] = value ? std::optional<std::string>(value) : std::nullopt;
             unsetenv(kVariables[i]);
         }
-        savedRoot = engine::FileUtils::getInstance()->getContentRoot();
         writeFile(content.path("localized/en/string.plist"),
                   stringTable("<key>LoadFailed</key><string>Loading failed</string>"
                               "<key>CourseContinue</key><string>Tap to continue</string>"));
@@ -47,7 +47,6 @@ protected:
     }
     void TearDown() override {
         LocalLanguagePrivate::destroyInstance();
-        engine::FileUtils::getInstance()->setContentRoot(savedRoot);
         for (std::size_t i = 0; i < std::size(kVariables); ++i) {
             if (saved[i]) setenv(kVariables[i], saved[i]->c_str(), 1); else unsetenv(kVariables[i]);
         }
@@ -59,8 +58,8 @@ protected:
 
     static constexpr const char* kVariables[] = {"PEBBLIX_LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
     std::optional<std::string> saved[4];
-    std::string savedRoot;
     TempDir content;
+    testsupport::SavedFileSettings savedFiles;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/platform/FileUtils.h"
+#include "support/SavedFileSettings.h"
 #include "support/TempDir.h"
 
 using engine::FileUtils;
@@ -22,22 +23,15 @@ class FileUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fu = FileUtils::getInstance();
-        oldRoot = fu->getContentRoot();
-        oldPaths = fu->getSearchPaths();
         fu->setContentRoot(content.path());
         fu->setSearchPaths({});
         fu->setWritablePath(writable.path());
     }
-    void TearDown() override {
-        fu->setContentRoot(oldRoot);
-        fu->setSearchPaths(oldPaths);
-        fu->setWritablePath("");
-    }
+    void TearDown() override { fu->setWritablePath(""); }
 
     FileUtils* fu = nullptr;
     TempDir content, writable;
-    std::string oldRoot;
-    std::vector<std::string> oldPaths;
+    testsupport::SavedFileSettings saved;
 };
 
 TEST_F(FileUtilsTest, SearchOrderDecidesWhichFileIsFound) {

@@ -5,6 +5,7 @@
 #include "engine/base/Ref.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/tiled/TMXTiledMap.h"
+#include "support/SavedFileSettings.h"
 #include "support/TempDir.h"
 
 using engine::FileUtils;
@@ -46,16 +47,12 @@ class TMXTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fu = FileUtils::getInstance();
-        oldRoot = fu->getContentRoot();
-        oldPaths = fu->getSearchPaths();
         fu->setContentRoot(content.path());
         fu->setSearchPaths({"data"});
         fu->setWritablePath(content.path("writable"));
     }
     void TearDown() override {
         engine::AutoreleasePool::getInstance().clear();
-        fu->setContentRoot(oldRoot);
-        fu->setSearchPaths(oldPaths);
         fu->setWritablePath("");
     }
 
@@ -66,8 +63,8 @@ protected:
 
     FileUtils* fu = nullptr;
     TempDir content;
-    std::string oldRoot, error;
-    std::vector<std::string> oldPaths;
+    testsupport::SavedFileSettings saved;
+    std::string error;
 };
 
 TEST_F(TMXTest, LoadsALevelMapAsTiledWritesIt) {

@@ -19,6 +19,7 @@
 #include "player/CourseUtils.h"
 #include "services/InfoUtils.h"
 #include "services/InfoUtilsPrivate.h"
+#include "support/SavedFileSettings.h"
 #include "support/TempDir.h"
 
 using engine::Director;
@@ -35,7 +36,6 @@ protected:
     void SetUp() override {
         engine::FileUtils::getInstance()->setWritablePath(dir.path());
         // An empty content root: no string table, so texts show their keys.
-        savedContentRoot = engine::FileUtils::getInstance()->getContentRoot();
         engine::FileUtils::getInstance()->setContentRoot(dir.root());
         VeskoLibrary::LocalLanguagePrivate::destroyInstance();
         VeskoLibrary::InfoUtilsPrivate::destroyInstance();
@@ -50,16 +50,11 @@ protected:
         Director::getInstance()->reset();
         VeskoLibrary::InfoUtilsPrivate::destroyInstance();
         engine::FileUtils::getInstance()->setWritablePath("");
-        engine::FileUtils::getInstance()->setContentRoot(savedContentRoot);
         VeskoLibrary::LocalLanguagePrivate::destroyInstance();
         engine::SpriteFrameCache::getInstance()->removeSpriteFrames();
     }
 
-    std::string savedContentRoot;
-
-    std::string storeText() const {
-        return dir.read("VeskoGameCourse.plist");
-    }
+    std::string storeText() const { return dir.read("VeskoGameCourse.plist"); }
 
     static Node* background(Node* box) { return box->getChildByName(CourseUtils::kBackgroundName); }
     static float worldDirectionX(const Node* node) {
@@ -70,6 +65,7 @@ protected:
     }
 
     testsupport::TempDir dir{"pebblix-course"};
+    testsupport::SavedFileSettings savedFiles;
     engine::Scene* scene = nullptr;
 };
 
