@@ -36,6 +36,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     element->entries.push_back({action, false, _inUpdate});
     if (_inUpdate) markDirty(element);
     ++element->running;
+    ++target->_runningActions;
     ++_totalRunning;
     action->startWithTarget(target);
 }
@@ -45,6 +46,7 @@ void ActionManager::markRemoved(Element* element, std::size_t index) {
     if (entry.removed) return;
     entry.removed = true;
     --element->running;
+    --element->target->_runningActions;
     --_totalRunning;
     markDirty(element);
     entry.action->stop();

@@ -20,6 +20,7 @@ namespace {
 constexpr float kPi = 3.14159265358979323846f;
 // Elapsed times are compared with the tolerance of the action system.
 constexpr float kTimeEpsilon = 1e-5f;
+constexpr int kFirstParticleBlock = 8;
 
 float toRadians(float degrees) { return degrees * kPi / 180.f; }
 
@@ -123,7 +124,7 @@ bool ParticleSystem::initWithTotalParticles(int count) {
     if (!Node::init()) return false;
     _s.totalParticles = std::max(0, count);
     _particles.clear();
-    _particles.reserve(static_cast<std::size_t>(_s.totalParticles));
+    reserveParticles();
     _active = true;
     _elapsed = 0.f;
     _emitCounter = 0.f;
@@ -246,12 +247,18 @@ void ParticleSystem::initWithListData(const ListData& data) {
     _s = data.settings;
     _blendFunc = data.blendFunc;
     _particles.clear();
-    _particles.reserve(static_cast<std::size_t>(_s.totalParticles));
+    reserveParticles();
     _active = true;
     _elapsed = 0.f;
     _emitCounter = 0.f;
     scheduleUpdate();
     if (!data.textureFile.empty()) setTexture(TextureCache::getInstance()->addImage(data.textureFile));
+}
+
+void ParticleSystem::reserveParticles() {
+    // Short bursts keep only a handful of particles alive; a small first block
+    // stays in the allocator's fast path, and the list grows when it must.
+    _particles.reserve(static_cast<std::size_t>(std::min(_s.totalParticles, kFirstParticleBlock)));
 }
 
 void ParticleSystem::setTotalParticles(int count) {

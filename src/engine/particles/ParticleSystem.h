@@ -214,6 +214,7 @@ protected:
 
 private:
     float random11();  // uniform in [-1, 1]
+    void reserveParticles();
     void addParticle(const Vec2& birth);
     void updateParticle(Particle& p, float dt);
     Vec2 birthPoint() const;

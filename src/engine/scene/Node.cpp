@@ -410,7 +410,7 @@ void Node::stopAllActionsByTag(int tag) { actionManager()->removeAllActionsByTag
 
 Action* Node::getActionByTag(int tag) const { return actionManager()->getActionByTag(tag, this); }
 
-std::size_t Node::getNumberOfRunningActions() const { return actionManager()->getNumberOfRunningActionsInTarget(this); }
+std::size_t Node::getNumberOfRunningActions() const { return _runningActions; }
 
 // ---- scheduled jobs -----------------------------------------------------------
 

@@ -17,6 +17,7 @@
 namespace engine {
 
 class Action;
+class ActionManager;
 class Renderer;
 class Scene;
 
@@ -213,6 +214,11 @@ protected:
 
     bool _running = false;
     bool _transitionFinished = false;
+
+private:
+    friend class ActionManager;
+    // Kept by the action manager, which the game asks every frame.
+    std::size_t _runningActions = 0;
 };
 
 }  // namespace engine
