@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "NetTestSupport.h"
 #include "engine/network/HttpClient.h"
 #include "engine/scene/Director.h"
+#include "support/TempDir.h"
 
 using engine::HttpClient;
 using engine::HttpRequest;
@@ -223,18 +223,12 @@ TEST_F(HttpClientTest, OtherSchemesAreRefused) {
 class SelfSignedTlsServer {
 public:
     SelfSignedTlsServer() {
-        char pattern[] = "/tmp/pebblix-tls-XXXXXX";
-        if (!mkdtemp(pattern)) return;
-        _dir = pattern;
-        const std::string cert = _dir + "/cert.pem", key = _dir + "/key.pem";
+        const std::string cert = _dir.path("cert.pem"), key = _dir.path("key.pem");
         const std::string makeCert = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
                                      " -addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert +
                                      " >/dev/null 2>&1";
         if (std::system(makeCert.c_str()) != 0) return;
-        const std::string script = _dir + "/serve.py";
-        std::FILE* f = std::fopen(script.c_str(), "w");
-        if (!f) return;
-        std::fputs(R"PY(import http.server, ssl, sys
+        const std::string script = _dir.write("serve.py", R"PY(import http.server, ssl, sys
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         self.send_response(200)
@@ -250,20 +244,18 @@ server.socket = context.wrap_socket(server.socket, server_side=True)
 server.timeout = 15
 print(server.server_address[1], flush=True)
 server.handle_request()
-)PY", f);
-        std::fclose(f);
+)PY");
         _pipe = popen(("exec python3 " + script + " " + cert + " " + key + " 2>/dev/null").c_str(), "r");
         if (_pipe && std::fscanf(_pipe, "%d", &_port) != 1) _port = 0;
     }
     ~SelfSignedTlsServer() {
         if (_pipe) pclose(_pipe);  // waits for the server, which stops after one connection
-        if (!_dir.empty()) std::filesystem::remove_all(_dir);
     }
     bool ok() const { return _port > 0; }
     std::string url() const { return "https://127.0.0.1:" + std::to_string(_port) + "/pebblix/status.do"; }
 
 private:
-    std::string _dir;
+    testsupport::TempDir _dir{"pebblix-tls"};
     std::FILE* _pipe = nullptr;
     int _port = 0;
 };
