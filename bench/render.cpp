@@ -112,8 +112,7 @@ void drawFrames(benchmark::State& state, Scene* scene) {
     renderer.setThreads(int(state.range(0)));
     renderer.render(scene);  // textures prepared once, as in a running game
     for (auto _ : state) {
-        renderer.clear(Color4B::BLACK);
-        renderer.render(scene);
+        renderer.clearAndRender(scene, Color4B::BLACK);
         benchmark::DoNotOptimize(canvas.data());
         benchmark::ClobberMemory();
     }

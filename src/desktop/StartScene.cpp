@@ -138,11 +138,19 @@ Scene* createDemoScene() {
 
 void drawFrame(Renderer& renderer) {
     Director* director = Director::getInstance();
-    renderer.clear(Color4B::BLACK);
     renderer.setWorldToTarget(Renderer::fitWorld(Rect(director->getVisibleOrigin(), director->getVisibleSize()),
                                                  renderer.getTarget().width(), renderer.getTarget().height()));
-    if (Scene* outgoing = director->getOutgoingScene()) renderer.render(outgoing);
-    if (Scene* running = director->getRunningScene()) renderer.render(running);
+    Scene* outgoing = director->getOutgoingScene();
+    Scene* running = director->getRunningScene();
+    if (outgoing) {
+        renderer.clear(Color4B::BLACK);
+        renderer.render(outgoing);
+        if (running) renderer.render(running);
+    } else if (running) {
+        renderer.clearAndRender(running, Color4B::BLACK);
+    } else {
+        renderer.clear(Color4B::BLACK);
+    }
 }
 
 }  // namespace desktop

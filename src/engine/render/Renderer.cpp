@@ -279,30 +279,75 @@ int Renderer::threadsFor() const {
     return int(std::clamp(hardware, 1u, 4u));
 }
 
-void Renderer::clear(const Color4B& color) {
-    const PremultipliedColor c(color);
-    const uint32_t packed = uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
+void Renderer::fillRows(int y0, int y1, uint32_t packed) {
     const int w = _target.width();
+    y0 = std::max(0, y0);
+    y1 = std::min(_target.height(), y1);
+    if (y0 >= y1) return;
+    uint8_t* first = _target.row(y0);
+    for (int x = 0; x < w; ++x) std::memcpy(first + std::size_t(x) * 4, &packed, 4);
+    for (int y = y0 + 1; y < y1; ++y) std::memcpy(_target.row(y), first, std::size_t(w) * 4);
+}
+
+namespace {
+
+uint32_t packedOf(const Color4B& color) {
+    const PremultipliedColor c(color);
+    return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
+}
+
+}  // namespace
+
+void Renderer::clear(const Color4B& color) {
+    const uint32_t packed = packedOf(color);
     const int h = _target.height();
-    auto fillRows = [&](int y0, int y1) {
-        if (y0 >= y1) return;
-        uint8_t* first = _target.row(y0);
-        for (int x = 0; x < w; ++x) std::memcpy(first + std::size_t(x) * 4, &packed, 4);
-        for (int y = y0 + 1; y < y1; ++y) std::memcpy(_target.row(y), first, std::size_t(w) * 4);
-    };
     const int threads = _owner ? 1 : threadsFor();
     if (threads <= 1) {
-        fillRows(0, h);
+        fillRows(0, h, packed);
         return;
     }
     std::vector<std::thread> helpers;
     for (int band = 1; band < threads; ++band)
-        helpers.emplace_back(fillRows, int(std::int64_t(h) * band / threads), int(std::int64_t(h) * (band + 1) / threads));
-    fillRows(0, int(std::int64_t(h) / threads));
+        helpers.emplace_back([this, h, band, threads, packed] {
+            fillRows(int(std::int64_t(h) * band / threads), int(std::int64_t(h) * (band + 1) / threads), packed);
+        });
+    fillRows(0, int(std::int64_t(h) / threads), packed);
     for (std::thread& t : helpers) t.join();
 }
 
-void Renderer::render(Node* root) {
+void Renderer::settleClear(bool coveredOpaquely) {
+    if (!_clearPending) return;
+    _clearPending = false;
+    if (!coveredOpaquely) fillRows(_bandY0, _bandY1, _clearPacked);
+}
+
+bool Renderer::coversOpaquely(const TextureQuad& q, const AffineTransform& t) {
+    if (_stencilOut || !_maskStack.empty() || (q.clip && q.clipCount > 0) || q.alphaOnly) return false;
+    if (q.color != Color4B::WHITE) return false;
+    const BlendKind kind = classify(q.blend);
+    if (kind != BlendKind::Normal && kind != BlendKind::Replace) return false;
+    const PreparedTexture* tex = prepare(q.texture);
+    if (!tex || !tex->opaque) return false;
+    // Something of the texture is shown (every texel of it is opaque).
+    const Rect& S = q.shown;
+    if (S.size.width < 1.f || S.size.height < 1.f || q.frame.size.width < 1.f || q.frame.size.height < 1.f) return false;
+    if (q.frame.origin.x < 0.f || q.frame.origin.y < 0.f || q.frame.getMaxX() > float(tex->width) + 1e-3f ||
+        q.frame.getMaxY() > float(tex->height) + 1e-3f)
+        return false;
+    // An upright rectangle over the whole band.
+    if (t.b != 0.f || t.c != 0.f) return false;
+    const Vec2 a = t.apply(Vec2(q.quad.getMinX(), q.quad.getMinY()));
+    const Vec2 b = t.apply(Vec2(q.quad.getMaxX(), q.quad.getMaxY()));
+    const int y0 = std::max(0, _bandY0), y1 = std::min(_target.height(), _bandY1);
+    return std::min(a.x, b.x) <= 0.f && std::max(a.x, b.x) >= float(_target.width()) && std::min(a.y, b.y) <= float(y0) &&
+           std::max(a.y, b.y) >= float(y1);
+}
+
+void Renderer::render(Node* root) { renderTree(root, nullptr); }
+
+void Renderer::clearAndRender(Node* root, const Color4B& color) { renderTree(root, &color); }
+
+void Renderer::renderTree(Node* root, const Color4B* clearColor) {
     // Textures nobody but this renderer holds any more are dropped.
     if (!_owner) {
         for (auto it = _textures.begin(); it != _textures.end();) {
@@ -313,15 +358,22 @@ void Renderer::render(Node* root) {
         }
     }
     const int threads = threadsFor();
+    const uint32_t clearPacked = clearColor ? packedOf(*clearColor) : 0u;
     if (threads <= 1 || _owner) {
+        _clearPending = clearColor != nullptr;
+        _clearPacked = clearPacked;
         visit(root, _worldToTarget);
+        settleClear(false);
         return;
     }
     std::vector<Op> ops;
     _ops = &ops;
     visit(root, _worldToTarget);
     _ops = nullptr;
-    if (ops.empty()) return;
+    if (ops.empty()) {
+        if (clearColor) clear(*clearColor);
+        return;
+    }
 
     while (int(_workers.size()) < threads) {
         _workers.push_back(std::make_unique<Renderer>(_target));
@@ -339,7 +391,10 @@ void Renderer::render(Node* root) {
         for (int stripe = next++; stripe < stripes; stripe = next++) {
             band._bandY0 = stripe * kStripe;
             band._bandY1 = std::min(h, band._bandY0 + kStripe);
+            band._clearPending = clearColor != nullptr;
+            band._clearPacked = clearPacked;
             for (const Op& op : ops) op(band);
+            band.settleClear(false);
         }
     };
     std::vector<std::thread> helpers;
@@ -394,6 +449,7 @@ void Renderer::visitClipping(Node* node, const AffineTransform& t) {
 }
 
 void Renderer::beginStencil(float threshold) {
+    settleClear(false);
     const int w = _target.width();
     const int h = _target.height();
     std::unique_ptr<Mask> mask;
@@ -577,6 +633,7 @@ void Renderer::fillPolygon(const Vec2* points, int count, const AffineTransform&
         _ops->push_back([copy, t, color, blend](Renderer& r) { r.fillPolygon(copy.data(), int(copy.size()), t, color, blend); });
         return;
     }
+    settleClear(false);
     if (!_stencilOut && color.a == 0 && classify(blend) != BlendKind::Replace) return;
     std::vector<Vec2> pts(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) pts[std::size_t(i)] = t.apply(points[i]);
@@ -610,6 +667,7 @@ void Renderer::fillLinearGradient(const Rect& r, const AffineTransform& t, const
         });
         return;
     }
+    settleClear(false);
     const Vec2 corners[4] = {{r.getMinX(), r.getMinY()}, {r.getMaxX(), r.getMinY()}, {r.getMaxX(), r.getMaxY()},
                              {r.getMinX(), r.getMaxY()}};
     Vec2 pts[4];
@@ -645,6 +703,7 @@ void Renderer::fillSoftDot(const Vec2& centre, float radius, const AffineTransfo
         _ops->push_back([=](Renderer& r) { r.fillSoftDot(centre, radius, t, color, blend); });
         return;
     }
+    settleClear(false);
     if (radius <= 0.f || (!_stencilOut && color.a == 0)) return;
     const Vec2 c = t.apply(centre);
     const float scale = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
@@ -704,6 +763,7 @@ void Renderer::drawTexture(const TextureQuad& q, const AffineTransform& t) {
         });
         return;
     }
+    if (_clearPending) settleClear(coversOpaquely(q, t));
     if (q.quad.size.width == 0.f || q.quad.size.height == 0.f) return;
     if (!_stencilOut && q.color.a == 0) return;
     const PreparedTexture* tex = prepare(q.texture);

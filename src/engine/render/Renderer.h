@@ -60,6 +60,10 @@ public:
     // Fills the whole target with a straight colour, rows shared among the
     // drawing threads.
     void clear(const Color4B& color);
+    // clear(color) then render(root), the same picture; the fill is left out
+    // when the first thing drawn is an opaque picture over the whole target
+    // (a full-screen background), which saves a pass over every pixel.
+    void clearAndRender(Node* root, const Color4B& color);
     // Draws `node` and its subtree; `parentToTarget` maps its parent's space.
     void visit(Node* node, const AffineTransform& parentToTarget);
 
@@ -145,6 +149,12 @@ private:
     template <class Shade>
     void rasterise(const Vec2* targetPoints, int count, const BlendFunc& blend, bool opaqueHint, Shade&& shade);
     void clipBounds(int* x0, int* y0, int* x1, int* y1) const;
+    void renderTree(Node* root, const Color4B* clearColor);
+    // A clear waiting for the first drawing: dropped when that drawing covers
+    // the band with opaque pixels, done first otherwise.
+    void settleClear(bool coveredOpaquely);
+    bool coversOpaquely(const TextureQuad& quad, const AffineTransform& nodeToTarget);
+    void fillRows(int y0, int y1, uint32_t packed);
 
     Canvas& _target;
     AffineTransform _worldToTarget;
@@ -158,6 +168,9 @@ private:
     std::unique_ptr<SystemFont> _systemFont;
     std::unique_ptr<Mask> _stencilMask;  // being drawn, between beginStencil and endStencil
     bool _drawingStencil = false;  // the tree being walked is a stencil
+
+    bool _clearPending = false;
+    uint32_t _clearPacked = 0;
 
     int _threads = 0;
     std::vector<Op>* _ops = nullptr;     // while collecting: where drawing goes

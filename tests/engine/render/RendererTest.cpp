@@ -513,6 +513,38 @@ TEST_F(RenderTest, BandsOnSeveralThreadsDrawTheSamePictureAsOne) {
     EXPECT_NE(std::count(one.begin(), one.end(), one[0]), long(one.size()));
 }
 
+TEST_F(RenderTest, ClearAndRenderDrawsWhatClearThenRenderDraws) {
+    // A full-screen opaque picture first (the clear may be left out), a
+    // picture over part of the target (the clear must show around it), and a
+    // see-through one over the whole target (the clear shows through it).
+    const std::vector<std::vector<Color4B>> opaque{{kRed, kGreen}, {kBlue, kWhite}};
+    const std::vector<std::vector<Color4B>> seeThrough{{Color4B(255, 255, 0, 128), Color4B(0, 255, 255, 255)}};
+    struct Case {
+        const std::vector<std::vector<Color4B>>* rows;
+        float scale;
+    };
+    for (const Case& c : {Case{&opaque, 150.f}, Case{&opaque, 60.f}, Case{&seeThrough, 150.f}}) {
+        for (int threads : {1, 4}) {
+            root->removeAllChildren();
+            auto* sprite = Sprite::createWithTexture(textureOf(*c.rows));
+            sprite->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+            sprite->setScale(c.scale);
+            root->addChild(sprite);
+            root->addChild(LayerColor::create(Color4B(0, 0, 0, 90), 100, 100));
+            Canvas expected(256, 300), got(256, 300);
+            expected.clear(kWhite);
+            got.clear(kWhite);
+            Renderer a(expected), b(got);
+            a.setThreads(threads);
+            b.setThreads(threads);
+            a.clear(Color4B(20, 40, 60, 255));
+            a.render(root);
+            b.clearAndRender(root, Color4B(20, 40, 60, 255));
+            EXPECT_EQ(expected.straightPixels(), got.straightPixels()) << "scale " << c.scale << ", threads " << threads;
+        }
+    }
+}
+
 TEST_F(RenderTest, RenderTextureSavesAPngThatReadsBack) {
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("render_picture_" + std::to_string(getpid()) + ".png")).string();
