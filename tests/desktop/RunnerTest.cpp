@@ -72,8 +72,18 @@ TEST_F(RunnerTest, WithoutADisplayItSaysSoAndWritesTheScreenshotWhereItTells) {
     EXPECT_TRUE(fs::exists(expected));
 }
 
+TEST_F(RunnerTest, ASwapOffTheBoardIsRefusedWithoutAPicture) {
+    std::string err;
+    const fs::path shot = folder / "off.png";
+    EXPECT_EQ(run("--level 1 --screenshot '" + shot.string() + "' --swap 40 0 40 1", &err), 1);
+    EXPECT_NE(err.find("--swap needs cells of the"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(shot));
+}
+
 TEST_F(RunnerTest, BadArgumentsAreRefused) {
-    for (const char* arguments : {"--level 0", "--level x", "--frames", "--bogus", "--screenshot ''"}) {
+    for (const char* arguments : {"--level 0", "--level x", "--frames", "--bogus", "--screenshot ''", "--seed x",
+                                  "--screenshot s.png --swap 0 0 0 2", "--screenshot s.png --swap 0 0 1",
+                                  "--swap 0 0 0 1"}) {
         std::string err;
         EXPECT_EQ(run(arguments, &err), 2) << arguments;
         EXPECT_NE(err.find("usage"), std::string::npos) << arguments;
