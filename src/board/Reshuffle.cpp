@@ -131,9 +131,8 @@ void GameScene::blockRefresh(bool announce) {
 }
 
 void GameScene::refreshImpossible() {
-    // No kind can be laid out for a move: the level is lost.
-    AssistantUtils::showMsg(VeskoLibrary::LocalLanguage::localizedString("CannotRefreshOver"), 3.f, [this] {
-        VeskoAudioEngine::getInstance()->playEffect("fail", 1.f);
-        showOver();
-    });
+    // No kind can be laid out for a move: the level is lost, with no revive
+    // offer (the loss plays "fail" and opens the level's start window).
+    AssistantUtils::showMsg(VeskoLibrary::LocalLanguage::localizedString("CannotRefreshOver"), 3.f,
+                            [this] { gameOver(); });
 }
