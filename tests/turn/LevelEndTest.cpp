@@ -100,8 +100,11 @@ TEST_F(TurnTest, LinesThatFallIntoPlaceInBonusTimeMakeNoSpecials) {
     EXPECT_EQ(count(played, "clear_hv"), 1);
     for (const char* created : {"create_hv", "create_bomb", "create_magic"}) EXPECT_EQ(count(played, created), 0) << created;
     for (const auto& red : reds) EXPECT_EQ(red->getParent(), nullptr);
-    for (const auto& cell : scene->blocks)
-        if (cell.element != nullptr) EXPECT_EQ(cell.element->getElementStatus(), 0) << "cell " << cell.index;
+    for (const auto& cell : scene->blocks) {
+        if (cell.element != nullptr) {
+            EXPECT_EQ(cell.element->getElementStatus(), 0) << "cell " << cell.index;
+        }
+    }
 }
 
 }  // namespace
