@@ -39,9 +39,9 @@ SdlAudioBackend::SdlAudioBackend() {
     want.samples = 1024;
     want.callback = &SdlAudioBackend::callback;
     want.userdata = this;
-    _device = SDL_OpenAudioDevice(nullptr, 0, &want, &_spec, 0);
+    _device = SDL_OpenAudioDevice(nullptr, 0, &want, &_deviceFormat, 0);
     if (!_device) return;
-    _mixBuffer.resize(std::size_t(_spec.samples) * std::size_t(_spec.channels) * 2);
+    _mixBuffer.resize(std::size_t(_deviceFormat.samples) * std::size_t(_deviceFormat.channels) * 2);
     SDL_PauseAudioDevice(_device, 0);
 }
 
@@ -67,13 +67,13 @@ std::shared_ptr<const SdlAudioBackend::Samples> SdlAudioBackend::load(const std:
     if (auto it = _sounds.find(file); it != _sounds.end()) return it->second;
     std::shared_ptr<const Samples> result;
     const std::string path = soundFileFor(file);
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec fileFormat{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!path.empty() && SDL_LoadWAV(path.c_str(), &spec, &buffer, &length)) {
+    if (!path.empty() && SDL_LoadWAV(path.c_str(), &fileFormat, &buffer, &length)) {
         SDL_AudioCVT cvt;
-        if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, _spec.format, _spec.channels,
-                              _spec.freq) >= 0) {
+        if (SDL_BuildAudioCVT(&cvt, fileFormat.format, fileFormat.channels, fileFormat.freq,
+                              _deviceFormat.format, _deviceFormat.channels, _deviceFormat.freq) >= 0) {
             std::vector<Uint8> work(std::size_t(length) * std::size_t(std::max(1, cvt.len_mult)));
             std::memcpy(work.data(), buffer, length);
             cvt.buf = work.data();

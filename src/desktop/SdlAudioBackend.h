@@ -70,7 +70,7 @@ private:
     void mix(int16_t* out, int samples);
 
     SDL_AudioDeviceID _device = 0;
-    SDL_AudioSpec _spec{};
+    SDL_AudioSpec _deviceFormat{};
     bool _subsystem = false;
     std::map<std::string, std::shared_ptr<const Samples>> _sounds;  // by sound name
     // Guarded by the device lock.
