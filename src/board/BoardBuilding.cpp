@@ -151,7 +151,11 @@ void GameScene::buildCell(int index, const std::vector<Entry>& entries) {
 void GameScene::buildBigObstacles(const std::vector<std::vector<int>>& bigObstacles) {
     for (const std::vector<int>& cells : bigObstacles) {
         if (cells.size() != 4) continue;
-        GameElement* big = newElement(FireStack, 0, blocks[cells[0]].position - engine::Vec2(60.f, 60.f));
+        // The big piece stands over the middle of its 2 x 2 cells. (Its first
+        // listed cell is the top-left one; its centre less (60, 60) would be the
+        // block's left edge, which drew the piece half outside its cells.)
+        const engine::Vec2 middle = (blocks[cells[0]].position + blocks[cells[3]].position) * 0.5f;
+        GameElement* big = newElement(FireStack, 0, middle);
         if (big == nullptr) continue;
         fireStacks[big] = cells;
         for (int part = 0; part < 4; ++part) {

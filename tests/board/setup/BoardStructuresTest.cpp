@@ -55,7 +55,7 @@ TEST(BoardStructures, TwoByTwoObstaclesFillTheirFourCells) {
         EXPECT_EQ(cells, (std::vector<int>{3, 4, 0, 1})) << name;
         EXPECT_EQ(big->getElementType(), FireStack);
         EXPECT_EQ(big->getElementStatus(), 0);
-        EXPECT_EQ(big->getPosition(), engine::Vec2(0.f, 120.f));  // centre of cell 3 less (60, 60)
+        EXPECT_EQ(big->getPosition(), engine::Vec2(120.f, 120.f));  // the middle of cells 3, 4, 0 and 1
         EXPECT_EQ(big->getParent(), scene->boardLayer);
         EXPECT_EQ(big->getLocalZOrder(), 2);
         for (int part = 0; part < 4; ++part) {
