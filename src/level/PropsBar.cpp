@@ -13,6 +13,7 @@ namespace {
 constexpr float kButtonWidth = 180.f;
 constexpr float kButtonHeight = 220.f;
 constexpr float kNameFontSize = 48.f;
+constexpr float kNameWidth = 200.f;
 // The collector row under the board needs the room on a screen that is not tall.
 constexpr float kCollectorDrop = 30.f;
 constexpr int kBarOrder = 10;
@@ -41,6 +42,11 @@ void GameScene::createPropsBar(float top) {
 
         engine::Label* name = engine::Label::createWithBMFont("word5.fnt", PropsInfo::getName(type));
         name->setBMFontSize(kNameFontSize);
+        // A long name shrinks to the width of its place on the bar rather than
+        // running into its neighbours.
+        name->setDimensions(kNameWidth, kNameFontSize * 1.25f);
+        name->setAlignment(engine::TextHAlignment::CENTER, engine::TextVAlignment::BOTTOM);
+        name->setOverflow(engine::Label::Overflow::SHRINK);
         name->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_BOTTOM);
         name->setPosition(kButtonWidth / 2, 0.f);
         button->addChild(name);
