@@ -25,8 +25,8 @@
 #include "board/match/MatchFixture.h"
 #include "board/setup/BoardTestUtil.h"
 #include "element/GameElement.h"
-#include "engine/audio/AudioBackend.h"
 #include "engine/audio/HeadlessAudioBackend.h"
+#include "support/GameAudio.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/Seams.h"
 #include "engine/scene/Director.h"
@@ -41,19 +41,12 @@ inline constexpr const char* kColours = "FishRed,FishGreen,FishBlue,FishYellow,F
 class TurnTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto backend = std::make_unique<engine::HeadlessAudioBackend>();
-        audio = backend.get();
-        previousAudio = engine::AudioBackend::setCurrent(std::move(backend));
-        // A second of processor time between any two readings: no one-by-one
-        // effect is held back.
-        engine::seams::setProcessorClock([this] { return clockMicros += 1000000; });
-        VeskoAudioEngine::getInstance()->setEffectsEnable(true);
-        VeskoAudioEngine::getInstance()->stopAllEffects();
+        gameAudio = std::make_unique<testsupport::GameAudio>();
+        audio = gameAudio->backend();
     }
     void TearDown() override {
         sandbox.reset();
-        engine::seams::setProcessorClock({});
-        engine::AudioBackend::setCurrent(std::move(previousAudio));
+        gameAudio.reset();
     }
 
     // Builds the board with the given map properties (over "Target" FishRed:10,
@@ -174,8 +167,7 @@ protected:
     std::unique_ptr<board_test::Sandbox> sandbox;
     GameScene* scene = nullptr;
     engine::HeadlessAudioBackend* audio = nullptr;
-    std::unique_ptr<engine::AudioBackend> previousAudio;
-    std::int64_t clockMicros = 0;
+    std::unique_ptr<testsupport::GameAudio> gameAudio;
 };
 
 }  // namespace turn_test

@@ -75,6 +75,20 @@ inline __m128i over4(__m128i s, __m128i d) {
 }
 #endif
 
+// One premultiplied source pixel over the destination pixel.
+inline void overPixel(uint8_t* dst, const uint8_t* src) {
+    uint32_t s;
+    std::memcpy(&s, src, 4);
+    const uint32_t sa = s >> 24;
+    if (sa == 0) return;
+    if (sa != 255) {
+        uint32_t d;
+        std::memcpy(&d, dst, 4);
+        s = over(s, d);
+    }
+    std::memcpy(dst, &s, 4);
+}
+
 // Premultiplied source pixels over the destination row: opaque texels are
 // copied, transparent ones leave the target alone, the rest are blended.
 inline void overRow(uint8_t* dst, const uint8_t* src, int n) {
@@ -96,16 +110,7 @@ inline void overRow(uint8_t* dst, const uint8_t* src, int n) {
     }
 #endif
     for (; i < n; ++i) {
-        uint32_t s;
-        std::memcpy(&s, src + i * 4, 4);
-        const uint32_t sa = s >> 24;
-        if (sa == 0) continue;
-        if (sa != 255) {
-            uint32_t d;
-            std::memcpy(&d, dst + i * 4, 4);
-            s = over(s, d);
-        }
-        std::memcpy(dst + i * 4, &s, 4);
+        overPixel(dst + i * 4, src + i * 4);
     }
 }
 
@@ -139,16 +144,7 @@ void blendRow(uint8_t* dst, const uint8_t* src, int n, const uint8_t* mask) {
             if constexpr (Masked) {
                 if (!mask[i]) continue;
             }
-            uint32_t s;
-            std::memcpy(&s, src + i * 4, 4);
-            const uint32_t sa = s >> 24;
-            if (sa == 0) continue;
-            if (sa != 255) {
-                uint32_t d;
-                std::memcpy(&d, dst + i * 4, 4);
-                s = over(s, d);
-            }
-            std::memcpy(dst + i * 4, &s, 4);
+            overPixel(dst + i * 4, src + i * 4);
         }
         return;
     }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "board/setup/BoardTestUtil.h"
-#include "engine/audio/AudioBackend.h"
 #include "engine/audio/HeadlessAudioBackend.h"
+#include "support/GameAudio.h"
 #include "engine/platform/Seams.h"
 #include "engine/scene/Director.h"
 #include "services/audio/VeskoAudioEngine.h"
@@ -23,20 +23,13 @@ namespace board_test {
 class HitsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto backend = std::make_unique<engine::HeadlessAudioBackend>();
-        audio = backend.get();
-        previousAudio = engine::AudioBackend::setCurrent(std::move(backend));
-        // A second of processor time between any two readings: no one-by-one
-        // effect is ever held back, so every sound the game asks for is heard.
-        engine::seams::setProcessorClock([this] { return clockMicros += 1000000; });
-        VeskoAudioEngine::getInstance()->setEffectsEnable(true);
-        VeskoAudioEngine::getInstance()->stopAllEffects();
+        gameAudio = std::make_unique<testsupport::GameAudio>();
+        audio = gameAudio->backend();
     }
     void TearDown() override {
         TearDownScene();
         sandbox.reset();
-        engine::seams::setProcessorClock({});
-        engine::AudioBackend::setCurrent(std::move(previousAudio));
+        gameAudio.reset();
     }
 
     void TearDownScene() {
@@ -133,8 +126,7 @@ protected:
     GameScene* scene = nullptr;
     engine::RefPtr<GameScene> held;
     engine::HeadlessAudioBackend* audio = nullptr;
-    std::unique_ptr<engine::AudioBackend> previousAudio;
-    std::int64_t clockMicros = 0;
+    std::unique_ptr<testsupport::GameAudio> gameAudio;
 };
 
 inline LevelMap levelMap(std::vector<std::string> grid, const std::string& target = "FishRed:10",

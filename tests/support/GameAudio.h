@@ -1,0 +1,34 @@
+// Sound as the game tests want it: a fresh headless backend whose record a
+// test can read, effects switched on, and a processor clock that moves a whole
+// second between any two readings, so no one-by-one effect is ever held back
+// and every sound the game asks for is heard. Everything is put back when the
+// object goes.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/platform/Seams.h"
+#include "services/audio/VeskoAudioEngine.h"
+#include "support/HeadlessAudio.h"
+
+namespace testsupport {
+
+class GameAudio {
+public:
+    GameAudio() {
+        engine::seams::setProcessorClock([this] { return _clockMicros += 1000000; });
+        VeskoAudioEngine::getInstance()->setEffectsEnable(true);
+        VeskoAudioEngine::getInstance()->stopAllEffects();
+    }
+    ~GameAudio() { engine::seams::setProcessorClock({}); }
+    GameAudio(const GameAudio&) = delete;
+    GameAudio& operator=(const GameAudio&) = delete;
+
+    engine::HeadlessAudioBackend* backend() const { return _headless.backend(); }
+
+private:
+    HeadlessAudio _headless;
+    std::int64_t _clockMicros = 0;
+};
+
+}  // namespace testsupport
