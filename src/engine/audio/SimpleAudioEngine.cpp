@@ -11,9 +11,15 @@ SimpleAudioEngine* SimpleAudioEngine::getInstance() {
     return &instance;
 }
 
-void SimpleAudioEngine::checkFile(const std::string& file) const {
-    if (!FileUtils::getInstance()->isFileExist(file))
-        MissingContent::getInstance().record(MissingContent::Kind::Sound, file);
+void SimpleAudioEngine::checkFile(const std::string& file) {
+    FileUtils* files = FileUtils::getInstance();
+    const std::string full = files->fullPathForFilename(file);
+    if (!full.empty() && _found.count(full) != 0) return;
+    if (!full.empty() && files->isFileExist(full)) {
+        _found.insert(full);
+        return;
+    }
+    MissingContent::getInstance().record(MissingContent::Kind::Sound, file);
 }
 
 void SimpleAudioEngine::preloadBackgroundMusic(const std::string& file) {

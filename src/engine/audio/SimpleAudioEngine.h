@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 
 namespace engine {
 
@@ -43,7 +44,11 @@ public:
 
 private:
     SimpleAudioEngine() = default;
-    void checkFile(const std::string& file) const;
+    void checkFile(const std::string& file);
+
+    // Full paths of sound files already found; a file is looked for on disk
+    // until it has been found once.
+    std::unordered_set<std::string> _found;
 };
 
 }  // namespace engine

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <unordered_map>
 #include <new>
-
-#include <sys/stat.h>
-#include <time.h>
 
 #include "engine/base/MissingContent.h"
 #include "engine/nodes/ContentFiles.h"
@@ -48,49 +45,6 @@ bool blendFactor(int gl, BlendFunc::Factor& out) {
 }
 
 float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
-
-// What the file system says about a file, enough to tell that it has changed:
-// a write changes the modification time or the size, a replacement the inode.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    bool operator==(const FileStamp& o) const {
-        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
-               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-               changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-bool stampOf(const std::string& path, FileStamp& out) {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    out.device = st.st_dev;
-    out.inode = st.st_ino;
-    out.size = st.st_size;
-    out.modified = st.st_mtim;
-    out.changed = st.st_ctim;
-    return true;
-}
-
-// File times advance in steps of the kernel's clock tick, so a file written
-// twice within a tick may keep its stamp. A stamp is trusted alone only once
-// the file was seen unchanged well after its last write.
-constexpr time_t kSettleSeconds = 2;
-
-bool settledAt(const FileStamp& stamp, const timespec& seen) {
-    const timespec& last = stamp.changed.tv_sec > stamp.modified.tv_sec ? stamp.changed : stamp.modified;
-    return seen.tv_sec - last.tv_sec > kSettleSeconds;
-}
-
-timespec wallTime() {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return now;
-}
 
 }  // namespace
 
@@ -213,35 +167,25 @@ ParticleSystem::ListData ParticleSystem::decode(const ValueMap& dict, const std:
     return data;
 }
 
-std::shared_ptr<const ParticleSystem::ListData> ParticleSystem::loadList(const std::string& path) {
-    // Decoded lists by full path, kept with the text they came from and the
-    // file's stamp when it was read.
-    struct Cached {
-        FileStamp stamp;
-        bool settled = false;
-        std::string text;
-        std::shared_ptr<const ListData> data;  // null for a text that is no particle list
-    };
-    static std::map<std::string, Cached> cache;
-
-    FileStamp stamp;
-    if (!stampOf(path, stamp)) return nullptr;
-    auto it = cache.find(path);
-    if (it != cache.end() && it->second.stamp == stamp && it->second.settled) return it->second.data;
-
-    FileUtils* files = FileUtils::getInstance();
-    std::string text = files->getStringFromFile(path);
-    const timespec seen = wallTime();
-    if (it == cache.end() || it->second.text != text) {
-        const ValueMap dict = files->getValueMapFromData(text);
-        std::shared_ptr<const ListData> data;
-        if (!dict.empty()) data = std::make_shared<const ListData>(decode(dict, contentDirectoryOf(path)));
-        it = cache.insert_or_assign(path, Cached{stamp, false, std::move(text), std::move(data)}).first;
-    }
-    it->second.stamp = stamp;
-    it->second.settled = settledAt(stamp, seen);
-    return it->second.data;
+// Decoded lists by full path. Only lists that could be read are kept, so a
+// missing or broken file is looked at again each time.
+ParticleSystem::ListCache& ParticleSystem::listCache() {
+    static ListCache cache;
+    return cache;
 }
+
+std::shared_ptr<const ParticleSystem::ListData> ParticleSystem::loadList(const std::string& path) {
+    ListCache& cache = listCache();
+    if (auto it = cache.find(path); it != cache.end()) return it->second;
+    FileUtils* files = FileUtils::getInstance();
+    const ValueMap dict = files->getValueMapFromData(files->getStringFromFile(path));
+    if (dict.empty()) return nullptr;
+    auto data = std::make_shared<const ListData>(decode(dict, contentDirectoryOf(path)));
+    cache.emplace(path, data);
+    return data;
+}
+
+void ParticleSystem::purgeCachedLists() { listCache().clear(); }
 
 void ParticleSystem::initWithListData(const ListData& data) {
     _s = data.settings;

@@ -35,6 +35,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/Value.h"
@@ -84,6 +85,8 @@ public:
     // rate is set (the default rate is 0).
     static ParticleSystem* createWithTotalParticles(int count);
     static ParticleSystem* create(const std::string& plistFile);
+    // Forgets the particle lists read so far, so that changed files are read again.
+    static void purgeCachedLists();
     ~ParticleSystem() override;
 
     bool initWithTotalParticles(int count);
@@ -256,9 +259,12 @@ private:
     };
 
     static ListData decode(const ValueMap& dictionary, const std::string& folder);
-    // The decoded list at a full path, parsed once and again only when the
-    // file changes; null when it cannot be read or is not a particle list.
+    // The decoded list at a full path, parsed once and then served from memory
+    // until purgeCachedLists(); null when it cannot be read or is not a
+    // particle list.
     static std::shared_ptr<const ListData> loadList(const std::string& fullPath);
+    using ListCache = std::unordered_map<std::string, std::shared_ptr<const ListData>>;
+    static ListCache& listCache();
     void initWithListData(const ListData& data);
 
     Settings _s;

@@ -103,6 +103,7 @@ protected:
     void TearDown() override {
         Director::getInstance()->reset();
         engine::TextureCache::getInstance()->removeAllTextures();
+        ParticleSystem::purgeCachedLists();
         engine::FileUtils::getInstance()->setSearchPaths(savedPaths);
         std::filesystem::remove_all(dir);
     }
@@ -299,9 +300,9 @@ TEST_F(ParticleSystemTest, AMissingListGivesAnEmptySystemThatNeverEmits) {
     EXPECT_FALSE(MissingContent::getInstance().contains(MissingContent::Kind::ParticleFile, "sparks_p.plist"));
 }
 
-TEST_F(ParticleSystemTest, AListThatChangesIsReadAgain) {
-    // Systems read from one list share its decoded contents; every change of the
-    // file shows in the next system, even a rewrite of the same length at once.
+TEST_F(ParticleSystemTest, AListIsReadOnceUntilThePurge) {
+    // Systems read from one list share its decoded contents; a change of the file
+    // shows in the first system made after the cache is purged.
     const auto withMaximum = [](const char* count) {
         std::string text = kSparks;
         const std::string from = "<key>maxParticles</key><real>20</real>";
@@ -312,12 +313,15 @@ TEST_F(ParticleSystemTest, AListThatChangesIsReadAgain) {
     EXPECT_EQ(ParticleSystem::create("sparks_p.plist")->getTotalParticles(), 20);
 
     write("particle/sparks_p.plist", withMaximum("30"));
+    EXPECT_EQ(ParticleSystem::create("sparks_p.plist")->getTotalParticles(), 20) << "served from memory";
+    ParticleSystem::purgeCachedLists();
     ParticleSystem* rewritten = ParticleSystem::create("sparks_p.plist");
     EXPECT_EQ(rewritten->getTotalParticles(), 30);
     EXPECT_FLOAT_EQ(rewritten->getEmissionRate(), 120.f);
     ASSERT_NE(rewritten->getTexture(), nullptr);
 
     write("particle/sparks_p.plist", "<plist><dict><key>maxParticles");
+    ParticleSystem::purgeCachedLists();
     EXPECT_FALSE(ParticleSystem::create("sparks_p.plist")->isActive());
     EXPECT_TRUE(MissingContent::getInstance().contains(MissingContent::Kind::ParticleFile, "sparks_p.plist"));
 
@@ -327,7 +331,8 @@ TEST_F(ParticleSystemTest, AListThatChangesIsReadAgain) {
     EXPECT_EQ(repaired->getTotalParticles(), 40);
 
     std::filesystem::remove(dir / "particle/sparks_p.plist");
-    EXPECT_FALSE(ParticleSystem::create("sparks_p.plist")->isActive()) << "a list that is gone is not served from memory";
+    ParticleSystem::purgeCachedLists();
+    EXPECT_FALSE(ParticleSystem::create("sparks_p.plist")->isActive()) << "a list that is gone is not found once purged";
 }
 
 }  // namespace
