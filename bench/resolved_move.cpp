@@ -5,7 +5,9 @@
 // BM_ResolvedMoveFish: a 9 x 9 board of four colours. BM_ResolvedMoveObstacles:
 // the same with creatures, sea grass, a snail trail, a door and a belt, which
 // act in every move's obstacle turn. The bot's search for a move is not timed.
-// A level that runs out of moves is built again, untimed.
+// A level that runs out of moves is built again, untimed. The processor clock
+// follows the frames, as in the simulator's headless play, so the sounds that
+// are held back by time are those a player would hear held back.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -16,6 +18,7 @@
 #include "board/GameScene.h"
 #include "element/GameElement.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/platform/Seams.h"
 #include "engine/scene/Director.h"
 
 namespace {
@@ -78,6 +81,18 @@ const std::vector<std::string> kObstacleBoard = {
     "* * * * * * * * *",
 };
 
+// The processor clock of headless play: a frame's time per frame.
+struct FrameClock {
+    FrameClock() {
+        engine::seams::setProcessorClock([] {
+            return static_cast<int64_t>(engine::Director::getInstance()->getTotalFrames() * 1000000 / 60);
+        });
+    }
+    ~FrameClock() { engine::seams::setProcessorClock({}); }
+    FrameClock(const FrameClock&) = delete;
+    FrameClock& operator=(const FrameClock&) = delete;
+};
+
 class Level {
 public:
     explicit Level(const std::vector<std::string>& grid) : _grid(grid) {}
@@ -112,6 +127,7 @@ private:
 
 void runMoves(benchmark::State& state, const std::vector<std::string>& grid) {
     Level level(grid);
+    const FrameClock clock;
     GameScene* scene = level.start();
     if (scene == nullptr) {
         state.SkipWithError("the level did not start");
