@@ -6,6 +6,10 @@
 // after it has stopped; one action object runs on one target at a time.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "engine/base/Ref.h"
 
 namespace engine {
@@ -61,5 +65,17 @@ protected:
 // Elapsed times are compared with this tolerance, so that 30 frames of 1/60 s
 // complete a 0.5 s action although the float sum falls a hair short.
 inline constexpr double kActionTimeEpsilon = 1e-5;
+
+// The byte an opacity or colour channel gets for a value: rounded half away
+// from zero, then clamped to 0..255 (what std::lround and a clamp give). Values
+// in [0, 256) take the short way without the library call.
+inline uint8_t roundToByte(float v) {
+    if (v >= 0.f && v < 256.f) {
+        int i = static_cast<int>(v);  // truncates; v - i is exact here
+        if (v - static_cast<float>(i) >= 0.5f) ++i;
+        return static_cast<uint8_t>(i > 255 ? 255 : i);
+    }
+    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
 
 }  // namespace engine

@@ -28,8 +28,8 @@ void RemoveSelf::update(float) {
     if (_target) _target->removeFromParentAndCleanup(true);
 }
 
-bool CallFunc::init(const std::function<void()>& function) {
-    _function = function;
+bool CallFunc::init(std::function<void()> function) {
+    _function = std::move(function);
     return true;
 }
 
@@ -37,8 +37,8 @@ void CallFunc::update(float) {
     if (_function) _function();
 }
 
-bool CallFuncN::init(const std::function<void(Node*)>& function) {
-    _function = function;
+bool CallFuncN::init(std::function<void(Node*)> function) {
+    _function = std::move(function);
     return true;
 }
 

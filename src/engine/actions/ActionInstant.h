@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include "engine/actions/Action.h"
 
@@ -48,8 +49,8 @@ public:
 
 class CallFunc : public ActionInstant {
 public:
-    static CallFunc* create(const std::function<void()>& function) { return createWithInit<CallFunc>(function); }
-    bool init(const std::function<void()>& function);
+    static CallFunc* create(std::function<void()> function) { return createWithInit<CallFunc>(std::move(function)); }
+    bool init(std::function<void()> function);
     CallFunc* clone() const override { return create(_function); }
     void update(float t) override;
 
@@ -60,10 +61,10 @@ private:
 // Calls the function with the node the action runs on.
 class CallFuncN : public ActionInstant {
 public:
-    static CallFuncN* create(const std::function<void(Node*)>& function) {
-        return createWithInit<CallFuncN>(function);
+    static CallFuncN* create(std::function<void(Node*)> function) {
+        return createWithInit<CallFuncN>(std::move(function));
     }
-    bool init(const std::function<void(Node*)>& function);
+    bool init(std::function<void(Node*)> function);
     CallFuncN* clone() const override { return create(_function); }
     void update(float t) override;
 

@@ -18,26 +18,10 @@ double timeAt(float t, float duration) {
 
 bool reached(double time, double point) { return time + kActionTimeEpsilon >= point; }
 
-std::vector<FiniteTimeAction*> retainAll(const std::vector<FiniteTimeAction*>& actions) {
-    std::vector<FiniteTimeAction*> kept;
-    kept.reserve(actions.size());
-    for (FiniteTimeAction* action : actions) {
-        if (!action) continue;
-        action->retain();
-        kept.push_back(action);
-    }
-    return kept;
-}
-
-void releaseAll(std::vector<FiniteTimeAction*>& actions) {
-    for (FiniteTimeAction* action : actions) action->release();
-    actions.clear();
-}
-
 uint8_t lerpByte(uint8_t from, uint8_t to, float t) {
     if (t >= 1.f) return to;
     const float v = static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * t;
-    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    return roundToByte(v);
 }
 
 }  // namespace
@@ -63,35 +47,52 @@ void ActionInterval::step(float dt) {
     update(t);
 }
 
-// ---- Sequence -----------------------------------------------------------------
+// ---- ActionParts ----------------------------------------------------------------
 
-Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
-    return createWithInit<Sequence>(actions);
+ActionParts::~ActionParts() {
+    for (Part& part : *this) part.action->release();
 }
 
-Sequence::~Sequence() { releaseAll(_actions); }
+void ActionParts::assign(std::span<FiniteTimeAction* const> actions) {
+    for (Part& part : *this) part.action->release();
+    _size = 0;
+    _heap.reset();
+    _data = _inline;
+    if (actions.size() > kInline) {
+        _heap = std::make_unique<Part[]>(actions.size());
+        _data = _heap.get();
+    }
+    for (FiniteTimeAction* action : actions) {
+        if (!action) continue;
+        action->retain();
+        _data[_size++] = Part{action, 0.0, false};
+    }
+}
 
-bool Sequence::init(const std::vector<FiniteTimeAction*>& actions) {
-    _actions = retainAll(actions);
+// ---- Sequence -----------------------------------------------------------------
+
+bool Sequence::init(std::span<FiniteTimeAction* const> actions) {
+    _parts.assign(actions);
     double total = 0.0;
-    _starts.clear();
-    for (FiniteTimeAction* action : _actions) {
-        _starts.push_back(total);
-        total += action->getDuration();
+    for (ActionParts::Part& part : _parts) {
+        part.start = total;
+        total += part.action->getDuration();
     }
     return initWithDuration(static_cast<float>(total));
 }
 
 Sequence* Sequence::clone() const {
     std::vector<FiniteTimeAction*> copies;
-    for (FiniteTimeAction* action : _actions) copies.push_back(action->clone());
+    copies.reserve(_parts.size());
+    for (const ActionParts::Part& part : _parts) copies.push_back(part.action->clone());
     return create(copies);
 }
 
 Sequence* Sequence::reverse() const {
     std::vector<FiniteTimeAction*> reversed;
-    for (auto it = _actions.rbegin(); it != _actions.rend(); ++it) {
-        FiniteTimeAction* r = (*it)->reverse();
+    reversed.reserve(_parts.size());
+    for (std::size_t i = _parts.size(); i-- > 0;) {
+        FiniteTimeAction* r = _parts[i].action->reverse();
         if (!r) return nullptr;
         reversed.push_back(r);
     }
@@ -105,7 +106,7 @@ void Sequence::startWithTarget(Node* target) {
 }
 
 void Sequence::stop() {
-    if (_currentStarted && _current < _actions.size()) _actions[_current]->stop();
+    if (_currentStarted && _current < _parts.size()) _parts[_current].action->stop();
     _currentStarted = false;
     ActionInterval::stop();
 }
@@ -113,15 +114,15 @@ void Sequence::stop() {
 void Sequence::update(float t) {
     if (!_target) return;
     const double time = timeAt(t, _duration);
-    while (_current < _actions.size()) {
-        FiniteTimeAction* action = _actions[_current];
-        const double start = _starts[_current];
+    while (_current < _parts.size()) {
+        const ActionParts::Part& part = _parts[_current];
+        FiniteTimeAction* action = part.action;
         const double duration = action->getDuration();
         if (!_currentStarted) {
             action->startWithTarget(_target);
             _currentStarted = true;
         }
-        if (reached(time, start + duration)) {
+        if (reached(time, part.start + duration)) {
             action->update(1.f);
             if (!_target) return;  // stopped from inside the part
             action->stop();
@@ -129,35 +130,32 @@ void Sequence::update(float t) {
             ++_current;
             continue;
         }
-        action->update(duration > 0.0 ? static_cast<float>((time - start) / duration) : 1.f);
+        action->update(duration > 0.0 ? static_cast<float>((time - part.start) / duration) : 1.f);
         break;
     }
 }
 
 // ---- Spawn --------------------------------------------------------------------
 
-Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) { return createWithInit<Spawn>(actions); }
-
-Spawn::~Spawn() { releaseAll(_actions); }
-
-bool Spawn::init(const std::vector<FiniteTimeAction*>& actions) {
-    _actions = retainAll(actions);
+bool Spawn::init(std::span<FiniteTimeAction* const> actions) {
+    _parts.assign(actions);
     float longest = 0.f;
-    for (FiniteTimeAction* action : _actions) longest = std::max(longest, action->getDuration());
-    _finished.assign(_actions.size(), 0);
+    for (const ActionParts::Part& part : _parts) longest = std::max(longest, part.action->getDuration());
     return initWithDuration(longest);
 }
 
 Spawn* Spawn::clone() const {
     std::vector<FiniteTimeAction*> copies;
-    for (FiniteTimeAction* action : _actions) copies.push_back(action->clone());
+    copies.reserve(_parts.size());
+    for (const ActionParts::Part& part : _parts) copies.push_back(part.action->clone());
     return create(copies);
 }
 
 Spawn* Spawn::reverse() const {
     std::vector<FiniteTimeAction*> reversed;
-    for (FiniteTimeAction* action : _actions) {
-        FiniteTimeAction* r = action->reverse();
+    reversed.reserve(_parts.size());
+    for (const ActionParts::Part& part : _parts) {
+        FiniteTimeAction* r = part.action->reverse();
         if (!r) return nullptr;
         reversed.push_back(r);
     }
@@ -166,27 +164,28 @@ Spawn* Spawn::reverse() const {
 
 void Spawn::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    std::fill(_finished.begin(), _finished.end(), 0);
-    for (FiniteTimeAction* action : _actions) action->startWithTarget(target);
+    for (ActionParts::Part& part : _parts) part.finished = false;
+    for (ActionParts::Part& part : _parts) part.action->startWithTarget(target);
 }
 
 void Spawn::stop() {
     if (_target)
-        for (std::size_t i = 0; i < _actions.size(); ++i)
-            if (!_finished[i]) _actions[i]->stop();
-    std::fill(_finished.begin(), _finished.end(), 1);
+        for (ActionParts::Part& part : _parts)
+            if (!part.finished) part.action->stop();
+    for (ActionParts::Part& part : _parts) part.finished = true;
     ActionInterval::stop();
 }
 
 void Spawn::update(float t) {
     if (!_target) return;
     const double time = timeAt(t, _duration);
-    for (std::size_t i = 0; i < _actions.size(); ++i) {
-        if (_finished[i]) continue;
-        FiniteTimeAction* action = _actions[i];
+    for (std::size_t i = 0; i < _parts.size(); ++i) {
+        ActionParts::Part& part = _parts[i];
+        if (part.finished) continue;
+        FiniteTimeAction* action = part.action;
         const double duration = action->getDuration();
         if (reached(time, duration)) {
-            _finished[i] = 1;
+            part.finished = true;
             action->update(1.f);
             if (!_target) return;
             action->stop();
@@ -479,7 +478,7 @@ void TintBy::startWithTarget(Node* target) {
 void TintBy::update(float t) {
     if (!_target) return;
     auto channel = [t](int16_t from, int16_t delta) {
-        return static_cast<uint8_t>(std::clamp(std::lround(from + delta * t), 0L, 255L));
+        return roundToByte(from + delta * t);
     };
     _target->setColor(Color3B(channel(_fromR, _dr), channel(_fromG, _dg), channel(_fromB, _db)));
 }

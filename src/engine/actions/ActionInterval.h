@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/actions/Action.h"
@@ -33,24 +35,58 @@ protected:
     double _elapsed = 0.0;
 };
 
+// The retained parts of a Sequence or a Spawn. Up to four are kept inside the
+// composite itself, so that the common short composites allocate nothing more.
+class ActionParts {
+public:
+    struct Part {
+        FiniteTimeAction* action;
+        double start;   // Sequence: the time at which the part begins
+        bool finished;  // Spawn: the part has had its last update
+    };
+
+    ActionParts() = default;
+    ~ActionParts();
+    ActionParts(const ActionParts&) = delete;
+    ActionParts& operator=(const ActionParts&) = delete;
+
+    // Retains the actions (null entries are left out); start and finished are 0.
+    void assign(std::span<FiniteTimeAction* const> actions);
+    std::size_t size() const { return _size; }
+    Part& operator[](std::size_t i) { return _data[i]; }
+    const Part& operator[](std::size_t i) const { return _data[i]; }
+    Part* begin() { return _data; }
+    Part* end() { return _data + _size; }
+    const Part* begin() const { return _data; }
+    const Part* end() const { return _data + _size; }
+
+private:
+    static constexpr std::size_t kInline = 4;
+    Part _inline[kInline] = {};
+    std::unique_ptr<Part[]> _heap;
+    Part* _data = _inline;
+    std::size_t _size = 0;
+};
+
 // Runs its actions one after another. An instant action in the list fires in the
 // frame in which the time of the actions before it has passed.
 class Sequence : public ActionInterval {
 public:
-    static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
+    static Sequence* create(std::span<FiniteTimeAction* const> actions) { return createWithInit<Sequence>(actions); }
+    static Sequence* create(const std::vector<FiniteTimeAction*>& actions) {
+        return create(std::span<FiniteTimeAction* const>(actions));
+    }
     static Sequence* create(std::initializer_list<FiniteTimeAction*> actions) {
-        return create(std::vector<FiniteTimeAction*>(actions));
+        return create(std::span<FiniteTimeAction* const>(actions.begin(), actions.size()));
     }
     template <class... Ts>
     static Sequence* create(FiniteTimeAction* first, Ts*... rest) {
-        return create(std::vector<FiniteTimeAction*>{first, rest...});
+        FiniteTimeAction* const actions[] = {first, rest...};
+        return create(std::span<FiniteTimeAction* const>(actions));
     }
-    static Sequence* createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
-        return create(std::vector<FiniteTimeAction*>{one, two});
-    }
+    static Sequence* createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) { return create(one, two); }
 
-    ~Sequence() override;
-    bool init(const std::vector<FiniteTimeAction*>& actions);
+    bool init(std::span<FiniteTimeAction* const> actions);
     Sequence* clone() const override;
     Sequence* reverse() const override;
     void startWithTarget(Node* target) override;
@@ -58,29 +94,29 @@ public:
     void update(float t) override;
 
 private:
-    std::vector<FiniteTimeAction*> _actions;  // retained
-    std::vector<double> _starts;              // start time of each action
-    std::size_t _current = 0;                 // first action not yet finished
+    ActionParts _parts;
+    std::size_t _current = 0;  // first part not yet finished
     bool _currentStarted = false;
 };
 
 // Runs its actions together; lasts as long as the longest of them.
 class Spawn : public ActionInterval {
 public:
-    static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
+    static Spawn* create(std::span<FiniteTimeAction* const> actions) { return createWithInit<Spawn>(actions); }
+    static Spawn* create(const std::vector<FiniteTimeAction*>& actions) {
+        return create(std::span<FiniteTimeAction* const>(actions));
+    }
     static Spawn* create(std::initializer_list<FiniteTimeAction*> actions) {
-        return create(std::vector<FiniteTimeAction*>(actions));
+        return create(std::span<FiniteTimeAction* const>(actions.begin(), actions.size()));
     }
     template <class... Ts>
     static Spawn* create(FiniteTimeAction* first, Ts*... rest) {
-        return create(std::vector<FiniteTimeAction*>{first, rest...});
+        FiniteTimeAction* const actions[] = {first, rest...};
+        return create(std::span<FiniteTimeAction* const>(actions));
     }
-    static Spawn* createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
-        return create(std::vector<FiniteTimeAction*>{one, two});
-    }
+    static Spawn* createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) { return create(one, two); }
 
-    ~Spawn() override;
-    bool init(const std::vector<FiniteTimeAction*>& actions);
+    bool init(std::span<FiniteTimeAction* const> actions);
     Spawn* clone() const override;
     Spawn* reverse() const override;
     void startWithTarget(Node* target) override;
@@ -88,8 +124,7 @@ public:
     void update(float t) override;
 
 private:
-    std::vector<FiniteTimeAction*> _actions;  // retained
-    std::vector<uint8_t> _finished;
+    ActionParts _parts;
 };
 
 // Runs an action `times` times in a row.

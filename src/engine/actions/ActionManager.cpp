@@ -89,6 +89,9 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) {
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
+    // A target with no running action has nothing to stop here (the node's count
+    // is kept with the entries), which spares the lookup when nodes go away.
+    if (!target || target->_runningActions == 0) return;
     Element* element = findElement(target);
     if (!element) return;
     for (std::size_t i = 0; i < element->entries.size(); ++i) markRemoved(element, i);
@@ -127,7 +130,8 @@ void ActionManager::pauseTarget(Node* target) {
 }
 
 void ActionManager::resumeTarget(Node* target) {
-    _pausedTargets.erase(target);
+    // An element is paused exactly while its target is in the set.
+    if (_pausedTargets.erase(target) == 0) return;
     if (Element* element = findElement(target)) element->paused = false;
 }
 
