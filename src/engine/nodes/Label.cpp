@@ -105,6 +105,9 @@ bool Label::setBMFontFilePath(const std::string& fontFile, const Vec2& imageOffs
 }
 
 void Label::setBMFontSize(float size) {
+    // The layout is always that of the present settings, so an unchanged value
+    // leaves it as it is.
+    if (std::max(0.f, size) == _bmFontSize) return;
     _bmFontSize = std::max(0.f, size);
     updateContent();
 }
@@ -127,6 +130,7 @@ void Label::setSystemFontSize(float size) {
 }
 
 void Label::setString(const std::string& text) {
+    if (text == _text) return;
     _text = text;
     _codePoints = decodeUtf8(text);
     updateContent();
