@@ -58,13 +58,51 @@ void GameScene::computeFall() {
     _portalExits.clear();
     _columnSpawns.assign(static_cast<std::size_t>(mapSize.width), 0);
     readLayerFlags();
+    // A sweep visits only the cells whose outcome may differ from their last
+    // visit: those a change touched since (see touchCell) and those whose last
+    // visit drew from `random`, which draw again on every visit. Any other cell
+    // would again leave everything as it is, without a draw. Portals link
+    // distant cells, so on a board with portals every cell is visited.
+    _fallPending.assign(blocks.size(), 1);
+    _fallEveryCell = !channels.empty();
     bool changed = true;
     while (changed) {
         changed = false;
-        for (int index = static_cast<int>(blocks.size()) - 1; index >= 0; --index)
+        for (int index = static_cast<int>(blocks.size()) - 1; index >= 0; --index) {
+            uint8_t& pending = _fallPending[static_cast<std::size_t>(index)];
+            if (!pending && !_fallEveryCell) continue;
+            pending = 0;
             if (sweepCell(blocks[static_cast<std::size_t>(index)])) changed = true;
+        }
     }
     _layerFlags.clear();
+}
+
+// The cell's piece came or went: every cell whose visit reads this cell is
+// visited again. Those are the cell itself, the cell above it (its piece may
+// fall here), the two diagonally above (they may slide here), and the cells
+// beside the column below it as far as an empty run of that column leads up
+// to it (their look for a supply up that column reaches this cell).
+void GameScene::touchCell(int cell) {
+    const int width = static_cast<int>(mapSize.width);
+    const int height = static_cast<int>(mapSize.height);
+    const int col = cell % width;
+    const auto mark = [this](int index) { _fallPending[static_cast<std::size_t>(index)] = 1; };
+    mark(cell);
+    if (cell / width < height - 1) {
+        const int above = cell + width;
+        mark(above);
+        if (col > 0) mark(above - 1);
+        if (col < width - 1) mark(above + 1);
+    }
+    for (int supplied = cell;;) {
+        if (col > 0) mark(supplied - 1);
+        if (col < width - 1) mark(supplied + 1);
+        supplied -= width;
+        if (supplied < 0) break;
+        const Block& below = blocks[static_cast<std::size_t>(supplied)];
+        if (!below.enabled || below.element != nullptr) break;
+    }
 }
 
 bool GameScene::sweepCell(Block& block) {
@@ -83,6 +121,7 @@ bool GameScene::sweepCell(Block& block) {
         int& spawned = _columnSpawns[static_cast<std::size_t>(block.col)];
         scriptAt(block.index, added).steps.push_back(FallStep{FallStep::Kind::Appear, block.index, spawned * kOneCell});
         ++spawned;
+        touchCell(block.index);
         return true;
     }
 
@@ -110,7 +149,10 @@ bool GameScene::sweepCell(Block& block) {
             if (block.col > 0 && !isNearbyCanForFull(block.index - 1)) candidates[count++] = below - 1;
             if (block.col < width - 1 && !isNearbyCanForFull(block.index + 1)) candidates[count++] = below + 1;
             // The shuffle of two: one draw decides the order.
-            if (count == 2 && randomInt(0, 1) == 1) std::swap(candidates[0], candidates[1]);
+            if (count == 2) {
+                if (randomInt(0, 1) == 1) std::swap(candidates[0], candidates[1]);
+                _fallPending[static_cast<std::size_t>(block.index)] = 1;
+            }
             for (int i = 0; i < count && target < 0; ++i)
                 if (isCanAutoMoveTo(block.index, candidates[i], false)) target = candidates[i];
         }
@@ -122,6 +164,8 @@ bool GameScene::sweepCell(Block& block) {
     _scriptAtCell[static_cast<std::size_t>(block.index)] = -1;
     blocks[static_cast<std::size_t>(target)].element = piece;
     block.element = nullptr;
+    touchCell(target);
+    touchCell(block.index);
     return true;
 }
 

@@ -344,6 +344,7 @@ private:
     bool isPortalExit(const Block& block) const;
     bool noWallBetween(int a, int b) const;
     bool sweepCell(Block& block);
+    void touchCell(int cell);
     // The script of the piece standing in the cell, started when it has none.
     FallScript& scriptAt(int cell, GameElement* piece);
     GameElement* createRefillPiece(const Block& block);
@@ -356,6 +357,9 @@ private:
     std::vector<std::pair<GameElement*, int>> _portalExits;
     std::vector<int> _columnSpawns;
     std::vector<std::vector<FallStep>> _spareSteps;
+    // Per fall phase: the cells the next visits of the sweep must not skip.
+    std::vector<uint8_t> _fallPending;
+    bool _fallEveryCell = false;
     int _settleHolds = 0;
 
 public:
