@@ -45,6 +45,7 @@ void EventDispatcher::addListener(EventListener* listener) {
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
     if (!listener || !node || listener->_registered || !listener->checkAvailable()) return;
     listener->_node = node;
+    node->_registered = true;
     listener->_fixedPriority = 0;
     addListener(listener);
     // A listener joins a paused node paused.

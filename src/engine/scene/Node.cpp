@@ -65,6 +65,7 @@ Node::~Node() {
     }
     _children.clear();
     // Nothing may call back into a node that is gone.
+    if (!_registered) return;
     eventDispatcher()->removeEventListenersForTarget(this);
     actionManager()->removeAllActionsFromTarget(this);
     actionManager()->resumeTarget(this);
@@ -367,26 +368,32 @@ void Node::onExit() {
         for (Node* child : snapshot.nodes())
             if (child->_parent == this && child->_running) child->onExit();
     }
-    pause();
+    // Whatever a node gets while it is off the scene is registered paused, so
+    // one with nothing registered needs no pause record.
+    if (_registered) pause();
     _running = false;
     _transitionFinished = false;
 }
 
 void Node::cleanup() {
-    stopAllActions();
-    unscheduleAllCallbacks();
+    if (_registered) {
+        stopAllActions();
+        unscheduleAllCallbacks();
+    }
     ChildSnapshot snapshot(_children);
     for (Node* child : snapshot.nodes())
         if (child->_parent == this) child->cleanup();
 }
 
 void Node::pause() {
+    _registered = true;
     actionManager()->pauseTarget(this);
     scheduler()->pauseTarget(this);
     eventDispatcher()->pauseEventListenersForTarget(this);
 }
 
 void Node::resume() {
+    if (!_registered) return;
     actionManager()->resumeTarget(this);
     scheduler()->resumeTarget(this);
     eventDispatcher()->resumeEventListenersForTarget(this);
@@ -396,6 +403,7 @@ void Node::resume() {
 
 Action* Node::runAction(Action* action) {
     if (!action) return nullptr;
+    _registered = true;
     actionManager()->addAction(action, this, !_running);
     return action;
 }
@@ -424,10 +432,12 @@ void Node::schedule(const std::function<void(float)>& callback, float interval, 
 
 void Node::schedule(const std::function<void(float)>& callback, float interval, unsigned repeat, float delay,
                     const std::string& key) {
+    _registered = true;
     scheduler()->schedule(callback, this, interval, repeat, delay, !_running, key);
 }
 
 void Node::scheduleOnce(const std::function<void(float)>& callback, float delay, const std::string& key) {
+    _registered = true;
     scheduler()->schedule(callback, this, 0.f, 0, delay, !_running, key);
 }
 
@@ -437,7 +447,10 @@ void Node::unscheduleAllCallbacks() { scheduler()->unscheduleAllForTarget(this);
 
 bool Node::isScheduled(const std::string& key) const { return scheduler()->isScheduled(key, const_cast<Node*>(this)); }
 
-void Node::scheduleUpdate() { scheduler()->scheduleUpdate(this, 0, !_running); }
+void Node::scheduleUpdate() {
+    _registered = true;
+    scheduler()->scheduleUpdate(this, 0, !_running);
+}
 
 void Node::unscheduleUpdate() { scheduler()->unscheduleUpdate(this); }
 

@@ -217,8 +217,13 @@ protected:
 
 private:
     friend class ActionManager;
+    friend class EventDispatcher;
     // Kept by the action manager, which the game asks every frame.
     std::size_t _runningActions = 0;
+    // Handed to the action manager, the scheduler or the event dispatcher at
+    // some time. A node that never was has nothing to pause, resume or remove
+    // there, which spares most short-lived nodes the bookkeeping.
+    bool _registered = false;
 };
 
 }  // namespace engine
