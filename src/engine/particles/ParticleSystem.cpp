@@ -18,6 +18,8 @@ constexpr float kPi = 3.14159265358979323846f;
 // Elapsed times are compared with the tolerance of the action system.
 constexpr float kTimeEpsilon = 1e-5f;
 constexpr int kFirstParticleBlock = 8;
+// Frame steps a system keeps waiting before its particles take them.
+constexpr std::size_t kPendingStepLimit = 60;
 
 float toRadians(float degrees) { return degrees * kPi / 180.f; }
 
@@ -304,10 +306,11 @@ void ParticleSystem::addParticle(const Vec2& birth) {
         p.degreesPerSecond = toRadians(_s.rotatePerSecond + _s.rotatePerSecondVar * random11());
         p.pos = _s.sourcePosition + Vec2(std::cos(p.angle), std::sin(p.angle)) * p.radius;
     }
+    p.firstPendingStep = static_cast<uint32_t>(_pendingSteps.size());
     _particles.push_back(p);
 }
 
-void ParticleSystem::updateParticle(Particle& p, float dt) {
+void ParticleSystem::updateParticle(Particle& p, float dt) const {
     if (_s.mode == Mode::GRAVITY) {
         Vec2 radial;
         const Vec2 fromSource = p.pos - _s.sourcePosition;
@@ -328,19 +331,32 @@ void ParticleSystem::updateParticle(Particle& p, float dt) {
     p.rotation += p.deltaRotation * dt;
 }
 
+void ParticleSystem::applyPendingSteps() const {
+    if (_pendingSteps.empty()) return;
+    const auto count = static_cast<uint32_t>(_pendingSteps.size());
+    for (Particle& p : _particles) {
+        for (uint32_t step = p.firstPendingStep; step < count; ++step) updateParticle(p, _pendingSteps[step]);
+        p.firstPendingStep = 0;
+    }
+    _pendingSteps.clear();
+}
+
 void ParticleSystem::update(float dt) {
-    // Living particles age first; those born in this frame start fresh.
+    // Living particles age first (and take this frame's step, see
+    // applyPendingSteps); those born in this frame start fresh.
+    if (!_particles.empty()) _pendingSteps.push_back(dt);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < _particles.size(); ++i) {
         Particle& p = _particles[i];
         p.timeToLive -= dt;
         // The same tolerance as for actions: a life of 0.25 s ends in the 15th frame of 1/60 s.
         if (p.timeToLive <= kTimeEpsilon) continue;
-        updateParticle(p, dt);
         if (kept != i) _particles[kept] = p;
         ++kept;
     }
     _particles.resize(kept);
+    if (_particles.empty()) _pendingSteps.clear();
+    if (_pendingSteps.size() >= kPendingStepLimit) applyPendingSteps();
 
     if (_active) {
         if (_s.emissionRate > 0.f && !isFull()) {

@@ -79,6 +79,8 @@ public:
         float degreesPerSecond = 0.f;
         float radius = 0.f;
         float deltaRadius = 0.f;
+        // The first of the system's waiting steps this particle has yet to take.
+        uint32_t firstPendingStep = 0;
     };
 
     // A system configured in code; it is active and emits once the emission
@@ -106,7 +108,10 @@ public:
     bool isAutoRemoveOnFinish() const { return _autoRemoveOnFinish; }
     bool isFull() const { return static_cast<int>(_particles.size()) >= _s.totalParticles; }
     int getParticleCount() const { return static_cast<int>(_particles.size()); }
-    const std::vector<Particle>& getParticles() const { return _particles; }
+    const std::vector<Particle>& getParticles() const {
+        applyPendingSteps();
+        return _particles;
+    }
     // A living particle's place in the emitter's own space, for drawing.
     Vec2 getParticlePosition(const Particle& particle) const;
 
@@ -118,12 +123,18 @@ public:
     float getDuration() const { return _s.duration; }
     void setEmissionRate(float perSecond) { _s.emissionRate = perSecond < 0.f ? 0.f : perSecond; }
     float getEmissionRate() const { return _s.emissionRate; }
-    void setEmitterMode(Mode mode) { _s.mode = mode; }
+    void setEmitterMode(Mode mode) {
+        applyPendingSteps();
+        _s.mode = mode;
+    }
     Mode getEmitterMode() const { return _s.mode; }
     void setPositionType(PositionType type) { _s.positionType = type; }
     PositionType getPositionType() const { return _s.positionType; }
 
-    void setSourcePosition(const Vec2& position) { _s.sourcePosition = position; }
+    void setSourcePosition(const Vec2& position) {
+        applyPendingSteps();
+        _s.sourcePosition = position;
+    }
     const Vec2& getSourcePosition() const { return _s.sourcePosition; }
     void setPosVar(const Vec2& variance) { _s.posVar = variance; }
     const Vec2& getPosVar() const { return _s.posVar; }
@@ -167,7 +178,10 @@ public:
     float getEndSpinVar() const { return _s.endSpinVar; }
 
     // Gravity mode.
-    void setGravity(const Vec2& gravity) { _s.gravity = gravity; }
+    void setGravity(const Vec2& gravity) {
+        applyPendingSteps();
+        _s.gravity = gravity;
+    }
     const Vec2& getGravity() const { return _s.gravity; }
     void setSpeed(float speed) { _s.speed = speed; }
     float getSpeed() const { return _s.speed; }
@@ -219,10 +233,18 @@ private:
     float random11();  // uniform in [-1, 1]
     void reserveParticles();
     void addParticle(const Vec2& birth);
-    void updateParticle(Particle& p, float dt);
+    void updateParticle(Particle& p, float dt) const;
+    // Particles age every frame but move only when they are looked at (drawn,
+    // or read through getParticles): the frame times since the last look wait
+    // here and are taken in order then, so every particle takes exactly the
+    // steps it would have taken frame by frame. One that dies unseen is never
+    // moved. The steps are also taken once the list grows long, so a system
+    // that nobody draws keeps a short list.
+    void applyPendingSteps() const;
+    mutable std::vector<float> _pendingSteps;
     Vec2 birthPoint() const;
 
-    std::vector<Particle> _particles;
+    mutable std::vector<Particle> _particles;
     std::minstd_rand _random{0x5EED};
     std::string _file;
 

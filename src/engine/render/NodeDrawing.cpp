@@ -322,6 +322,7 @@ void Label::draw(Renderer& renderer, const AffineTransform& t) {
 
 void ParticleSystem::draw(Renderer& renderer, const AffineTransform& t) {
     if (_particles.empty()) return;
+    applyPendingSteps();
     const uint8_t opacity = getDisplayedOpacity();
     Texture2D* texture = _spriteFrame ? _spriteFrame->getTexture() : _texture.get();
     Rect frame;

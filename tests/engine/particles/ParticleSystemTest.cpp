@@ -229,6 +229,35 @@ TEST_F(ParticleSystemTest, SystemsStartedAlikeBehaveAlike) {
     EXPECT_TRUE(spread) << "the variances scatter the particles";
 }
 
+TEST_F(ParticleSystemTest, ASystemLookedAtRarelyEndsWhereOneLookedAtEveryFrameDoes) {
+    // Particles take their steps when they are looked at; a system read every
+    // frame and one read only now and then must agree to the bit, also across
+    // a change of gravity and a run longer than the steps a system keeps waiting.
+    ParticleSystem* watched = ParticleSystem::create("scatter_p.plist");
+    ParticleSystem* unwatched = ParticleSystem::create("scatter_p.plist");
+    scene->addChild(watched);
+    scene->addChild(unwatched);
+    for (int frame = 1; frame <= 130; ++frame) {
+        Director::getInstance()->step(kFrame);
+        ASSERT_FALSE(watched->getParticles().empty());
+        if (frame == 50) {
+            watched->setGravity(Vec2(30.f, -80.f));
+            unwatched->setGravity(Vec2(30.f, -80.f));
+        }
+    }
+    const auto& a = watched->getParticles();
+    const auto& b = unwatched->getParticles();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a[i].pos, b[i].pos);
+        EXPECT_EQ(a[i].dir, b[i].dir);
+        EXPECT_EQ(a[i].size, b[i].size);
+        EXPECT_EQ(a[i].rotation, b[i].rotation);
+        EXPECT_EQ(a[i].color.a, b[i].color.a);
+    }
+}
+
 TEST_F(ParticleSystemTest, RadiusModeParticlesCircleInFromTheStartRadius) {
     // A ring that shrinks to the centre while it turns half a circle per second.
     ParticleSystem* ring = ParticleSystem::createWithTotalParticles(90);
