@@ -1,8 +1,10 @@
 // The fall phase: straight falls, diagonal slides round blockers (walls and the
 // corner rule), portals, new pieces per column, black pearls' entry columns,
-// the weighted draw of new pieces and the pieces that leave before the fall.
+// the weighted draw of new pieces and the pieces that leave before the fall;
+// and the sweeps checked against a plain sweep of every cell on random boards.
 #include <random>
 #include <set>
+#include <utility>
 
 #include "board/hits/HitsFixture.h"
 
@@ -263,4 +265,106 @@ TEST_F(FallTest, SadFishOfTheLevelColoursEnterAtTheirRate) {
     }
     EXPECT_GT(sad, 6);
     EXPECT_LT(sad, 30);
+}
+
+namespace {
+
+// The moves of one piece in a fall phase: the cells it went to, in order.
+using Moves = std::vector<std::pair<GameElement*, std::vector<int>>>;
+
+// The sweeps without portals or new pieces, done the plain way: every pass
+// visits every cell, from the highest index down, until a pass moves nothing.
+Moves plainSweeps(GameScene& scene) {
+    const int width = static_cast<int>(scene.mapSize.width);
+    Moves moves;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int cell = static_cast<int>(scene.blocks.size()) - 1; cell >= 0; --cell) {
+            GameScene::Block& from = scene.blocks[cell];
+            if (!scene.isCanForFull(from) || from.row == 0) continue;
+            const int below = cell - width;
+            int target = -1;
+            if (scene.isCanAutoMoveTo(cell, below, false)) {
+                target = below;
+            } else {
+                std::vector<int> sides;
+                if (from.col > 0 && !scene.isNearbyCanForFull(cell - 1)) sides.push_back(below - 1);
+                if (from.col < width - 1 && !scene.isNearbyCanForFull(cell + 1)) sides.push_back(below + 1);
+                scene.shuffleCells(sides);
+                for (int side : sides)
+                    if (target < 0 && scene.isCanAutoMoveTo(cell, side, false)) target = side;
+            }
+            if (target < 0) continue;
+            GameElement* piece = from.element;
+            auto mine = std::find_if(moves.begin(), moves.end(), [piece](const auto& m) { return m.first == piece; });
+            if (mine == moves.end()) mine = moves.insert(moves.end(), {piece, {}});
+            mine->second.push_back(target);
+            scene.blocks[target].element = piece;
+            from.element = nullptr;
+            changed = true;
+        }
+    }
+    return moves;
+}
+
+// A 9 x 9 board whose top row is holes (so no piece enters) and whose other
+// cells are fish, shells that never fall, holes, held fish and walls, with
+// some fish taken off afterwards: the cells returned.
+std::vector<std::string> randomBoard(std::mt19937& rng, std::vector<std::pair<int, int>>& emptied) {
+    static const char* const kFish[] = {"FishRed", "FishGreen", "FishBlue"};
+    std::vector<std::string> grid{". . . . . . . . ."};
+    emptied.clear();
+    for (int row = 7; row >= 0; --row) {
+        std::string line;
+        for (int col = 0; col < 9; ++col) {
+            const int roll = static_cast<int>(rng() % 100);
+            std::string cell = roll < 20 ? "Shell" : roll < 26 ? "." : kFish[rng() % 3];
+            if (roll >= 26 && roll < 29) cell += "+DoorClose";
+            if (roll >= 29 && roll < 32) cell += "+SeaGrass";
+            if (roll >= 26 && roll < 70 && rng() % 4 == 0) emptied.push_back({row, col});
+            if (roll != 20 && cell != "." && rng() % 12 == 0) cell += rng() % 2 ? "+Line_Bottom" : "+Line_Right";
+            line += (line.empty() ? "" : " ") + cell;
+        }
+        grid.push_back(line);
+    }
+    return grid;
+}
+
+}  // namespace
+
+TEST_F(FallTest, SweepsMatchAPlainSweepOfEveryCell) {
+    std::mt19937 rng(7);
+    int boardsThatDrew = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::pair<int, int>> emptied;
+        const std::vector<std::string> grid = randomBoard(rng, emptied);
+        ASSERT_NE(start(levelMap(grid), 100 + round), nullptr) << round;
+        for (const auto& [row, col] : emptied) empty(row, col);
+
+        std::vector<GameElement*> before;
+        for (const auto& b : scene->blocks) before.push_back(b.element);
+        const std::minstd_rand randomBefore = scene->random;
+        const Moves expected = plainSweeps(*scene);
+        std::vector<GameElement*> expectedCells;
+        for (auto& b : scene->blocks) expectedCells.push_back(std::exchange(b.element, before[b.index]));
+        const std::minstd_rand expectedRandom = std::exchange(scene->random, randomBefore);
+        if (!(expectedRandom == randomBefore)) ++boardsThatDrew;
+
+        scene->computeFall();
+        Moves moves;
+        for (const auto& script : scene->fallScripts) {
+            std::vector<int> cells;
+            for (const auto& step : script.steps) {
+                ASSERT_EQ(step.kind, GameScene::FallStep::Kind::Move) << round;
+                cells.push_back(step.cell);
+            }
+            moves.push_back({script.piece, cells});
+        }
+        EXPECT_EQ(moves, expected) << "round " << round;
+        std::vector<GameElement*> cells;
+        for (const auto& b : scene->blocks) cells.push_back(b.element);
+        EXPECT_EQ(cells, expectedCells) << "round " << round;
+        EXPECT_TRUE(scene->random == expectedRandom) << "the same draws, round " << round;
+    }
+    EXPECT_GT(boardsThatDrew, 5) << "the boards must put pieces between two sides that cannot fill themselves";
 }
