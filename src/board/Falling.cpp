@@ -147,7 +147,10 @@ bool GameScene::sweepCell(Block& block) {
             int candidates[2];
             int count = 0;
             if (block.col > 0 && !isNearbyCanForFull(block.index - 1)) candidates[count++] = below - 1;
-            if (block.col < width - 1 && !isNearbyCanForFull(block.index + 1)) candidates[count++] = below + 1;
+            // Alone, the right side matters only when the piece could take it.
+            if (block.col < width - 1 && (count == 1 || isCanAutoMoveTo(block.index, below + 1, false)) &&
+                !isNearbyCanForFull(block.index + 1))
+                candidates[count++] = below + 1;
             // The shuffle of two: one draw decides the order.
             if (count == 2) {
                 if (randomInt(0, 1) == 1) std::swap(candidates[0], candidates[1]);
