@@ -67,14 +67,12 @@ protected:
 inline constexpr double kActionTimeEpsilon = 1e-5;
 
 // The byte an opacity or colour channel gets for a value: rounded half away
-// from zero, then clamped to 0..255 (what std::lround and a clamp give). Values
-// in [0, 256) take the short way without the library call.
+// from zero, then clamped to 0..255 (what std::lround and a clamp give). The
+// usual range takes the short way without the library call: there v + 0.5 is
+// exact or rounds without crossing an integer, so truncating it rounds v.
 inline uint8_t roundToByte(float v) {
-    if (v >= 0.f && v < 256.f) {
-        int i = static_cast<int>(v);  // truncates; v - i is exact here
-        if (v - static_cast<float>(i) >= 0.5f) ++i;
-        return static_cast<uint8_t>(i > 255 ? 255 : i);
-    }
+    if (v >= 0.5f && v < 255.5f) return static_cast<uint8_t>(static_cast<int>(v + 0.5f));
+    if (v >= 0.f && v < 0.5f) return 0;
     return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
 }
 

@@ -62,10 +62,10 @@ public:
 
 private:
     static constexpr std::size_t kInline = 4;
-    Part _inline[kInline] = {};
-    std::unique_ptr<Part[]> _heap;
     Part* _data = _inline;
     std::size_t _size = 0;
+    std::unique_ptr<Part[]> _heap;
+    Part _inline[kInline] = {};
 };
 
 // Runs its actions one after another. An instant action in the list fires in the
@@ -94,9 +94,9 @@ public:
     void update(float t) override;
 
 private:
-    ActionParts _parts;
     std::size_t _current = 0;  // first part not yet finished
     bool _currentStarted = false;
+    ActionParts _parts;
 };
 
 // Runs its actions together; lasts as long as the longest of them.

@@ -1,6 +1,7 @@
 // Frame-exact timing of actions at 60 frames per second.
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CoreFixture.h"
@@ -79,6 +80,45 @@ TEST_F(ActionTiming, SpawnLastsAsLongAsItsLongestPart) {
     EXPECT_EQ(node->getNumberOfRunningActions(), 1u);
     frames(1);
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionTiming, CompositesOfManyPartsKeepEveryPartAndItsOrder) {
+    Node* node = addNode();
+    // Six parts in a spawn, each calling after its own delay; listed longest first.
+    std::vector<int> calls;
+    std::vector<FiniteTimeAction*> parts;
+    for (int k = 6; k >= 1; --k)
+        parts.push_back(Sequence::create(DelayTime::create(static_cast<float>(k) / 12.f),
+                                         CallFunc::create([&calls, k, this] { calls.push_back(k * 100 + frameNumber); })));
+    parts.insert(parts.begin() + 2, nullptr);  // left out
+    node->runAction(Spawn::create(parts));
+    for (frameNumber = 1; frameNumber <= 40 && node->getNumberOfRunningActions() > 0; ++frameNumber)
+        director->step(kFrame);
+    EXPECT_EQ(calls, (std::vector<int>{105, 210, 315, 420, 525, 630}));
+
+    // Five moves one after another, then the same moves backwards, last one first.
+    node->setPosition(Vec2::ZERO);
+    RefPtr<Sequence> moves = Sequence::create(MoveBy::create(0.1f, Vec2(1, 0)), MoveBy::create(0.1f, Vec2(2, 0)),
+                                              MoveBy::create(0.1f, Vec2(4, 0)), MoveBy::create(0.1f, Vec2(8, 0)),
+                                              MoveBy::create(0.1f, Vec2(16, 0)));
+    node->runAction(moves);
+    frames(30);
+    EXPECT_EQ(node->getPosition(), Vec2(31, 0));
+    node->runAction(moves->reverse());
+    frames(6);
+    EXPECT_TRUE(node->getPosition().equals(Vec2(15, 0)));
+    frames(24);
+    EXPECT_TRUE(node->getPosition().equals(Vec2::ZERO));
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+}
+
+TEST(ActionValues, ChannelBytesRoundHalfAwayFromZeroAndClamp) {
+    const std::vector<std::pair<float, int>> cases = {
+        {0.f, 0},      {0.49999997f, 0}, {0.5f, 1},    {1.4999999f, 1}, {1.5f, 2},   {127.5f, 128},
+        {254.49998f, 254}, {254.5f, 255}, {255.4f, 255}, {255.5f, 255},  {300.f, 255}, {-0.4f, 0},
+        {-0.5f, 0},    {-20.f, 0},
+    };
+    for (const auto& [value, byte] : cases) EXPECT_EQ(roundToByte(value), byte) << value;
 }
 
 TEST_F(ActionTiming, RepeatRunsItsActionTheGivenNumberOfTimes) {
