@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/platform/Plist.h"
 
@@ -23,6 +24,16 @@ std::string withSlash(std::string path) {
     return path;
 }
 
+// A folder as the files below it are named: absolute (a relative one is taken
+// from the working folder, so that the full paths handed out are final) and
+// with a trailing '/'.
+std::string folder(const std::string& path) {
+    if (path.empty()) return path;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return withSlash(error ? path : absolute.string());
+}
+
 const char* envOrNull(const char* name) {
     const char* v = std::getenv(name);
     return (v && *v) ? v : nullptr;
@@ -34,8 +45,8 @@ bool isRegularFile(const std::string& path) {
 }
 
 std::string defaultWritablePath() {
-    if (const char* dir = envOrNull("PEBBLIX_WRITABLE_DIR")) return withSlash(dir);
-    if (const char* xdg = envOrNull("XDG_DATA_HOME")) return withSlash(xdg) + "pebblix/";
+    if (const char* dir = envOrNull("PEBBLIX_WRITABLE_DIR")) return folder(dir);
+    if (const char* xdg = envOrNull("XDG_DATA_HOME")) return folder(xdg) + "pebblix/";
     if (const char* home = envOrNull("HOME")) return withSlash(home) + ".local/share/pebblix/";
     return "/tmp/pebblix/";
 }
@@ -56,7 +67,7 @@ FileUtils* FileUtils::getInstance() {
 
 FileUtils::FileUtils() {
     const char* root = envOrNull("PEBBLIX_CONTENT_DIR");
-    _contentRoot = withSlash(root ? root : PEBBLIX_DEFAULT_CONTENT_DIR);
+    _contentRoot = folder(root ? root : PEBBLIX_DEFAULT_CONTENT_DIR);
 }
 
 void FileUtils::clearCache() { _fullPathCache.clear(); }
@@ -85,7 +96,7 @@ std::vector<std::string> FileUtils::getSearchPaths() const {
 
 void FileUtils::setContentRoot(const std::string& root) {
     std::lock_guard lock(_mutex);
-    _contentRoot = withSlash(root);
+    _contentRoot = folder(root);
     clearCache();
 }
 
@@ -105,7 +116,7 @@ std::string FileUtils::getWritablePath() {
 
 void FileUtils::setWritablePath(const std::string& path) {
     std::lock_guard lock(_mutex);
-    _writableOverride = withSlash(path);
+    _writableOverride = folder(path);
     _writablePath.clear();
     clearCache();
 }

@@ -34,6 +34,24 @@ protected:
     testsupport::SavedFileSettings saved;
 };
 
+TEST_F(FileUtilsTest, RelativeFoldersAreTakenFromTheWorkingFolder) {
+    // Full paths are final: reading one must not search for it a second time.
+    const std::string file = content.write("data/level.txt", "L");
+    const std::filesystem::path before = std::filesystem::current_path();
+    const std::filesystem::path root(content.root());
+    std::filesystem::current_path(root.parent_path());
+    fu->setContentRoot(root.filename().string());
+    fu->setWritablePath("./" + std::filesystem::path(writable.root()).filename().string());
+    const std::string found = fu->fullPathForFilename("data/level.txt");
+    const std::string text = fu->getStringFromFile("data/level.txt");
+    const std::string writableFolder = fu->getWritablePath();
+    std::filesystem::current_path(before);
+
+    EXPECT_EQ(std::filesystem::path(found), std::filesystem::path(file));
+    EXPECT_EQ(text, "L");
+    EXPECT_TRUE(std::filesystem::path(writableFolder).is_absolute()) << writableFolder;
+}
+
 TEST_F(FileUtilsTest, SearchOrderDecidesWhichFileIsFound) {
     const std::string inA = content.write("a/level.txt", "A");
     const std::string inB = content.write("b/level.txt", "B");
