@@ -61,16 +61,14 @@ void GameScene::computeFall() {
     // A sweep visits only the cells whose outcome may differ from their last
     // visit: those a change touched since (see touchCell) and those whose last
     // visit drew from `random`, which draw again on every visit. Any other cell
-    // would again leave everything as it is, without a draw. Portals link
-    // distant cells, so on a board with portals every cell is visited.
+    // would again leave everything as it is, without a draw.
     _fallPending.assign(blocks.size(), 1);
-    _fallEveryCell = !channels.empty();
     bool changed = true;
     while (changed) {
         changed = false;
         for (int index = static_cast<int>(blocks.size()) - 1; index >= 0; --index) {
             uint8_t& pending = _fallPending[static_cast<std::size_t>(index)];
-            if (!pending && !_fallEveryCell) continue;
+            if (!pending) continue;
             pending = 0;
             if (sweepCell(blocks[static_cast<std::size_t>(index)])) changed = true;
         }
@@ -80,24 +78,52 @@ void GameScene::computeFall() {
 
 // The cell's piece came or went: every cell whose visit reads this cell is
 // visited again. Those are the cell itself, the cell above it (its piece may
-// fall here), the two diagonally above (they may slide here), and the cells
-// beside the column below it as far as an empty run of that column leads up
-// to it (their look for a supply up that column reaches this cell).
+// fall here), the two diagonally above (they may slide here), the entry mouth
+// whose piece may jump here, and the cells whose look for a supply reaches
+// this cell (see touchSuppliers).
 void GameScene::touchCell(int cell) {
+    const auto onBoard = [this](int index) { return index >= 0 && index < static_cast<int>(blocks.size()); };
     const int width = static_cast<int>(mapSize.width);
     const int height = static_cast<int>(mapSize.height);
     const int col = cell % width;
-    const auto mark = [this](int index) { _fallPending[static_cast<std::size_t>(index)] = 1; };
-    mark(cell);
+    _fallPending[static_cast<std::size_t>(cell)] = 1;
     if (cell / width < height - 1) {
         const int above = cell + width;
-        mark(above);
-        if (col > 0) mark(above - 1);
-        if (col < width - 1) mark(above + 1);
+        _fallPending[static_cast<std::size_t>(above)] = 1;
+        if (col > 0) _fallPending[static_cast<std::size_t>(above - 1)] = 1;
+        if (col < width - 1) _fallPending[static_cast<std::size_t>(above + 1)] = 1;
     }
+    if (isPortalExit(blocks[static_cast<std::size_t>(cell)]))
+        for (const auto& [group, mouths] : channels) {
+            const auto exit = mouths.find(ChannelType::Out);
+            const auto entry = mouths.find(ChannelType::In);
+            if (exit != mouths.end() && exit->second == cell && entry != mouths.end() && onBoard(entry->second))
+                _fallPending[static_cast<std::size_t>(entry->second)] = 1;
+        }
+    touchSuppliers(cell, static_cast<int>(channels.size()));
+}
+
+// A cell asks whether the cells beside it can pass a piece down; that look
+// goes up an empty run of the column and, from an exit mouth, on to the run
+// above its entry mouth. So the cells beside this one, and beside the empty
+// run below it, read it; and so do those that reach it through a portal whose
+// entry mouth lies on that run (`portals` bounds the jumps: a chain of
+// portals that comes round again reaches no new cell).
+void GameScene::touchSuppliers(int cell, int portals) {
+    const auto onBoard = [this](int index) { return index >= 0 && index < static_cast<int>(blocks.size()); };
+    const int width = static_cast<int>(mapSize.width);
+    const int col = cell % width;
     for (int supplied = cell;;) {
-        if (col > 0) mark(supplied - 1);
-        if (col < width - 1) mark(supplied + 1);
+        if (col > 0) _fallPending[static_cast<std::size_t>(supplied - 1)] = 1;
+        if (col < width - 1) _fallPending[static_cast<std::size_t>(supplied + 1)] = 1;
+        if (portals > 0 && isPortalEntry(blocks[static_cast<std::size_t>(supplied)]))
+            for (const auto& [group, mouths] : channels) {
+                const auto entry = mouths.find(ChannelType::In);
+                const auto exit = mouths.find(ChannelType::Out);
+                if (entry != mouths.end() && entry->second == supplied && exit != mouths.end() &&
+                    onBoard(exit->second))
+                    touchSuppliers(exit->second, portals - 1);
+            }
         supplied -= width;
         if (supplied < 0) break;
         const Block& below = blocks[static_cast<std::size_t>(supplied)];

@@ -345,6 +345,7 @@ private:
     bool noWallBetween(int a, int b) const;
     bool sweepCell(Block& block);
     void touchCell(int cell);
+    void touchSuppliers(int cell, int portals);
     // The script of the piece standing in the cell, started when it has none.
     FallScript& scriptAt(int cell, GameElement* piece);
     GameElement* createRefillPiece(const Block& block);
@@ -359,7 +360,6 @@ private:
     std::vector<std::vector<FallStep>> _spareSteps;
     // Per fall phase: the cells the next visits of the sweep must not skip.
     std::vector<uint8_t> _fallPending;
-    bool _fallEveryCell = false;
     int _settleHolds = 0;
 
 public:

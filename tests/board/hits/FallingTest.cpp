@@ -269,23 +269,56 @@ TEST_F(FallTest, SadFishOfTheLevelColoursEnterAtTheirRate) {
 
 namespace {
 
-// The moves of one piece in a fall phase: the cells it went to, in order.
+// The moves of one piece in a fall phase: the cells it went to, in order (a
+// negative cell: -1 - the exit mouth it jumped to).
 using Moves = std::vector<std::pair<GameElement*, std::vector<int>>>;
 
-// The sweeps without portals or new pieces, done the plain way: every pass
-// visits every cell, from the highest index down, until a pass moves nothing.
+// The exit mouth of the portal whose entry mouth is the cell, or -1.
+int exitOf(const GameScene& scene, int cell) {
+    for (const auto& [group, mouths] : scene.channels) {
+        auto in = mouths.find(ChannelType::In);
+        auto out = mouths.find(ChannelType::Out);
+        if (in != mouths.end() && in->second == cell) return out == mouths.end() ? -1 : out->second;
+    }
+    return -1;
+}
+
+bool isEntry(const GameScene& scene, int cell) {
+    for (const auto& [group, mouths] : scene.channels) {
+        auto in = mouths.find(ChannelType::In);
+        if (in != mouths.end() && in->second == cell) return true;
+    }
+    return false;
+}
+
+// The sweeps without new pieces, done the plain way: every pass visits every
+// cell, from the highest index down, until a pass moves nothing.
 Moves plainSweeps(GameScene& scene) {
     const int width = static_cast<int>(scene.mapSize.width);
     Moves moves;
+    std::vector<std::pair<GameElement*, int>> jumps;
     for (bool changed = true; changed;) {
         changed = false;
         for (int cell = static_cast<int>(scene.blocks.size()) - 1; cell >= 0; --cell) {
             GameScene::Block& from = scene.blocks[cell];
-            if (!scene.isCanForFull(from) || from.row == 0) continue;
+            if (!scene.isCanForFull(from)) continue;
             const int below = cell - width;
             int target = -1;
-            if (scene.isCanAutoMoveTo(cell, below, false)) {
+            int step = 0;
+            if (isEntry(scene, cell)) {
+                const std::pair<GameElement*, int> jump(from.element, cell);
+                const int exit = exitOf(scene, cell);
+                if (std::find(jumps.begin(), jumps.end(), jump) != jumps.end() || exit < 0 ||
+                    !scene.isCanAutoMoveTo(cell, exit, true))
+                    continue;
+                jumps.push_back(jump);
+                target = exit;
+                step = -1 - exit;
+            } else if (from.row == 0) {
+                continue;
+            } else if (scene.isCanAutoMoveTo(cell, below, false)) {
                 target = below;
+                step = target;
             } else {
                 std::vector<int> sides;
                 if (from.col > 0 && !scene.isNearbyCanForFull(cell - 1)) sides.push_back(below - 1);
@@ -293,12 +326,13 @@ Moves plainSweeps(GameScene& scene) {
                 scene.shuffleCells(sides);
                 for (int side : sides)
                     if (target < 0 && scene.isCanAutoMoveTo(cell, side, false)) target = side;
+                step = target;
             }
             if (target < 0) continue;
             GameElement* piece = from.element;
             auto mine = std::find_if(moves.begin(), moves.end(), [piece](const auto& m) { return m.first == piece; });
             if (mine == moves.end()) mine = moves.insert(moves.end(), {piece, {}});
-            mine->second.push_back(target);
+            mine->second.push_back(step);
             scene.blocks[target].element = piece;
             from.element = nullptr;
             changed = true;
@@ -308,23 +342,39 @@ Moves plainSweeps(GameScene& scene) {
 }
 
 // A 9 x 9 board whose top row is holes (so no piece enters) and whose other
-// cells are fish, shells that never fall, holes, held fish and walls, with
-// some fish taken off afterwards: the cells returned.
-std::vector<std::string> randomBoard(std::mt19937& rng, std::vector<std::pair<int, int>>& emptied) {
+// cells are fish, shells that never fall, holes, held fish and walls, on every
+// other board with up to two portals, and some fish taken off afterwards: the
+// cells returned.
+std::vector<std::string> randomBoard(std::mt19937& rng, bool portals, std::vector<std::pair<int, int>>& emptied) {
     static const char* const kFish[] = {"FishRed", "FishGreen", "FishBlue"};
-    std::vector<std::string> grid{". . . . . . . . ."};
+    std::vector<std::vector<std::string>> cells(8, std::vector<std::string>(9));
     emptied.clear();
-    for (int row = 7; row >= 0; --row) {
-        std::string line;
+    for (int row = 0; row < 8; ++row) {
         for (int col = 0; col < 9; ++col) {
             const int roll = static_cast<int>(rng() % 100);
-            std::string cell = roll < 20 ? "Shell" : roll < 26 ? "." : kFish[rng() % 3];
+            std::string& cell = cells[row][col];
+            cell = roll < 20 ? "Shell" : roll < 26 ? "." : kFish[rng() % 3];
             if (roll >= 26 && roll < 29) cell += "+DoorClose";
             if (roll >= 29 && roll < 32) cell += "+SeaGrass";
             if (roll >= 26 && roll < 70 && rng() % 4 == 0) emptied.push_back({row, col});
             if (roll != 20 && cell != "." && rng() % 12 == 0) cell += rng() % 2 ? "+Line_Bottom" : "+Line_Right";
-            line += (line.empty() ? "" : " ") + cell;
         }
+    }
+    for (int group = 1; portals && group <= 2; ++group) {
+        const int in = static_cast<int>(rng() % 72);
+        const int out = static_cast<int>(rng() % 72);
+        std::string& entry = cells[in / 9][in % 9];
+        std::string& exit = cells[out / 9][out % 9];
+        if (in == out || entry == "." || exit == "." || entry.find("Channel") != std::string::npos ||
+            exit.find("Channel") != std::string::npos)
+            continue;
+        entry += "+Channel_In:" + std::to_string(group);
+        exit += "+Channel_Out:" + std::to_string(group);
+    }
+    std::vector<std::string> grid{". . . . . . . . ."};
+    for (int row = 7; row >= 0; --row) {
+        std::string line;
+        for (const std::string& cell : cells[row]) line += (line.empty() ? "" : " ") + cell;
         grid.push_back(line);
     }
     return grid;
@@ -335,9 +385,10 @@ std::vector<std::string> randomBoard(std::mt19937& rng, std::vector<std::pair<in
 TEST_F(FallTest, SweepsMatchAPlainSweepOfEveryCell) {
     std::mt19937 rng(7);
     int boardsThatDrew = 0;
+    int boardsWithJumps = 0;
     for (int round = 0; round < 300; ++round) {
         std::vector<std::pair<int, int>> emptied;
-        const std::vector<std::string> grid = randomBoard(rng, emptied);
+        const std::vector<std::string> grid = randomBoard(rng, round % 2 == 1, emptied);
         ASSERT_NE(start(levelMap(grid), 100 + round), nullptr) << round;
         for (const auto& [row, col] : emptied) empty(row, col);
 
@@ -355,9 +406,10 @@ TEST_F(FallTest, SweepsMatchAPlainSweepOfEveryCell) {
         for (const auto& script : scene->fallScripts) {
             std::vector<int> cells;
             for (const auto& step : script.steps) {
-                ASSERT_EQ(step.kind, GameScene::FallStep::Kind::Move) << round;
-                cells.push_back(step.cell);
+                ASSERT_NE(step.kind, GameScene::FallStep::Kind::Appear) << round;
+                cells.push_back(step.kind == GameScene::FallStep::Kind::Portal ? -1 - step.cell : step.cell);
             }
+            if (std::any_of(cells.begin(), cells.end(), [](int c) { return c < 0; })) ++boardsWithJumps;
             moves.push_back({script.piece, cells});
         }
         EXPECT_EQ(moves, expected) << "round " << round;
@@ -367,4 +419,5 @@ TEST_F(FallTest, SweepsMatchAPlainSweepOfEveryCell) {
         EXPECT_TRUE(scene->random == expectedRandom) << "the same draws, round " << round;
     }
     EXPECT_GT(boardsThatDrew, 5) << "the boards must put pieces between two sides that cannot fill themselves";
+    EXPECT_GT(boardsWithJumps, 5) << "and send pieces through portals";
 }
