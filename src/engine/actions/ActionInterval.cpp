@@ -47,34 +47,12 @@ void ActionInterval::step(float dt) {
     update(t);
 }
 
-// ---- ActionParts ----------------------------------------------------------------
-
-ActionParts::~ActionParts() {
-    for (Part& part : *this) part.action->release();
-}
-
-void ActionParts::assign(std::span<FiniteTimeAction* const> actions) {
-    for (Part& part : *this) part.action->release();
-    _size = 0;
-    _heap.reset();
-    _data = _inline;
-    if (actions.size() > kInline) {
-        _heap = std::make_unique<Part[]>(actions.size());
-        _data = _heap.get();
-    }
-    for (FiniteTimeAction* action : actions) {
-        if (!action) continue;
-        action->retain();
-        _data[_size++] = Part{action, 0.0, false};
-    }
-}
-
 // ---- Sequence -----------------------------------------------------------------
 
 bool Sequence::init(std::span<FiniteTimeAction* const> actions) {
     _parts.assign(actions);
     double total = 0.0;
-    for (ActionParts::Part& part : _parts) {
+    for (Part& part : _parts) {
         part.start = total;
         total += part.action->getDuration();
     }
@@ -84,7 +62,7 @@ bool Sequence::init(std::span<FiniteTimeAction* const> actions) {
 Sequence* Sequence::clone() const {
     std::vector<FiniteTimeAction*> copies;
     copies.reserve(_parts.size());
-    for (const ActionParts::Part& part : _parts) copies.push_back(part.action->clone());
+    for (const Part& part : _parts) copies.push_back(part.action->clone());
     return create(copies);
 }
 
@@ -99,14 +77,21 @@ Sequence* Sequence::reverse() const {
     return create(reversed);
 }
 
+void Sequence::enterPart(std::size_t index) {
+    _current = index;
+    _currentStarted = false;
+    const bool inRange = index < _parts.size();
+    _currentAction = inRange ? _parts[index].action : nullptr;
+    _currentStart = inRange ? _parts[index].start : 0.0;
+}
+
 void Sequence::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    _current = 0;
-    _currentStarted = false;
+    enterPart(0);
 }
 
 void Sequence::stop() {
-    if (_currentStarted && _current < _parts.size()) _parts[_current].action->stop();
+    if (_currentStarted && _currentAction) _currentAction->stop();
     _currentStarted = false;
     ActionInterval::stop();
 }
@@ -114,23 +99,20 @@ void Sequence::stop() {
 void Sequence::update(float t) {
     if (!_target) return;
     const double time = timeAt(t, _duration);
-    while (_current < _parts.size()) {
-        const ActionParts::Part& part = _parts[_current];
-        FiniteTimeAction* action = part.action;
+    while (FiniteTimeAction* action = _currentAction) {
         const double duration = action->getDuration();
         if (!_currentStarted) {
             action->startWithTarget(_target);
             _currentStarted = true;
         }
-        if (reached(time, part.start + duration)) {
+        if (reached(time, _currentStart + duration)) {
             action->update(1.f);
             if (!_target) return;  // stopped from inside the part
             action->stop();
-            _currentStarted = false;
-            ++_current;
+            enterPart(_current + 1);
             continue;
         }
-        action->update(duration > 0.0 ? static_cast<float>((time - part.start) / duration) : 1.f);
+        action->update(duration > 0.0 ? static_cast<float>((time - _currentStart) / duration) : 1.f);
         break;
     }
 }
@@ -140,21 +122,21 @@ void Sequence::update(float t) {
 bool Spawn::init(std::span<FiniteTimeAction* const> actions) {
     _parts.assign(actions);
     float longest = 0.f;
-    for (const ActionParts::Part& part : _parts) longest = std::max(longest, part.action->getDuration());
+    for (const Part& part : _parts) longest = std::max(longest, part.action->getDuration());
     return initWithDuration(longest);
 }
 
 Spawn* Spawn::clone() const {
     std::vector<FiniteTimeAction*> copies;
     copies.reserve(_parts.size());
-    for (const ActionParts::Part& part : _parts) copies.push_back(part.action->clone());
+    for (const Part& part : _parts) copies.push_back(part.action->clone());
     return create(copies);
 }
 
 Spawn* Spawn::reverse() const {
     std::vector<FiniteTimeAction*> reversed;
     reversed.reserve(_parts.size());
-    for (const ActionParts::Part& part : _parts) {
+    for (const Part& part : _parts) {
         FiniteTimeAction* r = part.action->reverse();
         if (!r) return nullptr;
         reversed.push_back(r);
@@ -164,15 +146,15 @@ Spawn* Spawn::reverse() const {
 
 void Spawn::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    for (ActionParts::Part& part : _parts) part.finished = false;
-    for (ActionParts::Part& part : _parts) part.action->startWithTarget(target);
+    for (Part& part : _parts) part.finished = false;
+    for (Part& part : _parts) part.action->startWithTarget(target);
 }
 
 void Spawn::stop() {
     if (_target)
-        for (ActionParts::Part& part : _parts)
+        for (Part& part : _parts)
             if (!part.finished) part.action->stop();
-    for (ActionParts::Part& part : _parts) part.finished = true;
+    for (Part& part : _parts) part.finished = true;
     ActionInterval::stop();
 }
 
@@ -180,7 +162,7 @@ void Spawn::update(float t) {
     if (!_target) return;
     const double time = timeAt(t, _duration);
     for (std::size_t i = 0; i < _parts.size(); ++i) {
-        ActionParts::Part& part = _parts[i];
+        Part& part = _parts[i];
         if (part.finished) continue;
         FiniteTimeAction* action = part.action;
         const double duration = action->getDuration();

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -35,23 +34,27 @@ protected:
     double _elapsed = 0.0;
 };
 
-// The retained parts of a Sequence or a Spawn. Up to four are kept inside the
-// composite itself, so that the common short composites allocate nothing more.
+// The retained parts of a Sequence or a Spawn, each with the composite's own
+// record of it. Up to three are kept inside the composite itself, so that the
+// common short composites allocate nothing more and stay small.
+template <class Part>
 class ActionParts {
 public:
-    struct Part {
-        FiniteTimeAction* action;
-        double start;   // Sequence: the time at which the part begins
-        bool finished;  // Spawn: the part has had its last update
-    };
-
     ActionParts() = default;
-    ~ActionParts();
+    ~ActionParts() { clear(); }
     ActionParts(const ActionParts&) = delete;
     ActionParts& operator=(const ActionParts&) = delete;
 
-    // Retains the actions (null entries are left out); start and finished are 0.
-    void assign(std::span<FiniteTimeAction* const> actions);
+    // Retains the actions (null entries are left out), each with a fresh record.
+    void assign(std::span<FiniteTimeAction* const> actions) {
+        clear();
+        if (actions.size() > kInline) _data = new Part[actions.size()];
+        for (FiniteTimeAction* action : actions) {
+            if (!action) continue;
+            action->retain();
+            _data[_size++] = Part{action};
+        }
+    }
     std::size_t size() const { return _size; }
     Part& operator[](std::size_t i) { return _data[i]; }
     const Part& operator[](std::size_t i) const { return _data[i]; }
@@ -61,10 +64,17 @@ public:
     const Part* end() const { return _data + _size; }
 
 private:
-    static constexpr std::size_t kInline = 4;
+    static constexpr std::size_t kInline = 3;
+
+    void clear() {
+        for (Part& part : *this) part.action->release();
+        if (_data != _inline) delete[] _data;
+        _data = _inline;
+        _size = 0;
+    }
+
     Part* _data = _inline;
     std::size_t _size = 0;
-    std::unique_ptr<Part[]> _heap;
     Part _inline[kInline] = {};
 };
 
@@ -94,9 +104,19 @@ public:
     void update(float t) override;
 
 private:
+    struct Part {
+        FiniteTimeAction* action;
+        double start = 0.0;  // the time at which the part begins
+    };
+    void enterPart(std::size_t index);
+
+    // The part at _current and its start (null and 0 past the last part), read
+    // every frame; kept beside the timing fields.
+    FiniteTimeAction* _currentAction = nullptr;
+    double _currentStart = 0.0;
     std::size_t _current = 0;  // first part not yet finished
     bool _currentStarted = false;
-    ActionParts _parts;
+    ActionParts<Part> _parts;
 };
 
 // Runs its actions together; lasts as long as the longest of them.
@@ -124,7 +144,11 @@ public:
     void update(float t) override;
 
 private:
-    ActionParts _parts;
+    struct Part {
+        FiniteTimeAction* action;
+        bool finished = false;  // has had its last update
+    };
+    ActionParts<Part> _parts;
 };
 
 // Runs an action `times` times in a row.
