@@ -78,24 +78,30 @@ private:
     Part _inline[kInline] = {};
 };
 
-// Runs its actions one after another. An instant action in the list fires in the
-// frame in which the time of the actions before it has passed.
-class Sequence : public ActionInterval {
+// How a Sequence or a Spawn is made: from a span, a vector or a brace list of
+// parts, or from the parts one by one.
+template <class Composite>
+class ComposedAction : public ActionInterval {
 public:
-    static Sequence* create(std::span<FiniteTimeAction* const> actions) { return createWithInit<Sequence>(actions); }
-    static Sequence* create(const std::vector<FiniteTimeAction*>& actions) {
+    static Composite* create(std::span<FiniteTimeAction* const> actions) { return createWithInit<Composite>(actions); }
+    static Composite* create(const std::vector<FiniteTimeAction*>& actions) {
         return create(std::span<FiniteTimeAction* const>(actions));
     }
-    static Sequence* create(std::initializer_list<FiniteTimeAction*> actions) {
+    static Composite* create(std::initializer_list<FiniteTimeAction*> actions) {
         return create(std::span<FiniteTimeAction* const>(actions.begin(), actions.size()));
     }
     template <class... Ts>
-    static Sequence* create(FiniteTimeAction* first, Ts*... rest) {
+    static Composite* create(FiniteTimeAction* first, Ts*... rest) {
         FiniteTimeAction* const actions[] = {first, rest...};
         return create(std::span<FiniteTimeAction* const>(actions));
     }
-    static Sequence* createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) { return create(one, two); }
+    static Composite* createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) { return create(one, two); }
+};
 
+// Runs its actions one after another. An instant action in the list fires in the
+// frame in which the time of the actions before it has passed.
+class Sequence : public ComposedAction<Sequence> {
+public:
     bool init(std::span<FiniteTimeAction* const> actions);
     Sequence* clone() const override;
     Sequence* reverse() const override;
@@ -120,22 +126,8 @@ private:
 };
 
 // Runs its actions together; lasts as long as the longest of them.
-class Spawn : public ActionInterval {
+class Spawn : public ComposedAction<Spawn> {
 public:
-    static Spawn* create(std::span<FiniteTimeAction* const> actions) { return createWithInit<Spawn>(actions); }
-    static Spawn* create(const std::vector<FiniteTimeAction*>& actions) {
-        return create(std::span<FiniteTimeAction* const>(actions));
-    }
-    static Spawn* create(std::initializer_list<FiniteTimeAction*> actions) {
-        return create(std::span<FiniteTimeAction* const>(actions.begin(), actions.size()));
-    }
-    template <class... Ts>
-    static Spawn* create(FiniteTimeAction* first, Ts*... rest) {
-        FiniteTimeAction* const actions[] = {first, rest...};
-        return create(std::span<FiniteTimeAction* const>(actions));
-    }
-    static Spawn* createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) { return create(one, two); }
-
     bool init(std::span<FiniteTimeAction* const> actions);
     Spawn* clone() const override;
     Spawn* reverse() const override;
