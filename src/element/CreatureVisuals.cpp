@@ -56,7 +56,8 @@ GameElement::Visual GameElement::buildCreature() {
         case Hedgehog:
             if (status == 0) {
                 visual.body = frameSprite("scarab_10.png");
-                visual.idle = playFileOnce("npc_puffer1.csb", 40);
+                static const OnceFile kPufferIdle{"npc_puffer1.csb", 40};
+                visual.idle = playFileOnce(kPufferIdle);
             } else if (status == 1) {
                 visual.body = loopBody("npc_puffer2.csb");
             } else if (status == 2) {

@@ -42,33 +42,33 @@ void fitBlock(Sprite* body) {
 }  // namespace
 
 GameElement::Visual GameElement::buildFish() {
-    const std::string letter = colourLetter(_elementType);
-    const std::string plain = "target-" + letter + ".png";
+    const FishFrames& frames = fishFrames(_elementType);
+    const std::string& plain = frames.plain;
     Visual visual;
     switch (_elementStatus) {
         case FishStatus::Plain:
             visual.body = frameSprite(plain);
-            visual.idle = playFileOnce("base_" + letter + ".csb", 0);
+            visual.idle = playFileOnce(frames.idle);
             break;
         case FishStatus::RowLine:
         case FishStatus::ColumnLine:
             visual.body = frameSprite(plain);
-            addLineGlow(visual.body, letter, _elementStatus == FishStatus::ColumnLine);
+            addLineGlow(visual.body, frames.lineGlow, _elementStatus == FishStatus::ColumnLine);
             break;
         case FishStatus::ColorBomb:
             visual.body = loopBody("base_super.csb");
             break;
         case FishStatus::Bomb:
             visual.body = frameSprite(plain);
-            addBombGlow(visual.body, letter);
+            addBombGlow(visual.body, frames.bombGlow);
             break;
         case FishStatus::Sad:
-            visual.body = frameSprite("weak-" + letter + ".png");
+            visual.body = frameSprite(frames.sad);
             break;
         case FishStatus::ColoredRing:
             return buildRingFish();
         case FishStatus::Iced:
-            visual.body = frameSprite("ice-" + letter + ".png");
+            visual.body = frameSprite(frames.iced);
             break;
         case FishStatus::Electrified: {
             visual.body = frameSprite(plain);
@@ -78,17 +78,18 @@ GameElement::Visual GameElement::buildFish() {
         }
         default:
             visual.body = frameSprite(plain);
-            visual.idle = playFileOnce("base_" + letter + ".csb", 0);
+            visual.idle = playFileOnce(frames.idle);
             break;
     }
     return visual;
 }
 
-FiniteTimeAction* GameElement::playFileOnce(const std::string& file, int startFrame) {
-    auto* start = CallFunc::create([this, file, startFrame] {
+FiniteTimeAction* GameElement::playFileOnce(const OnceFile& once) {
+    // Two pointers: small enough for the function wrapper to hold in place.
+    auto* start = CallFunc::create([this, &once] {
         if (!_body) return;
         _body->setVisible(false);
-        engine::AnimationNode* animation = engine::AnimationFile::createNode(file);
+        engine::AnimationNode* animation = engine::AnimationFile::createNode(once.file);
         animation->setCascadeOpacityEnabled(true);
         animation->setPosition(centreOf(this));
         addChild(animation, -1);
@@ -100,7 +101,7 @@ FiniteTimeAction* GameElement::playFileOnce(const std::string& file, int startFr
                 if (_idleAction) _body->stopAction(_idleAction);
             }
         });
-        animation->getTimeline()->gotoFrameAndPlay(startFrame);
+        animation->getTimeline()->gotoFrameAndPlay(once.startFrame);
     });
     return Sequence::create(start, engine::DelayTime::create(kUntilStopped));
 }
@@ -115,9 +116,9 @@ Sprite* GameElement::addGlow(Sprite* body, const std::string& frame) {
     return glow;
 }
 
-void GameElement::addLineGlow(Sprite* body, const std::string& letter, bool vertical) {
+void GameElement::addLineGlow(Sprite* body, const std::string& glow, bool vertical) {
     fitBlock(body);
-    addGlow(body, "game_" + letter + "-l1.png");
+    addGlow(body, glow);
     const engine::Size size = body->getContentSize();
     // Two arrows on opposite edges, each pointing and moving outwards.
     for (int side = 0; side < 2; ++side) {
@@ -146,9 +147,9 @@ void GameElement::addLineGlow(Sprite* body, const std::string& letter, bool vert
     }
 }
 
-void GameElement::addBombGlow(Sprite* body, const std::string& letter) {
+void GameElement::addBombGlow(Sprite* body, const std::string& glow) {
     fitBlock(body);
-    addGlow(body, "game_" + letter + "-l2.png");
+    addGlow(body, glow);
     const engine::Size size = body->getContentSize();
     Sprite* star = frameSprite("game_bomb-star.png");
     star->setOpacity(0);

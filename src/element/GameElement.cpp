@@ -58,6 +58,9 @@ engine::FiniteTimeAction* GameElement::setElementStatus(int status, bool animate
         stopAction(_idleRun);
         _idleRun.reset();
     }
+    // The badge goes with the other children; dropping the pointer first lets
+    // it be destroyed with them.
+    _badge.reset();
     removeAllChildren();
     setContentSize(engine::Size::ZERO);
     _body.reset();
@@ -129,19 +132,26 @@ void GameElement::starAnimation(bool restart) {
 void GameElement::setMultiple(int multiple) {
     if (!isFishType(_elementType)) return;
     _multiple = multiple;
-    auto* badge = getChildByName<engine::Label*>(kMultipleMarkName);
+    // The badge is only ever added here; one taken away by anyone else is no
+    // longer the element's child and counts as gone.
+    if (_badge && _badge->getParent() != this) _badge.reset();
     if (multiple > 0 && (_elementStatus == FishStatus::Plain || _elementStatus == FishStatus::ColoredRing)) {
-        if (!badge) {
-            badge = engine::Label::createWithBMFont("word4.fnt", "");
+        if (!_badge) {
+            engine::Label* badge = engine::Label::createWithBMFont("word4.fnt", "");
             badge->setBMFontSize(40.f);
             badge->setAnchorPoint(engine::Vec2(1.f, 0.5f));
             badge->setPosition(getContentSize().width * 0.93f, getContentSize().height * 0.18f);
             addChild(badge, 0, std::string(kMultipleMarkName));
+            _badge = badge;
         }
-        badge->setString(std::to_string(multiple + 1));
+        _badge->setString(std::to_string(multiple + 1));
     } else {
         _multiple = 0;
-        if (badge) badge->removeFromParent();
+        if (_badge) {
+            engine::Label* badge = _badge.get();
+            _badge.reset();
+            badge->removeFromParent();
+        }
     }
 }
 
@@ -228,14 +238,22 @@ GameScene* GameElement::levelScene() const {
     return nullptr;
 }
 
-std::string GameElement::colourLetter(ElementType type) {
+const GameElement::FishFrames& GameElement::fishFrames(ElementType type) {
+    // The colour letter in the frame and file names; purple and white carry
+    // each other's letter. Other kinds have no letter.
+    auto names = [](const std::string& letter) {
+        return FishFrames{"target-" + letter + ".png", "weak-" + letter + ".png", "ice-" + letter + ".png",
+                          "game_" + letter + "-l1.png", "game_" + letter + "-l2.png", {"base_" + letter + ".csb", 0}};
+    };
+    static const FishFrames kRed = names("r"), kGreen = names("g"), kBlue = names("b"), kYellow = names("y"),
+                            kPurple = names("w"), kWhite = names("p"), kNone = names("");
     switch (type) {
-        case FishRed: return "r";
-        case FishGreen: return "g";
-        case FishBlue: return "b";
-        case FishYellow: return "y";
-        case FishPurple: return "w";
-        case FishWhite: return "p";
-        default: return "";
+        case FishRed: return kRed;
+        case FishGreen: return kGreen;
+        case FishBlue: return kBlue;
+        case FishYellow: return kYellow;
+        case FishPurple: return kPurple;
+        case FishWhite: return kWhite;
+        default: return kNone;
     }
 }

@@ -32,6 +32,7 @@ class Action;
 class Animate;
 class AnimationNode;
 class FiniteTimeAction;
+class Label;
 }  // namespace engine
 
 class GameElement : public engine::Sprite {
@@ -89,6 +90,20 @@ private:
         engine::FiniteTimeAction* idle = nullptr;
         bool restartable = false;
     };
+    // An animation file played once as an idle action, and its start frame.
+    struct OnceFile {
+        std::string file;
+        int startFrame = 0;
+    };
+    // The names a fish colour draws with, built once per colour.
+    struct FishFrames {
+        std::string plain;     // "target-<letter>.png"
+        std::string sad;       // "weak-<letter>.png"
+        std::string iced;      // "ice-<letter>.png"
+        std::string lineGlow;  // "game_<letter>-l1.png"
+        std::string bombGlow;  // "game_<letter>-l2.png"
+        OnceFile idle;         // "base_<letter>.csb" from frame 0
+    };
 
     // ---- GameElement.cpp ------------------------------------------------------
     void detachUserObject();
@@ -116,17 +131,20 @@ private:
     float randomFloat(float lo, float hi);
     // The level scene the element belongs to, or null.
     GameScene* levelScene() const;
-    // Colour letter of a fish kind in the fish frame names ("" for other kinds).
-    static std::string colourLetter(ElementType type);
+    // The names of a fish kind's colour (names with an empty letter for other
+    // kinds).
+    static const FishFrames& fishFrames(ElementType type);
 
     // ---- FishVisuals.cpp --------------------------------------------------------
     Visual buildFish();
     // Idle action "once": the body hides while the animation file plays once from
     // `startFrame` at the element's centre (behind the body), then the file's
     // node goes and the body shows again. The body runs a long delay meanwhile.
-    engine::FiniteTimeAction* playFileOnce(const std::string& file, int startFrame);
-    void addLineGlow(engine::Sprite* body, const std::string& letter, bool vertical);
-    void addBombGlow(engine::Sprite* body, const std::string& letter);
+    // `once` is referred to by the action and must live as long as the program
+    // (a static table entry).
+    engine::FiniteTimeAction* playFileOnce(const OnceFile& once);
+    void addLineGlow(engine::Sprite* body, const std::string& glow, bool vertical);
+    void addBombGlow(engine::Sprite* body, const std::string& glow);
     static engine::Sprite* addGlow(engine::Sprite* body, const std::string& frame);
     Visual buildRingFish();
     // A new colour for a ringed fish: a pick from the scene's fish colours with
@@ -163,6 +181,8 @@ private:
     // The run of a restartable idle action, kept so that a restart replaces it.
     engine::RefPtr<engine::Action> _idleRun;
     bool _restartable = false;
+    // The multiplier badge while it is this element's child.
+    engine::RefPtr<engine::Label> _badge;
     std::vector<std::string> _frameAnimations;
     std::minstd_rand _random;
 };

@@ -13,15 +13,15 @@ using engine::ScaleTo;
 using engine::Sequence;
 
 void GameElement::playFishTransition(int kind) {
-    const std::string letter = colourLetter(_elementType);
-    std::string previous;
+    const FishFrames& frames = fishFrames(_elementType);
+    const std::string* previous = nullptr;
     bool cheer = false;
     if ((_elementStatus == FishStatus::Sad || _elementStatus == FishStatus::Iced) && kind == FishStatus::Plain) {
-        previous = "target-" + letter + ".png";
+        previous = &frames.plain;
     } else if (_elementStatus == FishStatus::Plain && kind == FishStatus::Iced) {
-        previous = "ice-" + letter + ".png";
+        previous = &frames.iced;
     } else if (_elementStatus == FishStatus::Plain && kind == FishStatus::Sad) {
-        previous = "weak-" + letter + ".png";
+        previous = &frames.sad;
         cheer = true;
     } else {
         return;
@@ -29,7 +29,7 @@ void GameElement::playFishTransition(int kind) {
 
     constexpr float kFade = 1.f / 6.f;
     constexpr float kBump = 1.f / 8.f;
-    engine::Sprite* overlay = frameSprite(previous);
+    engine::Sprite* overlay = frameSprite(*previous);
     overlay->setPosition(getContentSize().width * 0.5f, getContentSize().height * 0.5f);
     addChild(overlay);
     _body->setOpacity(0);

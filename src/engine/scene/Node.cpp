@@ -25,21 +25,34 @@ ActionManager* actionManager() { return Director::getInstance()->getActionManage
 EventDispatcher* eventDispatcher() { return Director::getInstance()->getEventDispatcher(); }
 
 // Keeps the children alive while a hook runs on each of them: hooks may add or
-// remove nodes. A child that left this parent meanwhile is skipped.
+// remove nodes. A child that left this parent meanwhile is skipped. Most nodes
+// have a handful of children or none, so a short list is held in place.
 class ChildSnapshot {
 public:
-    explicit ChildSnapshot(const std::vector<Node*>& children) : _nodes(children) {
-        for (Node* n : _nodes) n->retain();
+    explicit ChildSnapshot(const std::vector<Node*>& children) : _count(children.size()) {
+        if (_count <= kInPlace) {
+            std::copy(children.begin(), children.end(), _inPlace);
+            _nodes = _inPlace;
+        } else {
+            _spill = children;
+            _nodes = _spill.data();
+        }
+        for (Node* n : *this) n->retain();
     }
     ~ChildSnapshot() {
-        for (Node* n : _nodes) n->release();
+        for (Node* n : *this) n->release();
     }
     ChildSnapshot(const ChildSnapshot&) = delete;
     ChildSnapshot& operator=(const ChildSnapshot&) = delete;
-    const std::vector<Node*>& nodes() const { return _nodes; }
+    Node* const* begin() const { return _nodes; }
+    Node* const* end() const { return _nodes + _count; }
 
 private:
-    std::vector<Node*> _nodes;
+    static constexpr std::size_t kInPlace = 8;
+    std::size_t _count;
+    Node** _nodes = nullptr;
+    Node* _inPlace[kInPlace];
+    std::vector<Node*> _spill;
 };
 
 }  // namespace
@@ -345,27 +358,27 @@ void Node::onEnter() {
     _running = true;
     resume();
     ChildSnapshot snapshot(getChildren());
-    for (Node* child : snapshot.nodes())
+    for (Node* child : snapshot)
         if (child->_parent == this && !child->_running) child->onEnter();
 }
 
 void Node::onEnterTransitionDidFinish() {
     _transitionFinished = true;
     ChildSnapshot snapshot(getChildren());
-    for (Node* child : snapshot.nodes())
+    for (Node* child : snapshot)
         if (child->_parent == this) child->onEnterTransitionDidFinish();
 }
 
 void Node::onExitTransitionDidStart() {
     ChildSnapshot snapshot(getChildren());
-    for (Node* child : snapshot.nodes())
+    for (Node* child : snapshot)
         if (child->_parent == this) child->onExitTransitionDidStart();
 }
 
 void Node::onExit() {
     {
         ChildSnapshot snapshot(getChildren());
-        for (Node* child : snapshot.nodes())
+        for (Node* child : snapshot)
             if (child->_parent == this && child->_running) child->onExit();
     }
     // Whatever a node gets while it is off the scene is registered paused, so
@@ -381,7 +394,7 @@ void Node::cleanup() {
         unscheduleAllCallbacks();
     }
     ChildSnapshot snapshot(_children);
-    for (Node* child : snapshot.nodes())
+    for (Node* child : snapshot)
         if (child->_parent == this) child->cleanup();
 }
 
