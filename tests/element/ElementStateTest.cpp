@@ -61,6 +61,31 @@ TEST_F(ElementFixture, ARebuiltFishKeepsItsBadgeOnlyWhereItMayCarryOne) {
     EXPECT_EQ(badgeOf(fish), nullptr);
 }
 
+TEST_F(ElementFixture, ABadgeTakenAwayByOthersIsMadeAgainOrLeftGone) {
+    GameElement* fish = make(FishYellow, 0);
+    fish->setMultiple(1);
+    engine::RefPtr<engine::Label> first = badgeOf(fish);
+    ASSERT_NE(first.get(), nullptr);
+    fish->removeChildByName(GameElement::kMultipleMarkName);
+    ASSERT_EQ(first->getParent(), nullptr);
+
+    // The old badge stays off the fish; a new one shows the new count.
+    fish->setMultiple(3);
+    engine::Label* second = badgeOf(fish);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first.get());
+    EXPECT_EQ(second->getString(), "4");
+    EXPECT_EQ(first->getParent(), nullptr);
+    EXPECT_EQ(first->getString(), "2");
+
+    // Dropping a badge someone else already took leaves the fish's children alone.
+    fish->removeChild(second, true);
+    const std::size_t children = fish->getChildrenCount();
+    fish->setMultiple(0);
+    EXPECT_EQ(fish->getChildrenCount(), children);
+    EXPECT_EQ(badgeOf(fish), nullptr);
+}
+
 TEST_F(ElementFixture, ANewElementHasCountedNoTurns) {
     // Doors, sea-grass stacks and sleepers count their turns in the tag, from 0;
     // a rebuild keeps the count.
