@@ -87,12 +87,12 @@ std::shared_ptr<BMFont> BMFont::parse(const std::string& text, const std::string
             c.yoffset = intOf(pairs, "yoffset");
             c.xadvance = intOf(pairs, "xadvance");
             c.page = intOf(pairs, "page");
-            font->chars[char32_t(id)] = c;
+            font->setChar(char32_t(id), c);
         } else if (tag == "kerning") {
             long first = std::strtol(pairs["first"].c_str(), nullptr, 10);
             long second = std::strtol(pairs["second"].c_str(), nullptr, 10);
             if (first < 0 || second < 0) continue;
-            font->kernings[{char32_t(first), char32_t(second)}] = intOf(pairs, "amount");
+            font->setKerning(char32_t(first), char32_t(second), intOf(pairs, "amount"));
         }
     }
     if (!haveCommon) return nullptr;
@@ -125,14 +125,25 @@ void BMFont::clearCache() {
     gCache.clear();
 }
 
-const BMFontChar* BMFont::findChar(char32_t code) const {
-    auto it = chars.find(code);
-    return it == chars.end() ? nullptr : &it->second;
+void BMFont::setChar(char32_t code, const BMFontChar& metrics) {
+    _chars[code] = metrics;
+    if (code < kLowCodes) {
+        _lowChars[code] = metrics;
+        _hasLowChar[code] = true;
+    }
 }
 
-int BMFont::kerning(char32_t first, char32_t second) const {
-    auto it = kernings.find({first, second});
-    return it == kernings.end() ? 0 : it->second;
+void BMFont::setKerning(char32_t first, char32_t second, int amount) { _kernings[{first, second}] = amount; }
+
+const BMFontChar* BMFont::findChar(char32_t code) const {
+    if (code < kLowCodes) return _hasLowChar[code] ? &_lowChars[code] : nullptr;
+    auto it = _chars.find(code);
+    return it == _chars.end() ? nullptr : &it->second;
+}
+
+int BMFont::findKerning(char32_t first, char32_t second) const {
+    auto it = _kernings.find({first, second});
+    return it == _kernings.end() ? 0 : it->second;
 }
 
 }  // namespace engine

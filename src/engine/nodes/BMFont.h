@@ -2,6 +2,7 @@
 // "page", "chars", "char" and "kerning" lines of key=value pairs.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,11 +33,29 @@ public:
     int base = 0;
     std::vector<std::string> pageFiles;  // full names, relative to the font's folder
     std::vector<RefPtr<Texture2D>> pages;  // null where the picture is missing
-    std::map<char32_t, BMFontChar> chars;
-    std::map<std::pair<char32_t, char32_t>, int> kernings;
+
+    // A later entry for the same code or pair replaces the earlier one.
+    void setChar(char32_t code, const BMFontChar& metrics);
+    void setKerning(char32_t first, char32_t second, int amount);
 
     const BMFontChar* findChar(char32_t code) const;
-    int kerning(char32_t first, char32_t second) const;
+    int kerning(char32_t first, char32_t second) const {
+        return _kernings.empty() ? 0 : findKerning(first, second);
+    }
+    bool hasKernings() const { return !_kernings.empty(); }
+    const std::map<char32_t, BMFontChar>& chars() const { return _chars; }
+    const std::map<std::pair<char32_t, char32_t>, int>& kernings() const { return _kernings; }
+
+private:
+    int findKerning(char32_t first, char32_t second) const;
+
+    // Every glyph is in the map; those below 256 (nearly every text) are also
+    // kept in a table indexed by code.
+    static constexpr std::size_t kLowCodes = 256;
+    std::map<char32_t, BMFontChar> _chars;
+    std::array<BMFontChar, kLowCodes> _lowChars{};
+    std::array<bool, kLowCodes> _hasLowChar{};
+    std::map<std::pair<char32_t, char32_t>, int> _kernings;
 };
 
 }  // namespace engine

@@ -23,9 +23,9 @@ struct SystemFontMetric {
     static float lineHeight(float size) { return 1.2f * size; }
 };
 
-std::u32string decodeUtf8(const std::string& text) {
+void decodeUtf8(const std::string& text, std::u32string& out) {
     static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    std::u32string out;
+    out.clear();
     out.reserve(text.size());
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
@@ -49,13 +49,12 @@ std::u32string decodeUtf8(const std::string& text) {
         out.push_back(cp);
         i += std::size_t(extra) + 1;
     }
-    return out;
 }
 
-std::u32string trimRight(const std::u32string& s) {
-    std::size_t end = s.size();
-    while (end > 0 && s[end - 1] == U' ') --end;
-    return s.substr(0, end);
+// End of text[begin, end) without its trailing spaces.
+std::size_t trimmedEnd(std::u32string_view text, std::size_t begin, std::size_t end) {
+    while (end > begin && text[end - 1] == U' ') --end;
+    return end;
 }
 
 }  // namespace
@@ -68,7 +67,7 @@ Label* Label::createWithBMFont(const std::string& fontFile, const std::string& t
     if (!label) return nullptr;
     label->_hAlignment = hAlignment;
     label->_maxLineWidth = float(std::max(0, maxLineWidth));
-    label->_codePoints = decodeUtf8(text);
+    decodeUtf8(text, label->_codePoints);
     label->_text = text;
     label->setBMFontFilePath(fontFile, imageOffset);
     return label;
@@ -132,7 +131,7 @@ void Label::setSystemFontSize(float size) {
 void Label::setString(const std::string& text) {
     if (text == _text) return;
     _text = text;
-    _codePoints = decodeUtf8(text);
+    decodeUtf8(text, _codePoints);
     updateContent();
 }
 
@@ -200,7 +199,12 @@ Texture2D* Label::getPageTexture(int page) const {
 
 float Label::nominalFontSize() const { return _type == Type::SYSTEM ? _systemFontSize : getBMFontSize(); }
 
-Label::Metric Label::metricOf(char32_t code, float fontSize) const {
+float Label::scaleAt(float fontSize) const {
+    const float drawnAt = float(std::abs(_font->size));
+    return drawnAt > 0 && fontSize > 0 ? fontSize / drawnAt : 1.f;
+}
+
+Label::Metric Label::metricOf(char32_t code, float fontSize, float scale) const {
     Metric m;
     if (_type == Type::SYSTEM) {
         m.advance = SystemFontMetric::advance(code, fontSize);
@@ -209,8 +213,6 @@ Label::Metric Label::metricOf(char32_t code, float fontSize) const {
         m.height = SystemFontMetric::lineHeight(fontSize);
         return m;
     }
-    const float drawnAt = float(std::abs(_font->size));
-    const float scale = drawnAt > 0 && fontSize > 0 ? fontSize / drawnAt : 1.f;
     if (const BMFontChar* c = _font->findChar(code)) {
         m.found = true;
         m.advance = float(c->xadvance) * scale;
@@ -227,79 +229,85 @@ Label::Metric Label::metricOf(char32_t code, float fontSize) const {
     return m;
 }
 
-float Label::kerningOf(char32_t first, char32_t second, float fontSize) const {
+float Label::advanceOf(char32_t code, float fontSize, float scale) const {
+    if (_type == Type::SYSTEM) return SystemFontMetric::advance(code, fontSize);
+    const BMFontChar* c = _font->findChar(code);
+    if (!c) c = _font->findChar(U' ');
+    return c ? float(c->xadvance) * scale : 0.f;
+}
+
+float Label::kerningOf(char32_t first, char32_t second, float scale) const {
     if (_type != Type::BMFONT) return 0.f;
-    const float drawnAt = float(std::abs(_font->size));
-    const float scale = drawnAt > 0 && fontSize > 0 ? fontSize / drawnAt : 1.f;
     return float(_font->kerning(first, second)) * scale;
 }
 
 float Label::lineHeightAt(float fontSize) const {
     if (_type == Type::SYSTEM) return SystemFontMetric::lineHeight(fontSize);
-    const float drawnAt = float(std::abs(_font->size));
-    const float scale = drawnAt > 0 && fontSize > 0 ? fontSize / drawnAt : 1.f;
-    return float(_font->lineHeight) * scale;
+    return float(_font->lineHeight) * scaleAt(fontSize);
 }
 
-float Label::measure(const std::u32string& text, float fontSize) const {
+float Label::measure(std::u32string_view text, float fontSize) const {
+    const float scale = _type == Type::BMFONT ? scaleAt(fontSize) : 1.f;
     float width = 0.f;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i > 0) width += kerningOf(text[i - 1], text[i], fontSize) + _additionalKerning;
-        width += metricOf(text[i], fontSize).advance;
+        if (i > 0) width += kerningOf(text[i - 1], text[i], scale) + _additionalKerning;
+        width += advanceOf(text[i], fontSize, scale);
     }
     return width;
 }
 
 float Label::widthLimit() const { return _dimensions.width > 0 ? _dimensions.width : _maxLineWidth; }
 
-std::vector<Label::Line> Label::breakLines(float fontSize, bool breakWords) const {
-    std::vector<Line> lines;
-    if (_codePoints.empty()) return lines;
+// Lines are stretches of the code points: a line is the text since the
+// previous break, less its trailing spaces when the break is a wrap.
+void Label::breakLines(float fontSize, bool breakWords, std::vector<Line>& lines) const {
+    lines.clear();
+    if (_codePoints.empty()) return;
+    const std::u32string_view text(_codePoints);
     const float limit = widthLimit();
+    auto addLine = [&](std::size_t begin, std::size_t end) {
+        lines.push_back({begin, end - begin, measure(text.substr(begin, end - begin), fontSize)});
+    };
     std::size_t start = 0;
-    while (start <= _codePoints.size()) {
-        std::size_t end = _codePoints.find(U'\n', start);
-        if (end == std::u32string::npos) end = _codePoints.size();
-        const std::u32string paragraph = _codePoints.substr(start, end - start);
+    while (start <= text.size()) {
+        std::size_t end = text.find(U'\n', start);
+        if (end == std::u32string_view::npos) end = text.size();
+        const std::size_t paragraphEnd = end;
+        std::size_t lineBegin = start;  // the line being filled is text[lineBegin, i)
+        std::size_t i = start;
         start = end + 1;
 
         if (limit <= 0) {
-            lines.push_back({paragraph, measure(paragraph, fontSize)});
+            addLine(lineBegin, paragraphEnd);
             continue;
         }
-        std::u32string current;
-        auto finishLine = [&] {
-            std::u32string trimmed = trimRight(current);
-            lines.push_back({trimmed, measure(trimmed, fontSize)});
-            current.clear();
+        auto overflows = [&](std::size_t stop) {
+            return measure(text.substr(lineBegin, stop - lineBegin), fontSize) > limit + kEpsilon;
         };
-        std::size_t i = 0;
-        while (i < paragraph.size()) {
-            const char32_t c = paragraph[i];
+        auto hasText = [&](std::size_t stop) { return trimmedEnd(text, lineBegin, stop) > lineBegin; };
+        auto finishLine = [&](std::size_t at) {
+            addLine(lineBegin, trimmedEnd(text, lineBegin, at));
+            lineBegin = at;
+        };
+        while (i < paragraphEnd) {
+            const char32_t c = text[i];
             if (c == U' ') {
-                current.push_back(c);
                 ++i;
                 continue;
             }
             std::size_t j = i + 1;
             if (!_breakAnywhere && !isCJK(c))
-                while (j < paragraph.size() && paragraph[j] != U' ' && !isCJK(paragraph[j])) ++j;
-            const std::u32string word = paragraph.substr(i, j - i);
-            i = j;
-            if (!trimRight(current).empty() && measure(current + word, fontSize) > limit + kEpsilon) finishLine();
-            if (breakWords && measure(current + word, fontSize) > limit + kEpsilon) {
-                for (char32_t wc : word) {
-                    if (!trimRight(current).empty() && measure(current + wc, fontSize) > limit + kEpsilon)
-                        finishLine();
-                    current.push_back(wc);
-                }
-            } else {
-                current += word;
+                while (j < paragraphEnd && text[j] != U' ' && !isCJK(text[j])) ++j;
+            // The word text[i, j) joins the line, on a new one when it does not fit.
+            if (hasText(i) && overflows(j)) finishLine(i);
+            if (breakWords && overflows(j)) {
+                for (std::size_t k = i; k < j; ++k)
+                    if (hasText(k) && overflows(k + 1)) finishLine(k);
             }
+            i = j;
         }
-        lines.push_back({current, measure(current, fontSize)});
+        addLine(lineBegin, paragraphEnd);
     }
-    return lines;
 }
 
 bool Label::fits(const std::vector<Line>& lines, float fontSize) const {
@@ -329,22 +337,18 @@ void Label::updateContent() {
 
     float fontSize = nominalFontSize();
     const bool shrink = _overflow == Overflow::SHRINK && (widthLimit() > 0 || _dimensions.height > 0);
-    std::vector<Line> lines = breakLines(fontSize, !shrink);
+    std::vector<Line>& lines = _lines;
+    breakLines(fontSize, !shrink, lines);
     if (shrink) {
         while (!fits(lines, fontSize) && fontSize > 1.f) {
             fontSize = std::max(1.f, fontSize - 1.f);
-            lines = breakLines(fontSize, false);
+            breakLines(fontSize, false, lines);
         }
     }
 
     _renderFontSize = fontSize;
     _renderLineHeight = lineHeightAt(fontSize);
-    if (_type == Type::BMFONT) {
-        const float drawnAt = float(std::abs(_font->size));
-        _renderScale = drawnAt > 0 && fontSize > 0 ? fontSize / drawnAt : 1.f;
-    } else {
-        _renderScale = 1.f;
-    }
+    _renderScale = _type == Type::BMFONT ? scaleAt(fontSize) : 1.f;
 
     const float n = float(lines.size());
     const float textHeight = lines.empty() ? 0.f : n * _renderLineHeight + (n - 1) * _lineSpacing;
@@ -359,18 +363,20 @@ void Label::updateContent() {
     const bool clamp = _overflow == Overflow::CLAMP && (_dimensions.width > 0 || _dimensions.height > 0);
 
     _numLines = int(lines.size());
+    const std::u32string_view text(_codePoints);
     for (std::size_t li = 0; li < lines.size(); ++li) {
         const Line& line = lines[li];
+        const std::u32string_view lineText = text.substr(line.begin, line.length);
         _lineWidths.push_back(line.width);
         const float lineTop = height - topOffset - float(li) * (_renderLineHeight + _lineSpacing);
         const float x0 = _hAlignment == TextHAlignment::LEFT     ? 0.f
                          : _hAlignment == TextHAlignment::CENTER ? (width - line.width) * 0.5f
                                                                  : width - line.width;
         float pen = 0.f;
-        for (std::size_t k = 0; k < line.text.size(); ++k) {
-            const char32_t code = line.text[k];
-            if (k > 0) pen += kerningOf(line.text[k - 1], code, fontSize) + _additionalKerning;
-            const Metric m = metricOf(code, fontSize);
+        for (std::size_t k = 0; k < lineText.size(); ++k) {
+            const char32_t code = lineText[k];
+            if (k > 0) pen += kerningOf(lineText[k - 1], code, _renderScale) + _additionalKerning;
+            const Metric m = metricOf(code, fontSize, _renderScale);
             if (m.found && m.width > 0 && m.height > 0) {
                 Glyph glyph;
                 glyph.code = code;

@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/nodes/BMFont.h"
@@ -133,8 +134,9 @@ public:
     void draw(Renderer& renderer, const AffineTransform& nodeToTarget) override;
 
 private:
+    // A laid-out line: a stretch of the code points and its width.
     struct Line {
-        std::u32string text;
+        std::size_t begin = 0, length = 0;
         float width = 0.f;
     };
     struct Metric {
@@ -146,12 +148,16 @@ private:
     };
 
     float nominalFontSize() const;
-    Metric metricOf(char32_t code, float fontSize) const;
-    float kerningOf(char32_t first, char32_t second, float fontSize) const;
+    // Font pixels to node units at a font size (bitmap fonts).
+    float scaleAt(float fontSize) const;
+    // `scale` is scaleAt(fontSize) for bitmap fonts and unused for system fonts.
+    Metric metricOf(char32_t code, float fontSize, float scale) const;
+    float advanceOf(char32_t code, float fontSize, float scale) const;
+    float kerningOf(char32_t first, char32_t second, float scale) const;
     float lineHeightAt(float fontSize) const;
-    float measure(const std::u32string& text, float fontSize) const;
+    float measure(std::u32string_view text, float fontSize) const;
     float widthLimit() const;
-    std::vector<Line> breakLines(float fontSize, bool breakWords) const;
+    void breakLines(float fontSize, bool breakWords, std::vector<Line>& lines) const;
     bool fits(const std::vector<Line>& lines, float fontSize) const;
     void updateContent();
 
@@ -184,6 +190,7 @@ private:
 
     std::vector<Glyph> _glyphs;
     std::vector<float> _lineWidths;
+    std::vector<Line> _lines;  // working storage of the last layout
     int _numLines = 0;
     float _renderFontSize = 0.f;
     float _renderScale = 1.f;
