@@ -95,6 +95,28 @@ TEST_F(LabelTest, TextWrapsAtSpacesForLatinAndAnywhereForCJK) {
     EXPECT_EQ(label->getContentSize(), Size(46, 24));
 }
 
+TEST_F(LabelTest, WrappedLinesKeepLeadingSpacesAndDropTrailingOnes) {
+    // "  AB" is 32 wide, over the limit of 30: it breaks before "B"; "B   AB"
+    // breaks after its trailing spaces.
+    Label* label = Label::createWithBMFont(font, "  AB   AB", TextHAlignment::LEFT, 30);
+    EXPECT_EQ(label->getLineWidths(), (std::vector<float>{24, 10, 20}));
+    EXPECT_EQ(rects(label), (std::vector<Rect>{Rect(13, 54, 10, 16), Rect(0, 30, 8, 16), Rect(1, 6, 10, 16),
+                                               Rect(10, 6, 8, 16)}));
+    std::vector<int> lines;
+    for (const Label::Glyph& g : label->getGlyphs()) lines.push_back(g.line);
+    EXPECT_EQ(lines, (std::vector<int>{0, 1, 2, 2}));
+
+    // Each layout starts afresh: a shorter text, then no text at all.
+    label->setString("A");
+    EXPECT_EQ(label->getLineWidths(), (std::vector<float>{12}));
+    EXPECT_EQ(rects(label), (std::vector<Rect>{Rect(1, 6, 10, 16)}));
+    label->setString("");
+    EXPECT_EQ(label->getStringNumLines(), 0);
+    EXPECT_TRUE(label->getLineWidths().empty());
+    EXPECT_TRUE(label->getGlyphs().empty());
+    EXPECT_EQ(label->getContentSize(), Size::ZERO);
+}
+
 TEST_F(LabelTest, AlignmentPlacesLinesInsideTheDimensions) {
     struct Case {
         TextHAlignment h;
