@@ -97,6 +97,44 @@ TEST_F(NodeTest, EnterAndExitReachChildrenWhileTheParentRuns) {
     EXPECT_FALSE(child->isRunning());
 }
 
+// Counts its exits; the first one can take a sibling off the parent.
+class ExitCounter : public Node {
+public:
+    static ExitCounter* create() { return createWithInit<ExitCounter>(); }
+    void onExit() override {
+        ++exits;
+        if (Node* leaving = victim) {
+            victim = nullptr;
+            leaving->removeFromParent();
+        }
+        Node::onExit();
+    }
+    int exits = 0;
+    Node* victim = nullptr;
+};
+
+TEST_F(NodeTest, AnExitThatRemovesASiblingReachesEveryChildOnce) {
+    // Few children and more than a short list holds in place.
+    for (const int count : {3, 12}) {
+        SCOPED_TRACE(count);
+        auto* parent = Node::create();
+        std::vector<RefPtr<ExitCounter>> children;
+        for (int i = 0; i < count; ++i) {
+            children.emplace_back(ExitCounter::create());
+            parent->addChild(children.back().get());
+        }
+        children.front()->victim = children.back().get();
+        scene->addChild(parent);
+        parent->removeFromParent();
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(children[i]->exits, 1) << "child " << i;
+            EXPECT_FALSE(children[i]->isRunning()) << "child " << i;
+        }
+        EXPECT_EQ(children.back()->getParent(), nullptr);
+        EXPECT_EQ(parent->getChildrenCount(), static_cast<std::size_t>(count - 1));
+    }
+}
+
 TEST_F(NodeTest, RemovedChildIsReleasedAndPoolIsDrainedEachFrame) {
     bool childGone = false;
     bool orphanGone = false;
