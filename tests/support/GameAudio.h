@@ -5,7 +5,10 @@
 // object goes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/platform/Seams.h"
 #include "services/audio/VeskoAudioEngine.h"
@@ -26,9 +29,23 @@ public:
 
     engine::HeadlessAudioBackend* backend() const { return _headless.backend(); }
 
+    // The effects played since the last call, by name without ".mp3".
+    std::vector<std::string> takeEffects() const {
+        std::vector<std::string> names;
+        for (const auto& call : backend()->takeCalls()) {
+            if (call.kind != engine::AudioCall::Kind::PlayEffect) continue;
+            names.push_back(call.file.substr(0, call.file.size() - 4));
+        }
+        return names;
+    }
+
 private:
     HeadlessAudio _headless;
     std::int64_t _clockMicros = 0;
 };
+
+inline int countOf(const std::vector<std::string>& names, const std::string& name) {
+    return static_cast<int>(std::count(names.begin(), names.end(), name));
+}
 
 }  // namespace testsupport

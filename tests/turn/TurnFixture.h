@@ -144,16 +144,9 @@ protected:
     }
 
     // Effects played since the last call, without the file extension.
-    std::vector<std::string> sounds() {
-        std::vector<std::string> names;
-        for (const auto& call : audio->takeCalls()) {
-            if (call.kind != engine::AudioCall::Kind::PlayEffect) continue;
-            names.push_back(call.file.substr(0, call.file.size() - 4));
-        }
-        return names;
-    }
+    std::vector<std::string> sounds() { return gameAudio->takeEffects(); }
     static int count(const std::vector<std::string>& names, const std::string& name) {
-        return static_cast<int>(std::count(names.begin(), names.end(), name));
+        return testsupport::countOf(names, name);
     }
 
     // Objects placed outside the board (row -1 or row height) before play().
