@@ -76,12 +76,7 @@ public:
 
 private:
     void run() {
-        while (!_stop) {
-            pollfd p{_listenFd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            int fd = ::accept(_listenFd, nullptr, nullptr);
-            if (fd >= 0) serve(fd);
-        }
+        nettest::acceptUntilStopped(_listenFd, _stop, [this](int fd) { serve(fd); });
     }
 
     // Reads until the predicate holds, the peer goes or 5 s pass.
@@ -112,7 +107,7 @@ private:
         std::string data;
         if (SSL_accept(ssl) == 1 &&
             readUntil(ssl, fd, data, [&] { return data.find("\r\n\r\n") != std::string::npos; })) {
-            parse(data, request);
+            nettest::parseRequestHead(data, request);
             const std::size_t bodyStart = data.find("\r\n\r\n") + 4;
             std::size_t length = 0;
             if (auto it = request.headers.find("content-length"); it != request.headers.end())
@@ -129,25 +124,6 @@ private:
         }
         SSL_free(ssl);
         ::close(fd);
-    }
-
-    static void parse(const std::string& data, nettest::ServedRequest& request) {
-        const std::size_t headerEnd = data.find("\r\n\r\n");
-        const std::size_t lineEnd = data.find("\r\n");
-        const std::string line = data.substr(0, lineEnd);
-        const std::size_t sp1 = line.find(' '), sp2 = line.rfind(' ');
-        request.method = line.substr(0, sp1);
-        request.path = line.substr(sp1 + 1, sp2 - sp1 - 1);
-        for (std::size_t pos = lineEnd + 2; pos < headerEnd;) {
-            const std::size_t end = data.find("\r\n", pos);
-            const std::string header = data.substr(pos, end - pos);
-            const std::size_t colon = header.find(':');
-            std::string name = header.substr(0, colon);
-            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            const std::size_t valueStart = header.find_first_not_of(' ', colon + 1);
-            request.headers[name] = valueStart == std::string::npos ? "" : header.substr(valueStart);
-            pos = end + 2;
-        }
     }
 
     Handler _handler;
