@@ -70,6 +70,12 @@ public:
     static engine::Button* createVideoButton(const std::string& labelKey, float fontSize = 60.f);
     // A green 612 x 172 button with a centred label.
     static engine::Button* createTextButton(const std::string& labelKey, float fontSize);
+    // A button of the given size showing only a centred label (handed out
+    // through `label` when given).
+    static engine::Button* createPlainButton(const std::string& labelKey, float fontSize, const engine::Size& size,
+                                             engine::Label** label = nullptr);
+    // A 120 x 120 button showing the sprite frame at its centre.
+    static engine::Button* createSpriteButton(const std::string& frameName);
 
 protected:
     // Binds `handler` to the button's touch-up-inside under `name`.
