@@ -1,6 +1,7 @@
 #include "engine/ui/ScrollView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInterval.h"
@@ -117,14 +118,17 @@ bool ScrollView::onTouchBegan(Touch* touch, Event*) {
     if (!_touchEnabled || !visibleWithAncestors(this)) return false;
     if (!Rect(Vec2::ZERO, _contentSize).containsPoint(locationInView(touch->getLocation()))) return false;
     stopAutoScroll();
+    _dragged = false;
     return true;
 }
 
 void ScrollView::onTouchMoved(Touch* touch, Event*) {
     const Vec2 delta = locationInView(touch->getLocation()) - locationInView(touch->getPreviousLocation());
+    const Vec2 moved = locationInView(touch->getLocation()) - locationInView(touch->getStartLocation());
     Vec2 position = _inner->getPosition();
     if (_direction == Direction::HORIZONTAL) position.x += delta.x;
     else position.y += delta.y;
+    if (std::abs(_direction == Direction::HORIZONTAL ? moved.x : moved.y) > kDragSlop) _dragged = true;
     _inner->setPosition(clampPosition(position));
 }
 

@@ -9,7 +9,9 @@
 //
 // A drag claims touches that begin inside the view while touch is enabled and
 // the view and all its ancestors are visible; it moves the container by the
-// touch's movement along the direction and swallows the touch.
+// touch's movement along the direction and swallows the touch. Content in front
+// of the view sees the touch first; isDragged tells it whether the touch has
+// become a drag of the view.
 #pragma once
 
 #include "engine/events/EventListenerTouchOneByOne.h"
@@ -51,6 +53,11 @@ public:
     bool isAutoScrolling() const;
     void stopAutoScroll();
 
+    // The touch now on the view has moved it further than a tap's jitter;
+    // content that reacts to taps leaves such a touch alone.
+    bool isDragged() const { return _dragged; }
+    static constexpr float kDragSlop = 10.f;
+
     void setTouchEnabled(bool enabled) { _touchEnabled = enabled; }
     bool isTouchEnabled() const { return _touchEnabled; }
 
@@ -72,6 +79,7 @@ private:
 
     Direction _direction = Direction::VERTICAL;
     bool _touchEnabled = true;
+    bool _dragged = false;
     ClippingNode* _clip = nullptr;
     DrawNode* _stencil = nullptr;
     Node* _inner = nullptr;
