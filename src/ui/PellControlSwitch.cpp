@@ -16,13 +16,7 @@ constexpr int kSlideTag = 0x5117C4;
 PellControlSwitchNode* PellControlSwitchNode::create(engine::Node* onBackground, engine::Node* offBackground,
                                                      engine::Node* thumb, engine::Label* onLabel,
                                                      engine::Label* offLabel) {
-    auto* node = new (std::nothrow) PellControlSwitchNode();
-    if (node && node->initWithMaskNode(onBackground, offBackground, thumb, onLabel, offLabel)) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return engine::createWithInit<PellControlSwitchNode>(onBackground, offBackground, thumb, onLabel, offLabel);
 }
 
 bool PellControlSwitchNode::initWithMaskNode(engine::Node* onBackground, engine::Node* offBackground,
@@ -102,13 +96,7 @@ PellControlSwitch* PellControlSwitch::create(engine::Node* onBackground, engine:
 
 PellControlSwitch* PellControlSwitch::create(engine::Node* onBackground, engine::Node* offBackground,
                                              engine::Node* thumb, engine::Label* onLabel, engine::Label* offLabel) {
-    auto* control = new (std::nothrow) PellControlSwitch();
-    if (control && control->initWithMaskNode(onBackground, offBackground, thumb, onLabel, offLabel)) {
-        control->autorelease();
-        return control;
-    }
-    delete control;
-    return nullptr;
+    return engine::createWithInit<PellControlSwitch>(onBackground, offBackground, thumb, onLabel, offLabel);
 }
 
 bool PellControlSwitch::initWithMaskNode(engine::Node* onBackground, engine::Node* offBackground,

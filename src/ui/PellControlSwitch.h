@@ -24,6 +24,10 @@ public:
                                          engine::Label* onLabel, engine::Label* offLabel);
     bool initWithMaskNode(engine::Node* onBackground, engine::Node* offBackground, engine::Node* thumb,
                           engine::Label* onLabel, engine::Label* offLabel);
+    bool init(engine::Node* onBackground, engine::Node* offBackground, engine::Node* thumb, engine::Label* onLabel,
+              engine::Label* offLabel) {
+        return initWithMaskNode(onBackground, offBackground, thumb, onLabel, offLabel);
+    }
 
     // Moves the thumb, clamped to the ends, and shows the background of the
     // end reached or, between the ends, of the end it moves towards.
@@ -61,6 +65,10 @@ public:
     bool initWithMaskNode(engine::Node* onBackground, engine::Node* offBackground, engine::Node* thumb);
     bool initWithMaskNode(engine::Node* onBackground, engine::Node* offBackground, engine::Node* thumb,
                           engine::Label* onLabel, engine::Label* offLabel);
+    bool init(engine::Node* onBackground, engine::Node* offBackground, engine::Node* thumb, engine::Label* onLabel,
+              engine::Label* offLabel) {
+        return initWithMaskNode(onBackground, offBackground, thumb, onLabel, offLabel);
+    }
 
     bool isOn() const { return _on; }
     // Puts the thumb at its end at once, then sends value-changed.

@@ -5,10 +5,8 @@
 
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/events/EventDispatcher.h"
 #include "engine/nodes/ClippingNode.h"
 #include "engine/nodes/DrawNode.h"
-#include "engine/scene/Director.h"
 
 namespace engine {
 
@@ -17,49 +15,19 @@ namespace {
 constexpr int kAutoScrollTag = 0x5C011;
 constexpr float kEaseRate = 2.f;
 
-bool visibleWithAncestors(const Node* node) {
-    for (; node; node = node->getParent())
-        if (!node->isVisible()) return false;
-    return true;
-}
-
 }  // namespace
 
 ScrollView* ScrollView::create() { return createWithInit<ScrollView>(); }
 
 bool ScrollView::init() {
-    if (!Node::init()) return false;
+    if (!Control::init()) return false;
+    setAnchorPoint(Vec2::ZERO);
     _stencil = DrawNode::create();
     _clip = ClippingNode::create(_stencil);
     Node::addChild(_clip);
     _inner = Node::create();
     _clip->addChild(_inner);
-
-    _touchListener = EventListenerTouchOneByOne::create();
-    _touchListener->setSwallowTouches(true);
-    _touchListener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-    _touchListener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-    _touchListener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-    _touchListener->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
     return true;
-}
-
-ScrollView::~ScrollView() {
-    if (_touchListener && _touchListener->isRegistered())
-        Director::getInstance()->getEventDispatcher()->removeEventListener(_touchListener.get());
-}
-
-void ScrollView::onEnter() {
-    Node::onEnter();
-    if (_touchListener && !_touchListener->isRegistered())
-        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(_touchListener.get(),
-                                                                                             this);
-}
-
-void ScrollView::onExit() {
-    if (_touchListener && _touchListener->isRegistered())
-        Director::getInstance()->getEventDispatcher()->removeEventListener(_touchListener.get());
-    Node::onExit();
 }
 
 void ScrollView::setContentSize(const Size& size) {
@@ -115,8 +83,7 @@ bool ScrollView::isAutoScrolling() const { return _inner->getActionByTag(kAutoSc
 void ScrollView::stopAutoScroll() { _inner->stopAllActionsByTag(kAutoScrollTag); }
 
 bool ScrollView::onTouchBegan(Touch* touch, Event*) {
-    if (!_touchEnabled || !visibleWithAncestors(this)) return false;
-    if (!Rect(Vec2::ZERO, _contentSize).containsPoint(locationInView(touch->getLocation()))) return false;
+    if (!isEnabled() || !hasVisibleParents() || !isTouchInside(touch)) return false;
     stopAutoScroll();
     _dragged = false;
     return true;

@@ -7,29 +7,26 @@
 // content: from (view width - inner width, view height - inner height) up to
 // (0, 0). So a vertical view is at its top when y = view height - inner height.
 //
-// A drag claims touches that begin inside the view while touch is enabled and
-// the view and all its ancestors are visible; it moves the container by the
+// A drag claims touches that begin inside the view while it is enabled and it
+// and all its ancestors are visible (the control's touch listener); it moves the container by the
 // touch's movement along the direction and swallows the touch. Content in front
 // of the view sees the touch first; isDragged tells it whether the touch has
 // become a drag of the view.
 #pragma once
 
-#include "engine/events/EventListenerTouchOneByOne.h"
-#include "engine/events/Touch.h"
-#include "engine/scene/Node.h"
+#include "engine/ui/Control.h"
 
 namespace engine {
 
 class ClippingNode;
 class DrawNode;
 
-class ScrollView : public Node {
+class ScrollView : public Control {
 public:
     enum class Direction { VERTICAL, HORIZONTAL };
 
     static ScrollView* create();
     bool init() override;
-    ~ScrollView() override;
 
     void setDirection(Direction direction) { _direction = direction; }
     Direction getDirection() const { return _direction; }
@@ -58,17 +55,11 @@ public:
     bool isDragged() const { return _dragged; }
     static constexpr float kDragSlop = 10.f;
 
-    void setTouchEnabled(bool enabled) { _touchEnabled = enabled; }
-    bool isTouchEnabled() const { return _touchEnabled; }
-
-    void onEnter() override;
-    void onExit() override;
-
 protected:
-    virtual bool onTouchBegan(Touch* touch, Event* event);
-    virtual void onTouchMoved(Touch* touch, Event* event);
-    virtual void onTouchEnded(Touch* touch, Event* event);
-    virtual void onTouchCancelled(Touch* touch, Event* event);
+    bool onTouchBegan(Touch* touch, Event* event) override;
+    void onTouchMoved(Touch* touch, Event* event) override;
+    void onTouchEnded(Touch* touch, Event* event) override;
+    void onTouchCancelled(Touch* touch, Event* event) override;
 
     Vec2 clampPosition(const Vec2& position) const;
     // The touch's location in the view's space.
@@ -78,12 +69,10 @@ private:
     void redrawStencil();
 
     Direction _direction = Direction::VERTICAL;
-    bool _touchEnabled = true;
     bool _dragged = false;
     ClippingNode* _clip = nullptr;
     DrawNode* _stencil = nullptr;
     Node* _inner = nullptr;
-    RefPtr<EventListenerTouchOneByOne> _touchListener;
 };
 
 }  // namespace engine
