@@ -69,20 +69,15 @@ public:
     // The face of a button that starts a rewarded video: "btn-l-g.png" stretched
     // to 612 x 172 with the video icon and the label side by side.
     static engine::Button* createVideoButton(const std::string& labelKey, float fontSize = 60.f);
-<<<<<<< HEAD
-    // A green 612 x 172 button with a centred label.
-    static engine::Button* createTextButton(const std::string& labelKey, float fontSize);
+    // A 612 x 172 button (green unless another picture is given) with a centred label.
+    static engine::Button* createTextButton(const std::string& labelKey, float fontSize,
+                                            const std::string& picture = "btn-l-g.png");
     // A button of the given size showing only a centred label (handed out
     // through `label` when given).
     static engine::Button* createPlainButton(const std::string& labelKey, float fontSize, const engine::Size& size,
                                              engine::Label** label = nullptr);
     // A 120 x 120 button showing the sprite frame at its centre.
     static engine::Button* createSpriteButton(const std::string& frameName);
-=======
-    // A 612 x 172 button (green unless another picture is given) with a centred label.
-    static engine::Button* createTextButton(const std::string& labelKey, float fontSize,
-                                            const std::string& picture = "btn-l-g.png");
->>>>>>> main
 
 protected:
     // Binds `handler` to the button's touch-up-inside under `name`.
