@@ -273,6 +273,33 @@ bool SqlStore::settle(int64_t withdrawalId, int state) {
                 .empty();
 }
 
+std::string firstSchema(const std::string& accountKey, const std::string& key, const std::string& integer) {
+    return "CREATE TABLE accounts (\n"
+           "    code " + accountKey + ",\n"
+           "    identity TEXT NOT NULL UNIQUE,\n"
+           "    nickname TEXT NOT NULL DEFAULT '',\n"
+           "    created_at " + integer + " NOT NULL\n"
+           ");\n"
+           "CREATE TABLE friends (\n"
+           "    id " + key + ",\n"
+           "    inviter " + integer + " NOT NULL REFERENCES accounts (code),\n"
+           "    nickname TEXT NOT NULL,\n"
+           "    cents " + integer + " NOT NULL CHECK (cents >= 0),\n"
+           "    active INTEGER NOT NULL DEFAULT 0 CHECK (active IN (0, 1))\n"
+           ");\n"
+           "CREATE INDEX friends_by_inviter ON friends (inviter, id);\n"
+           "CREATE TABLE withdrawals (\n"
+           "    id " + key + ",\n"
+           "    code " + integer + " NOT NULL UNIQUE REFERENCES accounts (code),\n"
+           "    cents " + integer + " NOT NULL,\n"
+           "    state INTEGER NOT NULL DEFAULT 0 CHECK (state BETWEEN 0 AND 3),\n"
+           "    created_at " + integer + " NOT NULL,\n"
+           "    payee_account TEXT NOT NULL,\n"
+           "    payee_name TEXT NOT NULL,\n"
+           "    payee_phone TEXT NOT NULL\n"
+           ");\n";
+}
+
 std::string defaultNickname(int64_t code) { return "Player " + std::to_string(code); }
 
 std::unique_ptr<Store> openStore(const std::string& url) {

@@ -75,6 +75,11 @@ private:
     size_t _open = 0;
 };
 
+// The tables of the first schema version, in the database's words for the
+// account key (its codes start at 100001), for the other generated keys and
+// for a 64-bit integer.
+std::string firstSchema(const std::string& accountKey, const std::string& key, const std::string& integer);
+
 std::unique_ptr<Store> openSqliteStore(const std::string& path);
 std::unique_ptr<Store> openPostgresStore(const std::string& url);
 

@@ -98,33 +98,10 @@ private:
 SqlDialect sqliteDialect() {
     SqlDialect dialect;
     dialect.beginWrite = "BEGIN IMMEDIATE";
-    dialect.schemaSteps.push_back(R"(
-CREATE TABLE accounts (
-    code INTEGER PRIMARY KEY AUTOINCREMENT,
-    identity TEXT NOT NULL UNIQUE,
-    nickname TEXT NOT NULL DEFAULT '',
-    created_at INTEGER NOT NULL
-);
-INSERT INTO sqlite_sequence (name, seq) VALUES ('accounts', 100000);
-CREATE TABLE friends (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    inviter INTEGER NOT NULL REFERENCES accounts (code),
-    nickname TEXT NOT NULL,
-    cents INTEGER NOT NULL CHECK (cents >= 0),
-    active INTEGER NOT NULL DEFAULT 0 CHECK (active IN (0, 1))
-);
-CREATE INDEX friends_by_inviter ON friends (inviter, id);
-CREATE TABLE withdrawals (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    code INTEGER NOT NULL UNIQUE REFERENCES accounts (code),
-    cents INTEGER NOT NULL,
-    state INTEGER NOT NULL DEFAULT 0 CHECK (state BETWEEN 0 AND 3),
-    created_at INTEGER NOT NULL,
-    payee_account TEXT NOT NULL,
-    payee_name TEXT NOT NULL,
-    payee_phone TEXT NOT NULL
-);
-)");
+    // An INTEGER key holds 64 bits; AUTOINCREMENT never hands out a code twice.
+    const std::string key = "INTEGER PRIMARY KEY AUTOINCREMENT";
+    dialect.schemaSteps.push_back(firstSchema(key, key, "INTEGER") +
+                                  "INSERT INTO sqlite_sequence (name, seq) VALUES ('accounts', 100000);");
     return dialect;
 }
 
