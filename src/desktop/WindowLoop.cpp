@@ -1,5 +1,8 @@
 #include "desktop/WindowLoop.h"
 
+#include <memory>
+
+#include "desktop/SdlFrameRenderer.h"
 #include "desktop/StartScene.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/Renderer.h"
@@ -12,12 +15,24 @@ bool runWindow(const std::function<bool(SdlWindow&)>& afterFrame, std::string* e
     const engine::Size frame = director->getFrameSize();
     SdlWindow window;
     if (!window.open("Pebblix", int(frame.width), int(frame.height), error)) return false;
-    engine::Canvas canvas(int(frame.width), int(frame.height));
+    // The window's own renderer draws the frame where it can; the software
+    // renderer's picture is shown otherwise.
+    std::unique_ptr<SdlFrameRenderer> sink;
+    if (SdlFrameRenderer::isSupported(window.renderer()))
+        sink = std::make_unique<SdlFrameRenderer>(window.renderer(), int(frame.width), int(frame.height));
+    engine::Canvas canvas;
+    if (!sink) canvas.resize(int(frame.width), int(frame.height));
     engine::Renderer renderer(canvas);
+    renderer.setSink(sink.get());
     director->runLoop([&] {
         if (!window.pollEvents()) return false;
         drawFrame(renderer);
-        window.present(canvas);
+        if (sink) {
+            sink->endFrame();
+            window.presentDrawn();
+        } else {
+            window.present(canvas);
+        }
         return !afterFrame || afterFrame(window);
     });
     return true;
