@@ -24,8 +24,7 @@ bool runWindow(const std::function<bool(SdlWindow&)>& afterFrame, std::string* e
     if (!sink) canvas.resize(int(frame.width), int(frame.height));
     engine::Renderer renderer(canvas);
     renderer.setSink(sink.get());
-    director->runLoop([&] {
-        if (!window.pollEvents()) return false;
+    auto show = [&] {
         drawFrame(renderer);
         if (sink) {
             sink->endFrame();
@@ -33,8 +32,21 @@ bool runWindow(const std::function<bool(SdlWindow&)>& afterFrame, std::string* e
         } else {
             window.present(canvas);
         }
+    };
+    // Frames draw in their drawing step; while the frame loop is stopped the last
+    // picture stays on screen (the window's renderer draws it again, the software
+    // renderer's picture is shown again). Input polled here is delivered before
+    // the next frame.
+    director->setFrameDrawer(show);
+    director->runLoop([&] {
+        if (!window.pollEvents()) return false;
+        if (!director->isAnimating()) {
+            if (sink) show();
+            else window.present(canvas);
+        }
         return !afterFrame || afterFrame(window);
     });
+    director->setFrameDrawer(nullptr);
     return true;
 }
 
