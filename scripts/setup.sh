@@ -11,6 +11,7 @@ PACKAGES=(
   python3 openssl gzip zbar-tools libqrencode-dev
   fonts-dejavu-core fonts-wqy-microhei
   xvfb xdotool libgl1-mesa-dri
+  libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev postgresql
 )
 
 missing=()
