@@ -1,5 +1,6 @@
 #include "ui/PopupLayer.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/actions/ActionInstant.h"
@@ -7,17 +8,21 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerTouchOneByOne.h"
 #include "engine/nodes/Label.h"
+#include "engine/nodes/Scale9Sprite.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
 #include "player/AssistantUtils.h"
 #include "services/AdUtils.h"
+#include "services/CommonUtils.h"
 #include "services/LocalLanguage.h"
 
 namespace {
 
 constexpr float kDelayedShowAfter = 3.f;
 constexpr float kDelayedFadeIn = 1.f;
+const engine::Size kRedPanelSize(972.f, 1292.f);
+constexpr float kPulseSeconds = 0.5f;
 
 }  // namespace
 
@@ -60,17 +65,23 @@ void PopupLayer::closeBtnTouchUpInside(engine::Ref*, int event) {
 
 std::vector<std::string> PopupLayer::handlerNames() const { return _handlerOrder; }
 
-bool PopupLayer::invokeHandler(const std::string& name) {
+bool PopupLayer::invokeHandler(const std::string& name, std::size_t index) {
     auto it = _handlers.find(name);
-    if (it == _handlers.end()) return false;
-    engine::Button* button = it->second.button;
+    if (it == _handlers.end() || index >= it->second.size()) return false;
+    const Handler& bound = it->second[index];
+    engine::Button* button = bound.button;
     if (button == nullptr || !button->isEnabled() || !button->hasVisibleParents()) return false;
     // The handler may close the dialog; keep both alive until it returns.
     const engine::RefPtr<engine::Button> keepButton(button);
     const engine::RefPtr<PopupLayer> keepSelf(this);
-    const auto run = it->second.run;
+    const auto run = bound.run;
     run(button, kTouchUpInside);
     return true;
+}
+
+std::size_t PopupLayer::handlerButtonCount(const std::string& name) const {
+    auto it = _handlers.find(name);
+    return it == _handlers.end() ? 0 : it->second.size();
 }
 
 std::vector<PopupLayer*> PopupLayer::openDialogs(engine::Node* root) {
@@ -125,14 +136,47 @@ engine::Button* PopupLayer::createTextButton(const std::string& labelKey, float 
     return button;
 }
 
+engine::Button* PopupLayer::createSlicedButton(const std::string& frame, float insetX, const engine::Size& size) {
+    engine::Button* button = engine::Button::create(frame);
+    button->setScale9Enabled(true);
+    button->setCapInsets(engine::Rect(insetX, 0.f, 1.f, 0.f));
+    button->setContentSize(size);
+    return button;
+}
+
+engine::Label* PopupLayer::createBoxedLabel(const std::string& key, float size, float width) {
+    engine::Label* label = createLabel("word1.fnt", VeskoLibrary::LocalLanguage::localizedString(key), size);
+    label->setDimensions(width, label->getContentSize().height);
+    label->setOverflow(engine::Label::Overflow::SHRINK);
+    label->setAlignment(engine::TextHAlignment::CENTER, engine::TextVAlignment::CENTER);
+    return label;
+}
+
+void PopupLayer::pulse(engine::Node* node) {
+    node->runAction(engine::RepeatForever::create(engine::Sequence::create(
+        engine::ScaleTo::create(kPulseSeconds, 1.1f), engine::ScaleTo::create(kPulseSeconds, 1.f))));
+}
+
 engine::Button* PopupLayer::bindButton(engine::Button* button, const std::string& name,
                                        const std::function<void(engine::Ref*, int)>& handler) {
     if (_handlers.count(name) == 0) _handlerOrder.push_back(name);
-    _handlers[name] = Handler{button, handler};
+    std::vector<Handler>& bound = _handlers[name];
+    // A button bound again under its name keeps its place.
+    auto same = std::find_if(bound.begin(), bound.end(), [button](const Handler& h) { return h.button == button; });
+    if (same != bound.end()) {
+        same->run = handler;
+    } else {
+        bound.push_back(Handler{button, handler});
+    }
     button->addTargetWithActionForControlEvents(
         [handler](engine::Ref* sender, engine::Control::EventType event) { handler(sender, event); },
         engine::Control::TOUCH_UP_INSIDE);
     return button;
+}
+
+void PopupLayer::unbindAllButtons() {
+    _handlers.clear();
+    _handlerOrder.clear();
 }
 
 void PopupLayer::delayAppearance(engine::Node* node) {
@@ -143,6 +187,56 @@ void PopupLayer::delayAppearance(engine::Node* node) {
         engine::DelayTime::create(kDelayedShowAfter),
         engine::TargetedAction::create(node, engine::Sequence::create(engine::Show::create(),
                                                                       engine::FadeIn::create(kDelayedFadeIn)))));
+}
+
+engine::Node* PopupLayer::addRedEnvelopePanel() {
+    engine::Scale9Sprite* panel =
+        engine::Scale9Sprite::createWithSpriteFrameName("window-red-bg.png", engine::Rect(95.5f, 0.f, 1.f, 0.f));
+    panel->setPreferredSize(kRedPanelSize);
+    const engine::Size size = getContentSize();
+    panel->setPosition(size.width / 2, size.height / 2 + VeskoLibrary::AdUtils::bannerHeight() / 2);
+    engine::Sprite* front = engine::Sprite::createWithSpriteFrameName("window-red-fg.png");
+    front->setPosition(486.f, 428.f);
+    panel->addChild(front);
+    addChild(panel);
+    return panel;
+}
+
+engine::Button* PopupLayer::addDelayedCloseButton(engine::Node* panel, const std::string& name,
+                                                  const std::function<void(engine::Ref*, int)>& handler) {
+    engine::Button* button = engine::Button::create();
+    button->setContentSize(engine::Size(120.f, 120.f));
+    engine::Sprite* cross = engine::Sprite::createWithSpriteFrameName("common-close.png");
+    cross->setScale(0.8f);
+    cross->setColor(engine::Color3B(228, 39, 28));
+    cross->setPosition(60.f, 60.f);
+    button->addChild(cross);
+    const engine::Size panelSize = panel->getContentSize();
+    button->setPosition(panelSize.width - 81.f, panelSize.height - 81.f);
+    bindButton(button, name, handler);
+    panel->addChild(button);
+    delayAppearance(button);
+    return button;
+}
+
+void PopupLayer::addWindowGradient() {
+    addChild(engine::LayerGradient::create(engine::Color4B(9, 7, 38, 255), engine::Color4B(29, 27, 49, 255)));
+}
+
+engine::Button* PopupLayer::addFullScreenFrame(const std::string& name,
+                                               const std::function<void(engine::Ref*, int)>& handler) {
+    addWindowGradient();
+    engine::Button* back = engine::Button::create();
+    back->setContentSize(engine::Size(120.f, 120.f));
+    engine::Sprite* arrow = engine::Sprite::createWithSpriteFrameName("window-back.png");
+    arrow->setPosition(60.f, 60.f);
+    back->addChild(arrow);
+    const float margin =
+        VeskoLibrary::CommonUtils::isFullScreen() ? VeskoLibrary::CommonUtils::fullScreenMarginTopCompact() : 10.f;
+    back->setPosition(85.f, getContentSize().height - 70.f - margin);
+    bindButton(back, name, handler);
+    addChild(back);
+    return back;
 }
 
 void PopupLayer::handOver(PopupLayer* next) {

@@ -78,18 +78,8 @@ bool StartLayer::init(int level) {
     const float x = size.width / 2;
 
     // Full-screen window: the gradient, the back button and the title.
-    addChild(engine::LayerGradient::create(engine::Color4B(9, 7, 38, 255), engine::Color4B(29, 27, 49, 255)));
-    engine::Button* back = engine::Button::create();
-    back->setContentSize(engine::Size(120.f, 120.f));
-    engine::Sprite* arrow = engine::Sprite::createWithSpriteFrameName("window-back.png");
-    arrow->setPosition(60.f, 60.f);
-    back->addChild(arrow);
-    const float margin =
-        VeskoLibrary::CommonUtils::isFullScreen() ? VeskoLibrary::CommonUtils::fullScreenMarginTopCompact() : 10.f;
-    back->setPosition(85.f, size.height - 70.f - margin);
-    bindButton(back, "backBtnTouchUpInside",
-               [this](engine::Ref* sender, int event) { backBtnTouchUpInside(sender, event); });
-    addChild(back);
+    addFullScreenFrame("backBtnTouchUpInside",
+                       [this](engine::Ref* sender, int event) { backBtnTouchUpInside(sender, event); });
 
     engine::Label* title = createLabel("word1.fnt", levelTitle(level + 1), 72.f);
     title->setPosition(x, 2100.f);
