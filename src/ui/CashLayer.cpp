@@ -36,7 +36,7 @@ bool CashLayer::init() {
     if (!PopupLayer::init()) return false;
     const engine::Size size = getContentSize();
     const float x = size.width / 2;
-    const engine::Button* back = addFullScreenFrame(
+    const engine::Button* back = buildFullScreenWindow(
         "closeBtnTouchUpInside", [this](engine::Ref* sender, int event) { closeBtnTouchUpInside(sender, event); });
     const float titleY = back->getPositionY();
 

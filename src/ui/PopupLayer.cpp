@@ -69,10 +69,10 @@ bool PopupLayer::invokeHandler(const std::string& name, std::size_t index) {
     auto it = _handlers.find(name);
     if (it == _handlers.end() || index >= it->second.size()) return false;
     const Handler& bound = it->second[index];
-    engine::Button* button = bound.button;
+    engine::Control* button = bound.control;
     if (button == nullptr || !button->isEnabled() || !button->hasVisibleParents()) return false;
     // The handler may close the dialog; keep both alive until it returns.
-    const engine::RefPtr<engine::Button> keepButton(button);
+    const engine::RefPtr<engine::Control> keepButton(button);
     const engine::RefPtr<PopupLayer> keepSelf(this);
     const auto run = bound.run;
     run(button, kTouchUpInside);
@@ -122,8 +122,8 @@ engine::Button* PopupLayer::createVideoButton(const std::string& labelKey, float
     return button;
 }
 
-engine::Button* PopupLayer::createTextButton(const std::string& labelKey, float fontSize) {
-    engine::Button* button = engine::Button::create("btn-l-g.png");
+engine::Button* PopupLayer::createTextButton(const std::string& labelKey, float fontSize, const std::string& picture) {
+    engine::Button* button = engine::Button::create(picture);
     button->setScale9Enabled(true);
     button->setCapInsets(engine::Rect(85.5f, 0.f, 1.f, 0.f));
     button->setContentSize(engine::Size(612.f, 172.f));
@@ -159,24 +159,49 @@ void PopupLayer::pulse(engine::Node* node) {
 
 engine::Button* PopupLayer::bindButton(engine::Button* button, const std::string& name,
                                        const std::function<void(engine::Ref*, int)>& handler) {
-    if (_handlers.count(name) == 0) _handlerOrder.push_back(name);
-    std::vector<Handler>& bound = _handlers[name];
-    // A button bound again under its name keeps its place.
-    auto same = std::find_if(bound.begin(), bound.end(), [button](const Handler& h) { return h.button == button; });
-    if (same != bound.end()) {
-        same->run = handler;
-    } else {
-        bound.push_back(Handler{button, handler});
-    }
+    bind(name, Handler{button, handler});
     button->addTargetWithActionForControlEvents(
         [handler](engine::Ref* sender, engine::Control::EventType event) { handler(sender, event); },
         engine::Control::TOUCH_UP_INSIDE);
     return button;
 }
 
+void PopupLayer::bindControl(engine::Control* control, const std::string& name, const std::function<void()>& tap) {
+    bind(name, Handler{control, [tap](engine::Ref*, int) { tap(); }});
+}
+
+void PopupLayer::bind(const std::string& name, Handler handler) {
+    if (_handlers.count(name) == 0) _handlerOrder.push_back(name);
+    std::vector<Handler>& bound = _handlers[name];
+    // A control bound again under its name keeps its place.
+    auto same = std::find_if(bound.begin(), bound.end(),
+                             [&handler](const Handler& h) { return h.control == handler.control; });
+    if (same != bound.end()) {
+        same->run = std::move(handler.run);
+    } else {
+        bound.push_back(std::move(handler));
+    }
+}
+
 void PopupLayer::unbindAllButtons() {
     _handlers.clear();
     _handlerOrder.clear();
+}
+
+engine::Button* PopupLayer::buildFullScreenWindow(const std::string& name,
+                                                  const std::function<void(engine::Ref*, int)>& handler) {
+    addWindowGradient();
+    engine::Button* back = engine::Button::create();
+    back->setContentSize(engine::Size(120.f, 120.f));
+    engine::Sprite* arrow = engine::Sprite::createWithSpriteFrameName("window-back.png");
+    arrow->setPosition(60.f, 60.f);
+    back->addChild(arrow);
+    const float margin =
+        VeskoLibrary::CommonUtils::isFullScreen() ? VeskoLibrary::CommonUtils::fullScreenMarginTopCompact() : 10.f;
+    back->setPosition(85.f, getContentSize().height - 70.f - margin);
+    bindButton(back, name, handler);
+    addChild(back);
+    return back;
 }
 
 void PopupLayer::delayAppearance(engine::Node* node) {
@@ -187,6 +212,10 @@ void PopupLayer::delayAppearance(engine::Node* node) {
         engine::DelayTime::create(kDelayedShowAfter),
         engine::TargetedAction::create(node, engine::Sequence::create(engine::Show::create(),
                                                                       engine::FadeIn::create(kDelayedFadeIn)))));
+}
+
+void PopupLayer::addWindowGradient() {
+    addChild(engine::LayerGradient::create(engine::Color4B(9, 7, 38, 255), engine::Color4B(29, 27, 49, 255)));
 }
 
 engine::Node* PopupLayer::addRedEnvelopePanel() {
@@ -217,26 +246,6 @@ engine::Button* PopupLayer::addDelayedCloseButton(engine::Node* panel, const std
     panel->addChild(button);
     delayAppearance(button);
     return button;
-}
-
-void PopupLayer::addWindowGradient() {
-    addChild(engine::LayerGradient::create(engine::Color4B(9, 7, 38, 255), engine::Color4B(29, 27, 49, 255)));
-}
-
-engine::Button* PopupLayer::addFullScreenFrame(const std::string& name,
-                                               const std::function<void(engine::Ref*, int)>& handler) {
-    addWindowGradient();
-    engine::Button* back = engine::Button::create();
-    back->setContentSize(engine::Size(120.f, 120.f));
-    engine::Sprite* arrow = engine::Sprite::createWithSpriteFrameName("window-back.png");
-    arrow->setPosition(60.f, 60.f);
-    back->addChild(arrow);
-    const float margin =
-        VeskoLibrary::CommonUtils::isFullScreen() ? VeskoLibrary::CommonUtils::fullScreenMarginTopCompact() : 10.f;
-    back->setPosition(85.f, getContentSize().height - 70.f - margin);
-    bindButton(back, name, handler);
-    addChild(back);
-    return back;
 }
 
 void PopupLayer::handOver(PopupLayer* next) {

@@ -23,6 +23,7 @@
 
 namespace engine {
 class Button;
+class Control;
 class Label;
 }  // namespace engine
 
@@ -72,8 +73,9 @@ public:
     // The face of a button that starts a rewarded video: "btn-l-g.png" stretched
     // to 612 x 172 with the video icon and the label side by side.
     static engine::Button* createVideoButton(const std::string& labelKey, float fontSize = 60.f);
-    // A green 612 x 172 button with a centred label.
-    static engine::Button* createTextButton(const std::string& labelKey, float fontSize);
+    // A 612 x 172 button (green unless another picture is given) with a centred label.
+    static engine::Button* createTextButton(const std::string& labelKey, float fontSize,
+                                            const std::string& picture = "btn-l-g.png");
     // A button of a 9-slice picture (cap insets x, 0, 1, 0) stretched to `size`.
     static engine::Button* createSlicedButton(const std::string& frame, float insetX, const engine::Size& size);
     // A label of the localised key in "word1.fnt" boxed to `width` by its own
@@ -87,8 +89,17 @@ protected:
     // buttons may share a name.
     engine::Button* bindButton(engine::Button* button, const std::string& name,
                                const std::function<void(engine::Ref*, int)>& handler);
+    // Names a control whose own events are wired by the dialog: `tap` does what
+    // a tap on it does.
+    void bindControl(engine::Control* control, const std::string& name, const std::function<void()>& tap);
+    // The full-screen window look: the dark gradient and the back button at the
+    // top left, bound to `handler` under `name`. Returns the back button.
+    engine::Button* buildFullScreenWindow(const std::string& name,
+                                          const std::function<void(engine::Ref*, int)>& handler);
     // Forgets every binding (for a dialog that builds its buttons anew).
     void unbindAllButtons();
+    // The dark gradient that full-screen windows lie on, as the first child.
+    void addWindowGradient();
     // The node shows up late: invisible and transparent at first, shown after
     // 3 s and faded in over 1 s.
     void delayAppearance(engine::Node* node);
@@ -98,21 +109,18 @@ protected:
     // The corner close button of a panel that offers money, shown after 3 s.
     engine::Button* addDelayedCloseButton(engine::Node* panel, const std::string& name,
                                           const std::function<void(engine::Ref*, int)>& handler);
-    // A full-screen window: the gradient as the first child and the back button
-    // in the top-left corner, bound under `name`.
-    engine::Button* addFullScreenFrame(const std::string& name, const std::function<void(engine::Ref*, int)>& handler);
-    // The dark gradient that full-screen windows lie on, as the first child.
-    void addWindowGradient();
     // Replaces this dialog by the next step of the same flow: the follow-up
     // takes over the close callback and this dialog goes without running it.
     void handOver(PopupLayer* next);
 
 private:
     struct Handler {
-        engine::Button* button = nullptr;
+        engine::Control* control = nullptr;
         std::function<void(engine::Ref*, int)> run;
     };
     std::vector<std::string> _handlerOrder;
+    void bind(const std::string& name, Handler handler);
+
     std::map<std::string, std::vector<Handler>> _handlers;
 };
 

@@ -14,6 +14,7 @@
 #include "props/PropsInfo.h"
 #include "services/CommonUtils.h"
 #include "services/LocalLanguage.h"
+#include "ui/LevelSelectLayer.h"
 
 namespace {
 
@@ -78,8 +79,8 @@ bool StartLayer::init(int level) {
     const float x = size.width / 2;
 
     // Full-screen window: the gradient, the back button and the title.
-    addFullScreenFrame("backBtnTouchUpInside",
-                       [this](engine::Ref* sender, int event) { backBtnTouchUpInside(sender, event); });
+    buildFullScreenWindow("backBtnTouchUpInside",
+                          [this](engine::Ref* sender, int event) { backBtnTouchUpInside(sender, event); });
 
     engine::Label* title = createLabel("word1.fnt", levelTitle(level + 1), 72.f);
     title->setPosition(x, 2100.f);
@@ -204,9 +205,8 @@ void StartLayer::selectPropsBtnTouchUpInside(engine::Ref* sender, int) {
     _propsStart->setVisible(!chosen);
 }
 
-// The level select opens over this window once that window exists in the game;
-// until then the back button only takes the native ad away.
 void StartLayer::backBtnTouchUpInside(engine::Ref*, int) {
     AssistantUtils::playClickSound();
     cleanUpNativeAd();
+    if (LevelSelectLayer* levels = LevelSelectLayer::create()) addChild(levels);
 }
