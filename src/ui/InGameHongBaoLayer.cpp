@@ -79,11 +79,8 @@ bool InGameHongBaoLayer::init() {
         _plate = plate;
     }
 
-    _giveUp = engine::Button::create();
-    _giveUp->setContentSize(engine::Size(500.f, 90.f));
-    engine::Label* giveUpLabel = createLabel("word1.fnt", LocalLanguage::localizedString("InGameHongBaoGiveUp"), 60.f);
-    giveUpLabel->setPosition(250.f, 45.f);
-    _giveUp->addChild(giveUpLabel);
+    engine::Label* giveUpLabel = nullptr;
+    _giveUp = createPlainButton("InGameHongBaoGiveUp", 60.f, engine::Size(500.f, 90.f), &giveUpLabel);
     _giveUp->setPosition(get->getPositionX(), get->getPositionY() - 165.f);
     bindButton(_giveUp, "giveUpBtnTouchUpInside",
                [this](engine::Ref* sender, int event) { giveUpBtnTouchUpInside(sender, event); });

@@ -83,6 +83,12 @@ public:
     static engine::Label* createBoxedLabel(const std::string& key, float size, float width);
     // The main button of a red-envelope dialog pulses for ever (1.0 to 1.1 and back, 0.5 s each way).
     static void pulse(engine::Node* node);
+    // A button of the given size showing only a centred label (handed out
+    // through `label` when given).
+    static engine::Button* createPlainButton(const std::string& labelKey, float fontSize, const engine::Size& size,
+                                             engine::Label** label = nullptr);
+    // A 120 x 120 button showing the sprite frame at its centre.
+    static engine::Button* createSpriteButton(const std::string& frameName);
 
 protected:
     // Binds `handler` to the button's touch-up-inside under `name`; several
