@@ -79,6 +79,15 @@ TEST_F(LoginLayerTest, AnyOtherAnswerIsAFailedLoginAndTheDialogStays) {
         EXPECT_TRUE(open()) << answer;
         scene->removeChildByName(AssistantUtils::kMsgBoxName);
     }
+    // A server whose certificate is not trusted is never asked.
+    reply = servertest::httpReply("123");
+    engine::setExtraTrustedCertificates("");
+    const std::size_t asked = game.server().requests().size();
+    ASSERT_TRUE(dialog->invokeHandler("loginBtnTouchUpInside"));
+    ASSERT_TRUE(nettest::stepUntil([&] { return overlay() == nullptr; }));
+    EXPECT_EQ(toast(), localized("LoginFailed"));
+    EXPECT_EQ(game.server().requests().size(), asked);
+    EXPECT_EQ(AssistantUtils::getUserCode(), "");
     EXPECT_EQ(closed, 0);
 }
 
