@@ -26,7 +26,7 @@ protected:
         dialog = LoginLayer::create();
         ASSERT_NE(dialog, nullptr);
         dialog->closeCallback = [this] { ++closed; };
-        scene->addChild(dialog);
+        scene->addChild(dialog.get());
         frames(1);
         clicks();
     }
@@ -47,7 +47,8 @@ protected:
 
     std::string reply;
     servertest::GameServerStandIn game{[this](const nettest::ServedRequest&) { return reply; }};
-    LoginLayer* dialog = nullptr;
+    // Held by the test, so that it can be looked at after it has closed.
+    engine::RefPtr<LoginLayer> dialog;
     int closed = 0;
 };
 
