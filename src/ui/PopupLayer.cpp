@@ -148,7 +148,8 @@ void PopupLayer::delayAppearance(engine::Node* node) {
 void PopupLayer::handOver(PopupLayer* next) {
     if (next == nullptr) return;
     next->closeCallback = closeCallback;
-    if (engine::Node* parent = getParent()) parent->addChild(next);
+    // The follow-up takes this dialog's place in the drawing order.
+    if (engine::Node* parent = getParent()) parent->addChild(next, getLocalZOrder());
     removeFromParent();
 }
 

@@ -3,7 +3,10 @@
 // below, and the hand-over to a follow-up dialog.
 #include "level/LevelFlowFixture.h"
 
+#include <functional>
+
 #include "engine/ui/Button.h"
+#include "props/PropsType.h"
 
 namespace level_test {
 namespace {
@@ -69,6 +72,60 @@ TEST_F(LevelFlowTest, ADialogKeepsTouchesFromTheBoard) {
     tap(at.x, at.y);
     EXPECT_EQ(scene->selectedIndex, 0);
 }
+
+struct OpenedDialog {
+    const char* name;
+    std::function<void(GameScene&)> open;
+};
+void PrintTo(const OpenedDialog& c, std::ostream* os) { *os << c.name; }
+
+class DialogOverTheBar : public LevelFlowTest, public ::testing::WithParamInterface<OpenedDialog> {};
+
+engine::Vec2 centreOf(engine::Node* node) {
+    const engine::Size size = node->getContentSize();
+    return node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+}
+
+// Each dialog the level scene opens, the way the game opens it, lies over the
+// props bar: drawn after it and taking the touches meant for its buttons.
+TEST_P(DialogOverTheBar, APropsBarTouchReachesTheDialog) {
+    ASSERT_NE(play(), nullptr);
+    ASSERT_EQ(scene->propsButtons.size(), 5u);
+    GetParam().open(*scene);
+    frames(1);
+    const std::vector<std::string> open = dialogs();
+    ASSERT_EQ(open.size(), 1u);
+    PopupLayer* dialog = PopupLayer::topDialog(scene);
+    const auto& drawn = scene->getChildren();
+    EXPECT_EQ(drawn.back(), dialog) << "the dialog is drawn over everything else";
+    for (const auto& [prop, button] : scene->propsButtons) {
+        const engine::Vec2 at = centreOf(button);
+        tap(at.x, at.y);
+        frames(1);
+        EXPECT_EQ(dialogs(), open) << "props button " << static_cast<int>(prop);
+        EXPECT_EQ(scene->armedProp(), PropsType::None) << "props button " << static_cast<int>(prop);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LevelDialogs, DialogOverTheBar,
+    ::testing::Values(
+        OpenedDialog{"ReviveLayer", [](GameScene& s) { s.showOver(); }},
+        OpenedDialog{"StartLayerAfterALoss", [](GameScene& s) { s.gameOver(); }},
+        OpenedDialog{"StartLayerAfterAPass", [](GameScene& s) { s.passNext(); }},
+        OpenedDialog{"PropsUseLayer",
+                     [](GameScene& s) {
+                         const engine::Vec2 at = centreOf(s.propsButtons.at(PropsType::Anchor));
+                         engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
+                         events->handleTouchBegin(at.x, at.y);
+                         events->handleTouchEnd(at.x, at.y);
+                     }},
+        OpenedDialog{"AHandedOverFollowUp", [](GameScene& s) {
+                         FirstStep* first = engine::createWithInit<FirstStep>();
+                         s.addChild(first);
+                         first->next(newDialog());
+                     }}),
+    [](const ::testing::TestParamInfo<OpenedDialog>& info) { return std::string(info.param.name); });
 
 TEST_F(LevelFlowTest, AHandOverPassesTheCloseCallbackToTheFollowUp) {
     ASSERT_NE(play(), nullptr);
