@@ -60,11 +60,43 @@ void PopupLayer::closeBtnTouchUpInside(engine::Ref*, int event) {
 
 std::vector<std::string> PopupLayer::handlerNames() const { return _handlerOrder; }
 
-bool PopupLayer::invokeHandler(const std::string& name) {
+namespace {
+
+// Whether the listener would take a touch beginning at the world point.
+bool takesTouchAt(const engine::EventListenerTouchOneByOne* listener, const engine::Vec2& point) {
+    const engine::Node* node = listener->getAssociatedNode();
+    // A fixed-priority listener has no place on the screen to tell by.
+    if (node == nullptr) return true;
+    if (const auto* control = dynamic_cast<const engine::Control*>(node); control != nullptr && !control->isEnabled())
+        return false;
+    return engine::Rect(engine::Vec2::ZERO, node->getContentSize()).containsPoint(node->convertToNodeSpace(point));
+}
+
+}  // namespace
+
+bool PopupLayer::isTappable(const std::string& name) const {
     auto it = _handlers.find(name);
     if (it == _handlers.end()) return false;
     engine::Button* button = it->second.button;
-    if (button == nullptr || !button->isEnabled() || !button->hasVisibleParents()) return false;
+    if (button == nullptr || !button->isRunning() || !button->isEnabled() || !button->hasVisibleParents()) return false;
+    if (button->getOpacity() < 255) return false;
+    for (const engine::Node* node = button->getParent(); node != nullptr && node != this; node = node->getParent())
+        if (node->isCascadeOpacityEnabled() && node->getOpacity() < 255) return false;
+
+    const engine::Size size = button->getContentSize();
+    const engine::Vec2 centre = button->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+    for (engine::EventListenerTouchOneByOne* listener :
+         engine::Director::getInstance()->getEventDispatcher()->getTouchListenersInOrder()) {
+        if (listener->getAssociatedNode() == button) return true;
+        if (listener->isSwallowTouches() && takesTouchAt(listener, centre)) return false;
+    }
+    return false;
+}
+
+bool PopupLayer::invokeHandler(const std::string& name) {
+    if (!isTappable(name)) return false;
+    auto it = _handlers.find(name);
+    engine::Button* button = it->second.button;
     // The handler may close the dialog; keep both alive until it returns.
     const engine::RefPtr<engine::Button> keepButton(button);
     const engine::RefPtr<PopupLayer> keepSelf(this);
