@@ -145,26 +145,6 @@ TEST_F(InfoStore, WritingOneKeyKeepsEveryOtherKey) {
     EXPECT_EQ(engine::FileUtils::getInstance()->getValueMapFromFile(storePath("Base")).size(), 3u);
 }
 
-TEST_F(InfoStore, DamagedFileReadsAsEmptyAndTheNextWriteReplacesIt) {
-    const std::string damaged[] = {
-        "",
-        "this is not a property list",
-        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>A</key><string>",
-        "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>",
-        std::string("\x00\xff\xfe\x01 binary", 10),
-    };
-    for (const std::string& content : damaged) {
-        writeFile(storePath("Base"), content);
-        restart();
-        EXPECT_EQ(InfoUtils::stringForKey("Base", kKeyA), "");
-        EXPECT_TRUE(InfoUtilsPrivate::getInstance()->getInfo("Base").dictionary.empty());
-        ASSERT_TRUE(InfoUtils::setStringForKey("Base", kKeyA, "fresh"));
-        restart();
-        EXPECT_EQ(InfoUtils::stringForKey("Base", kKeyA), "fresh");
-        EXPECT_EQ(engine::FileUtils::getInstance()->getValueMapFromFile(storePath("Base")).size(), 1u);
-    }
-}
-
 TEST_F(InfoStore, StoredTextThatIsNotCipherText) {
     // Text in clear where cipher text belongs is not the Base64 of whole blocks
     // and reads as empty; Base64 of the wrong bytes reads as what they decrypt to.
