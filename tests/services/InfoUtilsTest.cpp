@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ServicesTestSupport.h"
+#include "StoreFixture.h"
 #include "engine/base/Value.h"
 #include "engine/platform/FileUtils.h"
 #include "services/CommonUtils.h"
@@ -23,22 +24,8 @@ const char* const kKeyA = "6F1C2A7E-0B4D-4E59-9A3C-2D8E1F0B7C11";
 const char* const kKeyB = "A93D5E20-71C8-4F0A-B6E2-5C4D3B2A1908";
 const char* const kKeyC = "0E7B9C44-2F1A-4D6B-8C3E-9A5F7D1E2B30";
 
-// Every test gets its own writable folder and a store that starts from disk.
-class InfoStore : public ::testing::Test {
+class InfoStore : public StoreFixture {
 protected:
-    void SetUp() override {
-        engine::FileUtils::getInstance()->setWritablePath(writable.root());
-        InfoUtilsPrivate::destroyInstance();
-    }
-    void TearDown() override {
-        InfoUtilsPrivate::destroyInstance();
-        engine::FileUtils::getInstance()->setWritablePath("");
-    }
-    // The store as the next start of the game sees it.
-    static void restart() { InfoUtilsPrivate::destroyInstance(); }
-
-    std::string storePath(const std::string& file) const { return writable.path("VeskoGame" + file + ".plist"); }
-
     // Reads a store file with Python's plistlib: key -> Python type name. Every
     // string value is Base64-decoded (strictly) into <scratch>/<key>.bin.
     std::map<std::string, std::string> readWithPlistlib(const std::string& file) {
@@ -73,7 +60,6 @@ protected:
         return plain.substr(0, plain.find('\0'));
     }
 
-    TempDir writable;
     TempDir scratch;
 };
 

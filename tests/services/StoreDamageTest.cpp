@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ServicesTestSupport.h"
+#include "StoreFixture.h"
 #include "engine/platform/FileUtils.h"
 #include "services/InfoUtils.h"
 #include "services/InfoUtilsPrivate.h"
@@ -28,19 +29,9 @@ const char* const kLevel = "E7A99881-2DDE-4D99-B66E-A8C60BFAA83C";
 const char* const kBalance = "0E7B9C44-2F1A-4D6B-8C3E-9A5F7D1E2B30";
 const char* const kSound = "DDA25635-FD35-4BA1-B23E-51B3FE103554";
 
-class StoreDamage : public ::testing::Test {
+class StoreDamage : public StoreFixture {
 protected:
-    void SetUp() override {
-        engine::FileUtils::getInstance()->setWritablePath(writable.root());
-        InfoUtilsPrivate::destroyInstance();
-    }
-    void TearDown() override {
-        InfoUtilsPrivate::destroyInstance();
-        engine::FileUtils::getInstance()->setWritablePath("");
-    }
-    static void restart() { InfoUtilsPrivate::destroyInstance(); }
-
-    std::string mainPath() const { return writable.path("VeskoGameBase.plist"); }
+    std::string mainPath() const { return storePath("Base"); }
     std::string backupPath() const { return writable.path("VeskoGameBase.plist.bak"); }
 
     // Progress as a player would have it: a level, a balance and a setting.
@@ -67,8 +58,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    TempDir writable;
 };
 
 std::string flipped(std::string text, std::size_t at) {
