@@ -126,6 +126,27 @@ engine::Button* PopupLayer::createTextButton(const std::string& labelKey, float 
     return button;
 }
 
+engine::Button* PopupLayer::createPlainButton(const std::string& labelKey, float fontSize, const engine::Size& size,
+                                             engine::Label** label) {
+    engine::Button* button = engine::Button::create();
+    button->setContentSize(size);
+    engine::Label* text =
+        createLabel("word1.fnt", VeskoLibrary::LocalLanguage::localizedString(labelKey), fontSize);
+    text->setPosition(size.width / 2, size.height / 2);
+    button->addChild(text);
+    if (label != nullptr) *label = text;
+    return button;
+}
+
+engine::Button* PopupLayer::createSpriteButton(const std::string& frameName) {
+    engine::Button* button = engine::Button::create();
+    button->setContentSize(engine::Size(120.f, 120.f));
+    engine::Sprite* sprite = engine::Sprite::createWithSpriteFrameName(frameName);
+    sprite->setPosition(60.f, 60.f);
+    button->addChild(sprite);
+    return button;
+}
+
 engine::Button* PopupLayer::bindButton(engine::Button* button, const std::string& name,
                                        const std::function<void(engine::Ref*, int)>& handler) {
     if (_handlers.count(name) == 0) _handlerOrder.push_back(name);
@@ -144,11 +165,7 @@ void PopupLayer::bindControl(engine::Control* control, const std::string& name, 
 engine::Button* PopupLayer::buildFullScreenWindow(const std::string& name,
                                                   const std::function<void(engine::Ref*, int)>& handler) {
     addChild(engine::LayerGradient::create(engine::Color4B(9, 7, 38, 255), engine::Color4B(29, 27, 49, 255)));
-    engine::Button* back = engine::Button::create();
-    back->setContentSize(engine::Size(120.f, 120.f));
-    engine::Sprite* arrow = engine::Sprite::createWithSpriteFrameName("window-back.png");
-    arrow->setPosition(60.f, 60.f);
-    back->addChild(arrow);
+    engine::Button* back = createSpriteButton("window-back.png");
     const float margin =
         VeskoLibrary::CommonUtils::isFullScreen() ? VeskoLibrary::CommonUtils::fullScreenMarginTopCompact() : 10.f;
     back->setPosition(85.f, getContentSize().height - 70.f - margin);

@@ -72,6 +72,12 @@ public:
     // A 612 x 172 button (green unless another picture is given) with a centred label.
     static engine::Button* createTextButton(const std::string& labelKey, float fontSize,
                                             const std::string& picture = "btn-l-g.png");
+    // A button of the given size showing only a centred label (handed out
+    // through `label` when given).
+    static engine::Button* createPlainButton(const std::string& labelKey, float fontSize, const engine::Size& size,
+                                             engine::Label** label = nullptr);
+    // A 120 x 120 button showing the sprite frame at its centre.
+    static engine::Button* createSpriteButton(const std::string& frameName);
 
 protected:
     // Binds `handler` to the button's touch-up-inside under `name`.
