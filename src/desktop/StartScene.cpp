@@ -139,7 +139,7 @@ Scene* createDemoScene() {
 void drawFrame(Renderer& renderer) {
     Director* director = Director::getInstance();
     renderer.setWorldToTarget(Renderer::fitWorld(Rect(director->getVisibleOrigin(), director->getVisibleSize()),
-                                                 renderer.getTarget().width(), renderer.getTarget().height()));
+                                                 renderer.targetWidth(), renderer.targetHeight()));
     Scene* outgoing = director->getOutgoingScene();
     Scene* running = director->getRunningScene();
     if (outgoing) {
