@@ -236,30 +236,44 @@ TEST_F(StoreDamage, TemporaryFilesOfACutShortWriteAreRemovedAtTheNextStart) {
 // temporary file behind.
 TEST_F(StoreDamage, AWriterKilledAtRandomMomentsLosesNoProgress) {
     std::mt19937 random(20261225);
-    std::uniform_int_distribution<int> pause(0, 6000);  // microseconds
+    std::uniform_int_distribution<int> writesFirst(0, 3);
+    std::uniform_int_distribution<int> pause(0, 3000);  // microseconds
     long lastLevel = -1;
     for (int round = 0; round < 120; ++round) {
         restart();
+        int done[2];
+        ASSERT_EQ(::pipe(done), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             // Each write step stores the level and then the same number as the
             // balance: a state once written has balance = level or level - 1.
-            long level = InfoUtils::stringForKey("Base", kLevel).empty()
-                             ? 0
-                             : std::stol(InfoUtils::stringForKey("Base", kLevel));
+            // A byte down the pipe tells of every finished write.
+            ::close(done[0]);
+            const auto write = [&](const char* key, long value) {
+                InfoUtils::setStringForKey("Base", key, std::to_string(value));
+                [[maybe_unused]] const auto sent = ::write(done[1], "w", 1);
+            };
+            const std::string stored = InfoUtils::stringForKey("Base", kLevel);
+            long level = stored.empty() ? 0 : std::stol(stored);
             // A step the last writer did not finish is finished first.
-            InfoUtils::setStringForKey("Base", kBalance, std::to_string(level));
+            write(kBalance, level);
             for (;;) {
                 ++level;
-                InfoUtils::setStringForKey("Base", kLevel, std::to_string(level));
-                InfoUtils::setStringForKey("Base", kBalance, std::to_string(level));
+                write(kLevel, level);
+                write(kBalance, level);
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(1000 + pause(random)));
+        ::close(done[1]);
+        // However slow the machine, the kill falls among the writes: after a
+        // few of them, at a random moment of the next ones.
+        char byte = 0;
+        for (int n = writesFirst(random); n > 0; --n) ASSERT_EQ(::read(done[0], &byte, 1), 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
+        ::close(done[0]);
 
         restart();
         const std::string levelText = InfoUtils::stringForKey("Base", kLevel);
