@@ -45,6 +45,11 @@ void PopupLayer::onExitTransitionDidStart() {
             if (child != this && dynamic_cast<PopupLayer*>(child) != nullptr) otherDialog = true;
         }
     }
+    // An overlay inside a dialog (the loading layer of the login dialog) leaves
+    // its dialog open.
+    for (engine::Node* up = getParent(); up != nullptr && !otherDialog; up = up->getParent()) {
+        if (dynamic_cast<PopupLayer*>(up) != nullptr) otherDialog = true;
+    }
     if (!otherDialog) VeskoLibrary::AdUtils::bannerShow();
     LayerColor::onExitTransitionDidStart();
 }

@@ -5,6 +5,7 @@
 
 #include "PlainSceneFixture.h"
 #include "engine/network/NetTestSupport.h"
+#include "services/AdUtils.h"
 #include "support/TlsTestServer.h"
 #include "ui/LoadingLayer.h"
 #include "ui/LoginLayer.h"
@@ -21,6 +22,7 @@ protected:
         ASSERT_TRUE(game.ok());
         bridge().setLoginDelay(0.5f);
         bridge().setLoginOutcome(Outcome::Succeed, "wx-code");
+        VeskoLibrary::AdUtils::bannerLoad(true, 0.f, nullptr);
         dialog = LoginLayer::create();
         ASSERT_NE(dialog, nullptr);
         dialog->closeCallback = [this] { ++closed; };
@@ -93,6 +95,7 @@ TEST_F(LoginLayerTest, ThePlatformsRefusalsShowTheirToasts) {
 }
 
 TEST_F(LoginLayerTest, TheOverlayGoesAfterTenSecondsUnlessTheCodeArrives) {
+    EXPECT_FALSE(bridge().isBannerVisible());
     bridge().setWechatAvailable(false);
     logIn(9.9f);
     ASSERT_NE(overlay(), nullptr);
@@ -101,6 +104,7 @@ TEST_F(LoginLayerTest, TheOverlayGoesAfterTenSecondsUnlessTheCodeArrives) {
     EXPECT_EQ(overlay(), nullptr);
     EXPECT_EQ(toast(), "");
     EXPECT_TRUE(open());
+    EXPECT_FALSE(bridge().isBannerVisible()) << "the dialog is still open";
 
     // The code arrives: the overlay stays, without its job, until the server answers.
     game.server().holdConnections(true);
