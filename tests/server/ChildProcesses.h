@@ -164,8 +164,12 @@ public:
 
     ~PostgresCluster() {
         run({_pgCtl, "-D", _dir + "/data", "-m", "immediate", "-w", "stop"}, "postgres");
-        std::error_code ignored;
-        std::filesystem::remove_all(_dir, ignored);
+        // The server's last processes may still be letting go of files.
+        for (int attempt = 0; attempt < 20 && std::filesystem::exists(_dir); ++attempt) {
+            std::error_code ignored;
+            std::filesystem::remove_all(_dir, ignored);
+            if (std::filesystem::exists(_dir)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
 
     // A fresh, empty database: its URL.
