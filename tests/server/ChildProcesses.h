@@ -6,6 +6,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -216,18 +218,52 @@ private:
             }
             (void)::chown(_dir.c_str(), pw->pw_uid, pw->pw_gid);
         }
-        const RunResult made =
-            run({initdb, "-D", _dir + "/data", "-U", "postgres", "-A", "trust", "-E", "UTF8", "--no-locale", "--no-sync"}, "postgres");
-        if (made.exitStatus != 0) {
-            why = "initdb failed: " + made.err;
-            return false;
-        }
+        if (!makeDataFolder(initdb, why)) return false;
         const RunResult started = run(startCommand(), "postgres");
         if (started.exitStatus != 0) {
             why = "the cluster did not start: " + started.err + testsupport::readFile(_dir + "/log");
             return false;
         }
         return true;
+    }
+
+    // The cluster's files: a copy of those initdb made once for this build when
+    // the tests know their build folder (making them takes seconds, copying a
+    // fraction of one), else made here.
+    bool makeDataFolder(const std::string& initdb, std::string& why) {
+        const auto initInto = [&](const std::string& folder) {
+            return run({initdb, "-D", folder, "-U", "postgres", "-A", "trust", "-E", "UTF8", "--no-locale", "--no-sync"},
+                       "postgres");
+        };
+#ifdef PEBBLIX_BINARY_DIR
+        namespace fs = std::filesystem;
+        const std::string made = std::string(PEBBLIX_BINARY_DIR) + "/server-test-cluster";
+        const int lock = ::open((made + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
+        if (lock >= 0) {
+            ::flock(lock, LOCK_EX);
+            if (!fs::exists(made + "/PG_VERSION")) {
+                const std::string fresh = made + ".new";
+                std::error_code ignored;
+                fs::remove_all(fresh, ignored);
+                fs::create_directory(fresh, ignored);
+                ::chmod(fresh.c_str(), 0700);
+                giveToPostgres(fresh);
+                if (initInto(fresh).exitStatus == 0) fs::rename(fresh, made, ignored);
+            }
+            const bool copied =
+                fs::exists(made + "/PG_VERSION") && run({"/bin/cp", "-a", made, _dir + "/data"}).exitStatus == 0;
+            ::close(lock);
+            if (copied) return true;
+        }
+#endif
+        const RunResult result = initInto(_dir + "/data");
+        if (result.exitStatus != 0) why = "initdb failed: " + result.err;
+        return result.exitStatus == 0;
+    }
+
+    static void giveToPostgres(const std::string& path) {
+        if (::geteuid() != 0) return;
+        if (const passwd* pw = ::getpwnam("postgres")) (void)::chown(path.c_str(), pw->pw_uid, pw->pw_gid);
     }
 
     std::string _dir;
