@@ -151,6 +151,7 @@ TEST_F(SpinLayerTest, TheExchangeButtonsAlwaysSayThereAreNotEnoughPieces) {
         EXPECT_TRUE(spin->invokeHandler("exchangeBtnTouchUpInside", button));
         frames(1);
         EXPECT_EQ(toast(), localized("SpinLackOf"));
+        frames(150);  // the toast has gone and the buttons can be tapped again
     }
     EXPECT_EQ(AssistantUtils::getSpinDebris(), 99);
 }
