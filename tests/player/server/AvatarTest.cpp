@@ -66,15 +66,13 @@ TEST_F(Avatars, OneFinishedDownloadShowsThePictureOnEveryWaitingNode) {
     EXPECT_TRUE(showsDownload(second, url)) << "both nodes switch with the first finished download";
     EXPECT_FLOAT_EQ(pictureOf(second)->getScaleX(), maskWidth / 64.f);
     EXPECT_EQ(testsupport::readFile(cachePath(url)), picture);
-    // The second node's own download of the same file.
-    ASSERT_TRUE(nettest::stepUntil([&] { return server.requests().size() == 2; }));
     nettest::stepAFewMore();
-    const std::size_t downloads = server.requests().size();
+    EXPECT_EQ(server.requests().size(), 1u) << "the second node waits for the first node's download";
 
     engine::Node* later = addAvatar(url);
     EXPECT_TRUE(showsDownload(later, url)) << "a cached picture shows at once";
     nettest::stepAFewMore();
-    EXPECT_EQ(server.requests().size(), downloads) << "and is not downloaded again";
+    EXPECT_EQ(server.requests().size(), 1u) << "and is not downloaded again";
     EXPECT_EQ(server.requests().front().method, "GET");
 }
 
@@ -90,6 +88,12 @@ TEST_F(Avatars, AFailedDownloadKeepsTheDefaultPicture) {
     nettest::stepAFewMore();
     EXPECT_EQ(pictureOf(node)->getTexture(), before);
     EXPECT_FALSE(std::filesystem::exists(cachePath(url)));
+
+    // Once the failure has been reported, a new node downloads the picture again.
+    EXPECT_TRUE(nettest::stepUntil([&] {
+        addAvatar(url);
+        return server.requests().size() == 2;
+    }));
 }
 
 TEST_F(Avatars, AnEmptyUrlShowsTheStoredUsersAvatar) {
