@@ -2,6 +2,7 @@
 // by every node that waits for it, and the default picture when it fails.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,9 +77,11 @@ TEST_F(Avatars, OneFinishedDownloadShowsThePictureOnEveryWaitingNode) {
     EXPECT_EQ(server.requests().front().method, "GET");
 }
 
-TEST_F(Avatars, AFailedDownloadKeepsTheDefaultPicture) {
-    TlsTestServer server(certificate("trusted"), key("trusted"),
-                         [](const nettest::ServedRequest&) { return httpReply("gone", 404); });
+TEST_F(Avatars, AFailedDownloadKeepsTheDefaultPictureAndALaterNodeTriesAgain) {
+    std::atomic<int> served{0};
+    TlsTestServer server(certificate("trusted"), key("trusted"), [this, &served](const nettest::ServedRequest&) {
+        return ++served == 1 ? httpReply("gone", 404) : httpReply(picture);
+    });
     ASSERT_TRUE(server.ok());
     const std::string url = server.baseUrl() + "/missing.png";
     engine::Node* node = addAvatar(url);
@@ -89,11 +92,14 @@ TEST_F(Avatars, AFailedDownloadKeepsTheDefaultPicture) {
     EXPECT_EQ(pictureOf(node)->getTexture(), before);
     EXPECT_FALSE(std::filesystem::exists(cachePath(url)));
 
-    // Once the failure has been reported, a new node downloads the picture again.
+    // Nodes made while the failed download runs wait for it; the first one made
+    // after its failure downloads the picture again.
+    engine::Node* retried = nullptr;
     EXPECT_TRUE(nettest::stepUntil([&] {
-        addAvatar(url);
-        return server.requests().size() == 2;
+        if (server.requests().size() < 2) retried = addAvatar(url);
+        return showsDownload(retried, url);
     }));
+    EXPECT_EQ(server.requests().size(), 2u);
 }
 
 TEST_F(Avatars, AnEmptyUrlShowsTheStoredUsersAvatar) {
