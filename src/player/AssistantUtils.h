@@ -85,6 +85,12 @@ public:
     // default picture until a download of it has finished.
     static engine::Node* getUserImageNode(const std::string& url);
     static void setNetworkProbe(std::function<bool()> probe);
+    // The QR code of the text (level L, the smallest version that fits) as a
+    // drawing node: 8 units a module on a white square with a one-module border,
+    // so 8 N + 16 units wide for N modules, reading upright in the engine's
+    // y-up space. `colour` is "rr:gg:bb" in hexadecimal, empty for black. Null
+    // when the text cannot be encoded.
+    static engine::Node* getQRNode(const std::string& text, const std::string& colour);
 
     // ---- message toast ---------------------------------------------------------------
     // Shows a short message over everything in the running scene; a newer toast
