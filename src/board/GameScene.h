@@ -65,6 +65,7 @@ public:
     // (number level + 1). Null when the file is missing, is not a map, or the
     // level names no fish colour.
     static GameScene* create(int level, bool withLevelProp);
+    using engine::Scene::init;
     bool init(int level, bool withLevelProp);
 
     // ---- kind predicates ----------------------------------------------------

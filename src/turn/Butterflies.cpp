@@ -43,7 +43,7 @@ bool GameScene::moveButterflies(const std::vector<int>& cells) {
     // the same fish down) flies once, straight to the cell where it ends.
     std::vector<std::pair<GameElement*, int>> flights;
     for (const auto& [piece, cell] : moves) {
-        auto known = std::find_if(flights.begin(), flights.end(), [piece](const auto& f) { return f.first == piece; });
+        auto known = std::find_if(flights.begin(), flights.end(), [p = piece](const auto& f) { return f.first == p; });
         if (known != flights.end()) {
             known->second = cell;
         } else {
