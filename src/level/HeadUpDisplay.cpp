@@ -45,6 +45,7 @@ void GameScene::buildHeadUpDisplay() {
     buildTopBar();
     buildMovesLabel();
     buildTargetIcons();
+    if (AssistantUtils::canInvite()) buildInviteButton();
     createPropsBar(origin.y + kPropsBarTop);
 }
 

@@ -77,7 +77,6 @@ public:
 private:
     void requestCashStatus();
     void onCashStatus(bool ok, const std::string& body);
-    void placeMoney();
 
     std::vector<InviteInfo> _friends;
     engine::TableView* _table = nullptr;
