@@ -1,5 +1,3 @@
-#include <new>
-
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Scale9Sprite.h"
 #include "engine/nodes/Sprite.h"
@@ -50,19 +48,12 @@ engine::Node* createTipBubble(int slot) {
 }  // namespace
 
 Invite1Layer* Invite1Layer::create(const std::vector<InviteInfo>& friends) {
-    auto* layer = new (std::nothrow) Invite1Layer();
-    if (layer == nullptr) return nullptr;
-    layer->_friends = friends;
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return engine::createWithInit<Invite1Layer>(friends);
 }
 
-bool Invite1Layer::init() {
+bool Invite1Layer::init(const std::vector<InviteInfo>& friends) {
     if (!PopupLayer::init()) return false;
+    _friends = friends;
     _panel = addRedEnvelopePanel();
 
     engine::Button* close = createCornerCloseButton();
@@ -134,7 +125,4 @@ void Invite1Layer::addSlot(int i, float x, bool& tipShown) {
     _panel->addChild(_tipBubble);
 }
 
-void Invite1Layer::inviteBtnTouchUpInside(engine::Ref*, int) {
-    AssistantUtils::playClickSound();
-    if (InviteChooseLayer* chooser = InviteChooseLayer::create()) addChild(chooser);
-}
+void Invite1Layer::inviteBtnTouchUpInside(engine::Ref*, int) { InviteChooseLayer::openOver(this); }

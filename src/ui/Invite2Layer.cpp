@@ -1,5 +1,3 @@
-#include <new>
-
 #include "engine/nodes/Label.h"
 #include "engine/nodes/ProgressTimer.h"
 #include "engine/nodes/Scale9Sprite.h"
@@ -79,19 +77,12 @@ engine::Node* createProgressBar(float percent) {
 }  // namespace
 
 Invite2Layer* Invite2Layer::create(const std::vector<InviteInfo>& friends) {
-    auto* layer = new (std::nothrow) Invite2Layer();
-    if (layer == nullptr) return nullptr;
-    layer->_friends = friends;
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return engine::createWithInit<Invite2Layer>(friends);
 }
 
-bool Invite2Layer::init() {
+bool Invite2Layer::init(const std::vector<InviteInfo>& friends) {
     if (!PopupLayer::init()) return false;
+    _friends = friends;
     const engine::Size size = getContentSize();
     const float middle = size.width / 2;
     const engine::Button* back = buildFullScreenWindow(
@@ -263,10 +254,7 @@ void Invite2Layer::onCashStatus(bool ok, const std::string& body) {
     if (AssistantUtils::cashStatusAllowsWithdrawal(ok, body)) _cashButton->setVisible(true);
 }
 
-void Invite2Layer::inviteBtnTouchUpInside(engine::Ref*, int) {
-    AssistantUtils::playClickSound();
-    if (InviteChooseLayer* chooser = InviteChooseLayer::create()) addChild(chooser);
-}
+void Invite2Layer::inviteBtnTouchUpInside(engine::Ref*, int) { InviteChooseLayer::openOver(this); }
 
 void Invite2Layer::cashBtnTouchUpInside(engine::Ref*, int) {
     AssistantUtils::playClickSound();

@@ -72,6 +72,11 @@ bool InviteChooseLayer::init() {
     return true;
 }
 
+void InviteChooseLayer::openOver(engine::Node* window) {
+    AssistantUtils::playClickSound();
+    if (InviteChooseLayer* chooser = create()) window->addChild(chooser);
+}
+
 std::string InviteChooseLayer::inviteLink() {
     return AssistantUtils::getServerUrl() + "/pebblix/invite.do?c=" + AssistantUtils::getUserCode();
 }

@@ -23,7 +23,8 @@ public:
     static constexpr int kSlots = 4;
 
     static Invite1Layer* create(const std::vector<InviteInfo>& friends);
-    bool init() override;
+    // Keeps a copy of the list, then builds the window.
+    bool init(const std::vector<InviteInfo>& friends);
     std::string dialogClassName() const override { return "Invite1Layer"; }
 
     void inviteBtnTouchUpInside(engine::Ref* sender, int event);
@@ -52,7 +53,9 @@ public:
     static constexpr float kCashThreshold = 100.f;
 
     static Invite2Layer* create(const std::vector<InviteInfo>& friends);
-    bool init() override;
+    // Keeps a copy of the list, then builds the window and asks the server
+    // whether a withdrawal may be made.
+    bool init(const std::vector<InviteInfo>& friends);
     std::string dialogClassName() const override { return "Invite2Layer"; }
 
     void inviteBtnTouchUpInside(engine::Ref* sender, int event);
@@ -103,6 +106,9 @@ public:
 
     // Tag 0 shares to a chat, tag 1 to the timeline.
     void inviteBtnTouchUpInside(engine::Ref* sender, int event);
+
+    // The click sound, then the sheet over the window.
+    static void openOver(engine::Node* window);
 
     // The player's invite link: the server's base URL, the invite page and the user code.
     static std::string inviteLink();
