@@ -22,9 +22,6 @@
 namespace level_test {
 namespace {
 
-// Where the level scene's dialogs stand: over its props bar and backdrop.
-constexpr int kAboveTheDisplay = 1000;
-
 class ScreenshotTest : public ScreensTest {
 protected:
     // Draws the running scene over black at full size and writes it, and a
@@ -63,7 +60,7 @@ TEST_F(ScreenshotTest, TheLevelSelectDrawsEachTileWhereTheLayoutPutsIt) {
     AssistantUtils::setPlayLevel(12);
     LevelSelectLayer* layer = LevelSelectLayer::create();
     ASSERT_NE(layer, nullptr);
-    scene->addChild(layer, kAboveTheDisplay);
+    scene->addChild(layer);
     frames(2);
     ASSERT_EQ(layer->pageView()->getCurrentPageIndex(), 1);
     const engine::Canvas canvas = shoot("level-select");
@@ -92,9 +89,10 @@ TEST_F(ScreenshotTest, TheSettingsWindowDrawsItsSwitchesInTheirStates) {
     AssistantUtils::setUserName("Pebbles");
     AssistantUtils::setInviteHongBao(12.5f);
     AssistantUtils::setSoundAvailable(false);
-    SettingLayer* screen = SettingLayer::create();
+    // Opened as the player opens it, from the gear on the top bar.
+    scene->settingBtnTouchUpInside(scene->settingButton, PopupLayer::kTouchUpInside);
+    auto* screen = top<SettingLayer>();
     ASSERT_NE(screen, nullptr);
-    scene->addChild(screen, kAboveTheDisplay);
     frames(2);
     const engine::Canvas canvas = shoot("settings");
     // The music switch is on (green background), the sound switch off (dark
@@ -113,7 +111,7 @@ TEST_F(ScreenshotTest, TheEnvelopesAndTheCashScreenDrawTheirMoney) {
     // The first envelope: its amount in the middle of the red panel.
     NewbieHongBaoLayer* first = NewbieHongBaoLayer::create();
     ASSERT_NE(first, nullptr);
-    scene->addChild(first, kAboveTheDisplay);
+    scene->addChild(first);
     frames(4 * 60 + 10);  // the close button has faded in
     engine::Canvas canvas = shoot("newbie-envelope");
     const engine::Color4B panel = pixelAt(canvas, first->amountLabel()->getParent(), engine::Vec2(486.f, 420.f));
@@ -126,7 +124,7 @@ TEST_F(ScreenshotTest, TheEnvelopesAndTheCashScreenDrawTheirMoney) {
     AssistantUtils::changeHongBao(0.42f);
     PassHongBaoOpenLayer* opened = PassHongBaoOpenLayer::create();
     ASSERT_NE(opened, nullptr);
-    scene->addChild(opened, kAboveTheDisplay);
+    scene->addChild(opened);
     frames(2);
     canvas = shoot("opened-envelope");
     EXPECT_EQ(opened->balanceLabel()->getString(), "9.30");
@@ -134,7 +132,7 @@ TEST_F(ScreenshotTest, TheEnvelopesAndTheCashScreenDrawTheirMoney) {
 
     CashLayer* cash = CashLayer::create();
     ASSERT_NE(cash, nullptr);
-    scene->addChild(cash, kAboveTheDisplay);
+    scene->addChild(cash);
     frames(2);
     canvas = shoot("cash-screen");
     // The selected amount shows its own picture, the others theirs.
