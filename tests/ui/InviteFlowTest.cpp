@@ -53,6 +53,7 @@ TEST_F(InviteFlowTest, ACancelledLoginEndsTheFlowWithTheSecondCallbackOnce) {
     frames(30);
     EXPECT_EQ(toast(), localized("LoginCancel"));
     EXPECT_EQ(seconds, 0) << "the login dialog stays open for another try";
+    frames(100);  // the toast goes
     ASSERT_TRUE(login->invokeHandler("closeBtnTouchUpInside"));
     frames(120);
     EXPECT_EQ(seconds, 1);

@@ -109,7 +109,10 @@ TEST_F(Invite1, TheInviteButtonOpensTheShareSheetOverTheWindow) {
     EXPECT_EQ(clicks(), 1);
     EXPECT_EQ(PopupLayer::topDialog(scene)->dialogClassName(), "InviteChooseLayer");
     EXPECT_EQ(PopupLayer::topDialog(scene)->getParent(), window);
-    // The close button shows at once (no money is offered here).
+    // The sheet covers the window's close button until it goes; that button shows at once.
+    EXPECT_FALSE(window->invokeHandler("closeBtnTouchUpInside"));
+    ASSERT_TRUE(PopupLayer::topDialog(scene)->invokeHandler("closeBtnTouchUpInside"));
+    EXPECT_EQ(PopupLayer::topDialog(scene), window);
     ASSERT_TRUE(window->invokeHandler("closeBtnTouchUpInside"));
     EXPECT_EQ(window->getParent(), nullptr);
 }

@@ -81,6 +81,8 @@ TEST_F(InviteShare, TheSharePictureScansAsTheInviteLinkAndGoesToTheChosenShare) 
     const std::string link = "https://play.pebblix.test:8443/pebblix/invite.do?c=8123456789012345678";
     EXPECT_EQ(InviteChooseLayer::inviteLink(), link);
 
+    std::vector<std::pair<std::string, bool>> told;
+    bridge().setShareListener([&told](const std::string& text, bool chat) { told.emplace_back(text, chat); });
     for (int tag : {1, 0}) {
         SCOPED_TRACE(tag);
         InviteChooseLayer* chooser = InviteChooseLayer::create();
@@ -103,7 +105,10 @@ TEST_F(InviteShare, TheSharePictureScansAsTheInviteLinkAndGoesToTheChosenShare) 
         EXPECT_EQ(std::get<std::string>(call.arguments[0]), path);
         EXPECT_EQ(std::get<bool>(call.arguments[1]), tag == 0) << "tag 0 is the chat, tag 1 the timeline";
         EXPECT_EQ(zbarRead(path), link);
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.back(), std::make_pair(path, tag == 0)) << "the runner is told where the picture is";
     }
+    bridge().setShareListener(nullptr);
     AssistantUtils::setServerUrl(savedUrl);
 }
 
