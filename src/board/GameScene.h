@@ -67,6 +67,18 @@ public:
     static GameScene* create(int level, bool withLevelProp);
     using engine::Scene::init;
     bool init(int level, bool withLevelProp);
+    // Why the last create() on this thread gave nothing: the level file, the
+    // map reader's own reason, or what the board lacks. Empty after a success.
+    static const std::string& setUpFault();
+
+    // The largest board a level may have, in cells each way.
+    static constexpr int kMaxBoardSide = 24;
+    // The map of level file "level_%d.tmx.bin" (number level + 1), or of map
+    // text, checked as set-up needs it (cells, tile size, the "Elements"
+    // group, at most kMaxBoardSide cells each way); autoreleased. Null with
+    // the reason in `fault` otherwise.
+    static engine::TMXTiledMap* readLevelMap(int level, std::string& fault);
+    static engine::TMXTiledMap* levelMapFromText(const std::string& text, std::string& fault);
 
     // ---- kind predicates ----------------------------------------------------
     static bool isFishElement(ElementType type);
@@ -368,7 +380,6 @@ public:
 
 private:
     // Set-up steps; each returns false when the level cannot be played.
-    bool readLevelFile(engine::TMXTiledMap*& map);
     bool readProperties(engine::TMXTiledMap* map);
     void createBlocks();
     void readElements(engine::TMXTiledMap* map, std::unordered_map<int, std::vector<Entry>>& cells,
