@@ -595,7 +595,7 @@ public:
     // ---- level flow and head-up display
     // The level flow and the display around the board live in src/level/:
     // LevelFlow.cpp (the scene-enter ad preloads, readyPlay, the ends of a
-    // level), MovesLabel.cpp (changeGameSteps), HeadUpDisplay.cpp,
+    // level), DialogOrder.cpp, MovesLabel.cpp (changeGameSteps), HeadUpDisplay.cpp,
     // TargetPanel.cpp and FloatingEnvelope.cpp.
     //
     // Entering the scene asks for the ads the level's dialogs show.
@@ -614,6 +614,15 @@ public:
     void gameRevive();
     // After a pass: the next level's start panel, or the menu after the last level.
     void passNext();
+    // Dialogs of the level scene lie above everything else the scene holds (the
+    // board, the head-up display and its props bar, the overlays): they are
+    // drawn on top and take touches first. A dialog added at a lower order is
+    // put at this one (DialogOrder.cpp); only toasts lie above.
+    static constexpr int kDialogOrder = 1000;
+    using engine::Scene::addChild;
+    void addChild(engine::Node* child, int localZOrder) override;
+    void addChild(engine::Node* child, int localZOrder, int tag) override;
+    void addChild(engine::Node* child, int localZOrder, const std::string& name) override;
     // The menu scene takes over after the last level. Until the game has a menu
     // scene the hand-over is counted here.
     void returnToMenu();

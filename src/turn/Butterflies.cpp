@@ -9,7 +9,6 @@
 #include "element/GameElement.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
-#include "services/audio/VeskoAudioEngine.h"
 
 namespace {
 
@@ -71,9 +70,10 @@ void GameScene::butterflyEscape(GameElement* butterfly) {
 }
 
 void GameScene::playButterflyCapture(GameElement* butterfly) {
+    // "fail" and the level-start panel of this level; no revive is offered.
     const auto lose = [this] {
-        VeskoAudioEngine::getInstance()->playEffect("fail", 1.f);
         levelOutcome = LevelOutcome::ButterflyEscaped;
+        gameOver();
     };
     engine::Node* catcher = butterflyCatcher;
     if (catcher == nullptr || catcher->getParent() == nullptr || butterfly->getParent() == nullptr) {

@@ -70,12 +70,43 @@ void PopupLayer::closeBtnTouchUpInside(engine::Ref*, int event) {
 
 std::vector<std::string> PopupLayer::handlerNames() const { return _handlerOrder; }
 
-bool PopupLayer::invokeHandler(const std::string& name, std::size_t index) {
+namespace {
+
+// Whether the listener would take a touch beginning at the world point.
+bool takesTouchAt(const engine::EventListenerTouchOneByOne* listener, const engine::Vec2& point) {
+    const engine::Node* node = listener->getAssociatedNode();
+    // A fixed-priority listener has no place on the screen to tell by.
+    if (node == nullptr) return true;
+    if (const auto* control = dynamic_cast<const engine::Control*>(node); control != nullptr && !control->isEnabled())
+        return false;
+    return engine::Rect(engine::Vec2::ZERO, node->getContentSize()).containsPoint(node->convertToNodeSpace(point));
+}
+
+}  // namespace
+
+bool PopupLayer::isTappable(const std::string& name, std::size_t index) const {
     auto it = _handlers.find(name);
     if (it == _handlers.end() || index >= it->second.size()) return false;
-    const Handler& bound = it->second[index];
+    engine::Control* button = it->second[index].control;
+    if (button == nullptr || !button->isRunning() || !button->isEnabled() || !button->hasVisibleParents()) return false;
+    if (button->getOpacity() < 255) return false;
+    for (const engine::Node* node = button->getParent(); node != nullptr && node != this; node = node->getParent())
+        if (node->isCascadeOpacityEnabled() && node->getOpacity() < 255) return false;
+
+    const engine::Size size = button->getContentSize();
+    const engine::Vec2 centre = button->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+    for (engine::EventListenerTouchOneByOne* listener :
+         engine::Director::getInstance()->getEventDispatcher()->getTouchListenersInOrder()) {
+        if (listener->getAssociatedNode() == button) return true;
+        if (listener->isSwallowTouches() && takesTouchAt(listener, centre)) return false;
+    }
+    return false;
+}
+
+bool PopupLayer::invokeHandler(const std::string& name, std::size_t index) {
+    if (!isTappable(name, index)) return false;
+    const Handler& bound = _handlers.find(name)->second[index];
     engine::Control* button = bound.control;
-    if (button == nullptr || !button->isEnabled() || !button->hasVisibleParents()) return false;
     // The handler may close the dialog; keep both alive until it returns.
     const engine::RefPtr<engine::Control> keepButton(button);
     const engine::RefPtr<PopupLayer> keepSelf(this);
@@ -273,7 +304,8 @@ engine::Button* PopupLayer::addDelayedCloseButton(engine::Node* panel, const std
 void PopupLayer::handOver(PopupLayer* next) {
     if (next == nullptr) return;
     next->closeCallback = closeCallback;
-    if (engine::Node* parent = getParent()) parent->addChild(next);
+    // The follow-up takes this dialog's place in the drawing order.
+    if (engine::Node* parent = getParent()) parent->addChild(next, getLocalZOrder());
     removeFromParent();
 }
 

@@ -131,6 +131,7 @@ public:
     bool run(const std::vector<std::string>& words, std::string& error) {
         const std::string& name = words[0];
         const std::size_t argc = words.size() - 1;
+        _ignored = false;
         if (name == "state") {
             if (argc != 0) return wrongArgs("state", error);
             return true;
@@ -196,9 +197,11 @@ public:
                 case Simulation::Press::NoHandler:
                     error = "press: the top dialog has no handler \"" + engine::echoed(words[1]) + "\"";
                     return false;
-                case Simulation::Press::NotTappable:
-                    error = "press: the button of \"" + engine::echoed(words[1]) + "\" cannot be tapped";
-                    return false;
+                case Simulation::Press::Ignored:
+                    // A finger could not tap it now: nothing happens, not even a frame.
+                    _ignored = true;
+                    _rested = true;
+                    return true;
             }
         } else {
             error = "unknown command \"" + engine::echoed(name) + "\"";
@@ -213,6 +216,8 @@ public:
 
     // The last command's frames ran out before the game came to rest.
     bool rested() const { return _rested; }
+    // The last command was a press of a button that could not be tapped.
+    bool ignored() const { return _ignored; }
 
 private:
     static bool wrongArgs(const std::string& usage, std::string& error) {
@@ -242,6 +247,7 @@ private:
 
     Simulation& _sim;
     bool _rested = true;
+    bool _ignored = false;
 };
 
 int play(const ReplayArgs& args, const std::string& writable, std::istream& script, const std::string& scriptName) {
@@ -281,7 +287,7 @@ int play(const ReplayArgs& args, const std::string& writable, std::istream& scri
                          scriptName.c_str(), number, Simulation::kRestLimitFrames / Simulation::kFramesPerSecond,
                          sim.activity().c_str());
         }
-        const std::string json = sim.stateJson(joinWords(words), sim.takeSounds());
+        const std::string json = sim.stateJson(joinWords(words), sim.takeSounds(), replayer.ignored());
         std::fwrite(json.data(), 1, json.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
