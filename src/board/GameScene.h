@@ -648,6 +648,10 @@ public:
     void settingBtnTouchUpInside(engine::Ref* sender, int event);
     // Opens the cash screen.
     void cashBtnTouchUpInside(engine::Ref* sender, int event);
+    // Opens the lucky wheel.
+    void spinBtnTouchUpInside(engine::Ref* sender, int event);
+    // With the game spin on: the phone button under the moves label on the right.
+    engine::Node* phoneButton = nullptr;
     // Opens the in-level envelope (the first envelope while the balance is 0)
     // and takes the floating envelope off the board.
     void hongbaoBtnTouchUpInside(engine::Ref* sender, int event);
@@ -658,6 +662,7 @@ public:
 private:
     void buildTopBar();
     void buildMoneyButton(float y);
+    void buildPhoneButton(const engine::Vec2& position);
     void buildMovesLabel();
     void buildTargetIcons();
 };
