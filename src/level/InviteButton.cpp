@@ -17,7 +17,6 @@ namespace {
 using VeskoLibrary::LocalLanguage;
 
 const engine::Size kInviteButtonSize(150.f, 180.f);
-constexpr float kBelowMovesLabel = 152.f;
 
 // Forever: 4 s still, two shakes, three pulses, 1.2 s still.
 engine::Action* attentionLoop() {
@@ -38,7 +37,7 @@ engine::Action* attentionLoop() {
 
 }  // namespace
 
-void GameScene::buildInviteButton() {
+void GameScene::buildInviteButton(const engine::Vec2& position) {
     engine::Button* button = engine::Button::create();
     button->setContentSize(kInviteButtonSize);
     engine::Sprite* face = engine::Sprite::createWithSpriteFrameName("game-red-bg.png");
@@ -73,8 +72,7 @@ void GameScene::buildInviteButton() {
     envelope->runAction(attentionLoop());
     inviteEnvelope = envelope;
 
-    button->setPosition(movesLabel->getPositionX() + kInviteButtonSize.width / 2,
-                        movesLabel->getPositionY() - kBelowMovesLabel);
+    button->setPosition(position);
     button->addTargetWithActionForControlEvents(
         [this](engine::Ref* sender, engine::Control::EventType event) { inviteBtnTouchUpInside(sender, event); },
         engine::Control::TOUCH_UP_INSIDE);
