@@ -40,21 +40,21 @@ engine::Action* attentionLoop() {
 void GameScene::buildInviteButton(const engine::Vec2& position) {
     engine::Button* button = engine::Button::create();
     button->setContentSize(kInviteButtonSize);
+    const engine::Vec2 middle(kInviteButtonSize.width / 2, kInviteButtonSize.height / 2);
     engine::Sprite* face = engine::Sprite::createWithSpriteFrameName("game-red-bg.png");
     face->setScale(0.9f);
-    face->setPosition(kInviteButtonSize.width / 2, kInviteButtonSize.height / 2);
+    face->setPosition(middle);
     button->addChild(face);
-    const engine::Size faceSize = face->getContentSize();
 
     engine::Label* title = engine::Label::createWithBMFont("word1.fnt", LocalLanguage::localizedString("InviteRewards"));
     title->setBMFontSize(30.f);
-    title->setPosition(faceSize.width / 2, faceSize.height - 48.f);
-    face->addChild(title);
+    title->setPosition(middle.x, kInviteButtonSize.height - 48.f);
+    button->addChild(title);
 
     engine::ClippingNode* clip = engine::ClippingNode::create(engine::Sprite::createWithSpriteFrameName("game-phone-mask.png"));
     clip->setAlphaThreshold(0.1f);
-    clip->setPosition(faceSize.width / 2, faceSize.height / 2 + 39.f);
-    face->addChild(clip);
+    clip->setPosition(middle.x, middle.y + 39.f);
+    button->addChild(clip);
     if (engine::ParticleSystem* coins = engine::ParticleSystem::create("red-coin.plist")) {
         coins->setPosition(0.f, -13.f);
         clip->addChild(coins);

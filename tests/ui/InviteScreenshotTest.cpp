@@ -3,18 +3,15 @@
 // the envelope panel is red with the add pictures in its empty slots, the bar
 // towards the withdrawal is filled as far as the money goes, and the QR code
 // stands on the share picture's lower right.
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "PlainSceneFixture.h"
+#include "ScreenshotSupport.h"
 #include "engine/network/NetTestSupport.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/render/Canvas.h"
-#include "engine/render/PngFile.h"
-#include "engine/render/Renderer.h"
 #include "support/TlsTestServer.h"
 #include "ui/InviteLayers.h"
 
@@ -29,29 +26,13 @@ protected:
         AssistantUtils::setUserCode("8123456789012345678");
         AssistantUtils::setUserName("Ann Lee");
     }
-    // Draws the node (the running scene unless given) over black at `size`
-    // and at half of it, and writes both under build/screenshots/.
+    // Draws the node (the running scene unless given) at `size` (the screen's unless given).
     engine::Canvas shoot(const std::string& name, engine::Node* node = nullptr, engine::Size size = {}) {
-        if (node == nullptr) node = scene;
-        if (size.width <= 0.f) size = director()->getWinSize();
-        engine::Canvas canvas(int(size.width), int(size.height));
-        engine::Renderer renderer(canvas);
-        renderer.clearAndRender(node, engine::Color4B(0, 0, 0, 255));
-        engine::Canvas half(int(size.width) / 2, int(size.height) / 2);
-        engine::Renderer halfRenderer(half);
-        halfRenderer.setWorldToTarget(
-            engine::Renderer::fitWorld(engine::Rect(0.f, 0.f, size.width, size.height), half.width(), half.height()));
-        halfRenderer.clearAndRender(node, engine::Color4B(0, 0, 0, 255));
-        const std::string folder = std::string(PEBBLIX_BINARY_DIR) + "/screenshots/";
-        std::filesystem::create_directories(folder);
-        std::string error;
-        EXPECT_TRUE(engine::PngFile::write(folder + name + ".png", canvas, &error)) << error;
-        EXPECT_TRUE(engine::PngFile::write(folder + name + "-half.png", half, &error)) << error;
-        return canvas;
+        return screenshot_support::shoot(node != nullptr ? node : scene,
+                                         size.width > 0.f ? size : director()->getWinSize(), name);
     }
     static engine::Color4B pixelAt(const engine::Canvas& canvas, const engine::Node* node, engine::Vec2 local) {
-        const engine::Vec2 world = node->convertToWorldSpace(local);
-        return canvas.pixel(int(world.x), canvas.height() - 1 - int(world.y));
+        return screenshot_support::pixelAt(canvas, node, local);
     }
     static std::vector<InviteInfo> someFriends() {
         return {{"Mia", "", 3.2f, true},   {"Noah", "", 5.8f, true},  {"Lin", "", 0.f, false},
