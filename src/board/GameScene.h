@@ -67,6 +67,18 @@ public:
     static GameScene* create(int level, bool withLevelProp);
     using engine::Scene::init;
     bool init(int level, bool withLevelProp);
+    // Why the last create() on this thread gave nothing: the level file, the
+    // map reader's own reason, or what the board lacks. Empty after a success.
+    static const std::string& setUpFault();
+
+    // The largest board a level may have, in cells each way.
+    static constexpr int kMaxBoardSide = 24;
+    // The map of level file "level_%d.tmx.bin" (number level + 1), or of map
+    // text, checked as set-up needs it (cells, tile size, the "Elements"
+    // group, at most kMaxBoardSide cells each way); autoreleased. Null with
+    // the reason in `fault` otherwise.
+    static engine::TMXTiledMap* readLevelMap(int level, std::string& fault);
+    static engine::TMXTiledMap* levelMapFromText(const std::string& text, std::string& fault);
 
     // ---- kind predicates ----------------------------------------------------
     static bool isFishElement(ElementType type);
@@ -368,7 +380,6 @@ public:
 
 private:
     // Set-up steps; each returns false when the level cannot be played.
-    bool readLevelFile(engine::TMXTiledMap*& map);
     bool readProperties(engine::TMXTiledMap* map);
     void createBlocks();
     void readElements(engine::TMXTiledMap* map, std::unordered_map<int, std::vector<Entry>>& cells,
@@ -644,6 +655,12 @@ public:
     // Opens the in-level envelope (the first envelope while the balance is 0)
     // and takes the floating envelope off the board.
     void hongbaoBtnTouchUpInside(engine::Ref* sender, int event);
+    // While invites are allowed: the invite-rewards button below the moves
+    // label, with its envelope running the attention loop.
+    engine::Node* inviteButton = nullptr;
+    engine::Node* inviteEnvelope = nullptr;
+    // Starts the invite flow on this scene.
+    void inviteBtnTouchUpInside(engine::Ref* sender, int event);
     // Puts the floating red envelope on the centre of the cell (element layer)
     // and remembers it in envelopeButton.
     void placeEnvelopeButton(int cell);
@@ -654,4 +671,5 @@ private:
     void buildPhoneButton(const engine::Vec2& position);
     void buildMovesLabel();
     void buildTargetIcons();
+    void buildInviteButton(const engine::Vec2& position);
 };

@@ -11,11 +11,13 @@
 #include "desktop/StartScene.h"
 #include "desktop/WindowLoop.h"
 #include "engine/audio/AudioBackend.h"
+#include "engine/base/Echo.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/PngFile.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
+#include "services/PlatformBridgeDesktop.h"
 
 namespace {
 
@@ -78,9 +80,13 @@ bool parse(int argc, char** argv, Options* o, std::string* error) {
         if (arg == "--help" || arg == "-h") {
             o->help = true;
         } else if (arg == "--level") {
-            if (!next(&value)) return false;
-            if (!parseNumber(value, &o->level) || o->level < 1) {
-                *error = "--level needs a level number from 1";
+            const std::string wanted = "--level needs a level number from 1 to " + std::to_string(desktop::levelCount());
+            if (!next(&value)) {
+                *error = wanted;
+                return false;
+            }
+            if (!parseNumber(value, &o->level) || o->level < 1 || o->level > desktop::levelCount()) {
+                *error = wanted + ", not \"" + engine::echoed(value) + "\"";
                 return false;
             }
         } else if (arg == "--screenshot") {
@@ -115,7 +121,7 @@ bool parse(int argc, char** argv, Options* o, std::string* error) {
                 return false;
             }
         } else {
-            *error = "unknown argument " + arg;
+            *error = "unknown argument \"" + engine::echoed(arg) + "\"";
             return false;
         }
     }
@@ -182,6 +188,9 @@ int main(int argc, char** argv) {
     Headless::Options setup;
     if (options.seed >= 0) setup.seed = uint32_t(options.seed);
     Headless::setUp(setup);
+    VeskoLibrary::DesktopPlatformBridge::getInstance()->setShareListener([](const std::string& text, bool chat) {
+        std::cout << "pebblix: shared to WeChat " << (chat ? "chat" : "timeline") << ": " << text << "\n";
+    });
     bool headless = !options.screenshot.empty();
     std::string why;
     if (!headless && !desktop::SdlWindow::isDisplayAvailable(&why)) {
