@@ -48,8 +48,9 @@ protected:
     }
     bool windowOpen() const { return window->getParent() == scene; }
 
-    PopupLayer* window = nullptr;
-    InviteCashLayer* screen = nullptr;
+    // Held by the test, so that they can be looked at after the window has gone.
+    engine::RefPtr<PopupLayer> window;
+    engine::RefPtr<InviteCashLayer> screen;
 };
 
 class InviteCashStandInTest : public InviteCashTest {
