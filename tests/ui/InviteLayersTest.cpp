@@ -231,6 +231,18 @@ TEST_F(Invite2, TheWithdrawalStatusAnswerDecidesWhatTheMoneyBoxShows) {
     }
 }
 
+TEST_F(Invite2, AnAnswerAfterTheWindowHasClosedChangesNothing) {
+    reply = servertest::httpReply(R"({"status": "1"})");
+    const std::size_t before = answered;
+    Invite2Layer* window = Invite2Layer::create({});
+    ASSERT_NE(window, nullptr);
+    scene->addChild(window);
+    window->closeBtnTouchUpInside(nullptr, PopupLayer::kTouchUpOutside);
+    ASSERT_TRUE(nettest::stepUntil([&] { return answered > before; }));
+    nettest::stepAFewMore();
+    EXPECT_EQ(PopupLayer::topDialog(scene), nullptr);
+}
+
 TEST_F(Invite2, AThousandFriendsScrollWithAFewCells) {
     Invite2Layer* window = open(3.f, friendsOf(600, 400), R"({"error": "did"})");
     ASSERT_NE(window, nullptr);
