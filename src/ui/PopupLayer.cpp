@@ -12,6 +12,7 @@
 #include "engine/ui/Button.h"
 #include "player/AssistantUtils.h"
 #include "services/AdUtils.h"
+#include "services/CommonUtils.h"
 #include "services/LocalLanguage.h"
 
 namespace {
@@ -63,10 +64,10 @@ std::vector<std::string> PopupLayer::handlerNames() const { return _handlerOrder
 bool PopupLayer::invokeHandler(const std::string& name) {
     auto it = _handlers.find(name);
     if (it == _handlers.end()) return false;
-    engine::Button* button = it->second.button;
+    engine::Control* button = it->second.control;
     if (button == nullptr || !button->isEnabled() || !button->hasVisibleParents()) return false;
     // The handler may close the dialog; keep both alive until it returns.
-    const engine::RefPtr<engine::Button> keepButton(button);
+    const engine::RefPtr<engine::Control> keepButton(button);
     const engine::RefPtr<PopupLayer> keepSelf(this);
     const auto run = it->second.run;
     run(button, kTouchUpInside);
@@ -111,8 +112,8 @@ engine::Button* PopupLayer::createVideoButton(const std::string& labelKey, float
     return button;
 }
 
-engine::Button* PopupLayer::createTextButton(const std::string& labelKey, float fontSize) {
-    engine::Button* button = engine::Button::create("btn-l-g.png");
+engine::Button* PopupLayer::createTextButton(const std::string& labelKey, float fontSize, const std::string& picture) {
+    engine::Button* button = engine::Button::create(picture);
     button->setScale9Enabled(true);
     button->setCapInsets(engine::Rect(85.5f, 0.f, 1.f, 0.f));
     button->setContentSize(engine::Size(612.f, 172.f));
@@ -133,6 +134,27 @@ engine::Button* PopupLayer::bindButton(engine::Button* button, const std::string
         [handler](engine::Ref* sender, engine::Control::EventType event) { handler(sender, event); },
         engine::Control::TOUCH_UP_INSIDE);
     return button;
+}
+
+void PopupLayer::bindControl(engine::Control* control, const std::string& name, const std::function<void()>& tap) {
+    if (_handlers.count(name) == 0) _handlerOrder.push_back(name);
+    _handlers[name] = Handler{control, [tap](engine::Ref*, int) { tap(); }};
+}
+
+engine::Button* PopupLayer::buildFullScreenWindow(const std::string& name,
+                                                  const std::function<void(engine::Ref*, int)>& handler) {
+    addChild(engine::LayerGradient::create(engine::Color4B(9, 7, 38, 255), engine::Color4B(29, 27, 49, 255)));
+    engine::Button* back = engine::Button::create();
+    back->setContentSize(engine::Size(120.f, 120.f));
+    engine::Sprite* arrow = engine::Sprite::createWithSpriteFrameName("window-back.png");
+    arrow->setPosition(60.f, 60.f);
+    back->addChild(arrow);
+    const float margin =
+        VeskoLibrary::CommonUtils::isFullScreen() ? VeskoLibrary::CommonUtils::fullScreenMarginTopCompact() : 10.f;
+    back->setPosition(85.f, getContentSize().height - 70.f - margin);
+    bindButton(back, name, handler);
+    addChild(back);
+    return back;
 }
 
 void PopupLayer::delayAppearance(engine::Node* node) {

@@ -23,6 +23,7 @@
 
 namespace engine {
 class Button;
+class Control;
 class Label;
 }  // namespace engine
 
@@ -68,13 +69,21 @@ public:
     // The face of a button that starts a rewarded video: "btn-l-g.png" stretched
     // to 612 x 172 with the video icon and the label side by side.
     static engine::Button* createVideoButton(const std::string& labelKey, float fontSize = 60.f);
-    // A green 612 x 172 button with a centred label.
-    static engine::Button* createTextButton(const std::string& labelKey, float fontSize);
+    // A 612 x 172 button (green unless another picture is given) with a centred label.
+    static engine::Button* createTextButton(const std::string& labelKey, float fontSize,
+                                            const std::string& picture = "btn-l-g.png");
 
 protected:
     // Binds `handler` to the button's touch-up-inside under `name`.
     engine::Button* bindButton(engine::Button* button, const std::string& name,
                                const std::function<void(engine::Ref*, int)>& handler);
+    // Names a control whose own events are wired by the dialog: `tap` does what
+    // a tap on it does.
+    void bindControl(engine::Control* control, const std::string& name, const std::function<void()>& tap);
+    // The full-screen window look: the dark gradient and the back button at the
+    // top left, bound to `handler` under `name`. Returns the back button.
+    engine::Button* buildFullScreenWindow(const std::string& name,
+                                          const std::function<void(engine::Ref*, int)>& handler);
     // The node shows up late: invisible and transparent at first, shown after
     // 3 s and faded in over 1 s.
     void delayAppearance(engine::Node* node);
@@ -84,7 +93,7 @@ protected:
 
 private:
     struct Handler {
-        engine::Button* button = nullptr;
+        engine::Control* control = nullptr;
         std::function<void(engine::Ref*, int)> run;
     };
     std::vector<std::string> _handlerOrder;
