@@ -9,9 +9,10 @@ by cause:
   docs/difficulty.png    pass rate by level, both bots, chapter borders marked
   docs/difficulty.md     the summary: per chapter, the levels under the bars, the bots' cost
 
-Usage: difficulty.py [--build BUILD] [--seeds 20] [--jobs 6] [--from A --to B] [--runs DIR] [--reuse]
+Usage: difficulty.py [--build BUILD] [--seeds 20] [--jobs 6] [--from A --to B] [--runs DIR] [--reuse [--replay N,...]]
   --runs DIR   where the raw autoplay reports go (default BUILD/difficulty)
   --reuse      read the raw reports of an earlier run instead of playing again
+  --replay     with --reuse, play these levels again and put their runs in the raw reports (after a level changed)
 """
 
 import argparse
@@ -51,6 +52,23 @@ def run_bot(sim, bot, args, runs_dir):
             sys.exit("pebblix-sim autoplay --bot %s failed with status %d" % (bot, status))
     with open(raw, encoding="utf-8") as f:
         runs = json.load(f)["runs"]
+    if args.replay_levels:
+        # Play only these levels again (after their maps changed) and put their runs in place of the old ones:
+        # every run depends on its level and seed alone, so this gives what a full run would.
+        runs = [r for r in runs if r["level"] not in args.replay_levels]
+        for n in sorted(args.replay_levels):
+            part = os.path.join(runs_dir, "level-%d-%s.json" % (n, bot))
+            command = [sim, "autoplay", "--bot", bot, "--seeds", str(args.seeds), "--jobs", str(args.jobs),
+                       "--from", str(n), "--to", str(n), "--json", part]
+            status = subprocess.call(command, stdout=subprocess.DEVNULL,
+                                     env=dict(os.environ, PEBBLIX_CONTENT_DIR=args.content))
+            if status not in (0, 1):
+                sys.exit("pebblix-sim autoplay --bot %s failed with status %d" % (bot, status))
+            with open(part, encoding="utf-8") as f:
+                runs += json.load(f)["runs"]
+        runs.sort(key=lambda r: (r["level"], r["seed"]))
+        with open(raw, "w", encoding="utf-8") as f:
+            json.dump({"bot": bot, "runs": runs}, f)
     seconds = None
     if os.path.exists(raw + ".time"):
         with open(raw + ".time", encoding="utf-8") as f:
@@ -101,15 +119,17 @@ def plot(levels, path):
     for bot, colour, label in (("hint", "#d0632b", "hint bot (default)"), ("lookahead", "#2b6cd0", "look-ahead bot")):
         rates = [100 * levels[n][bot]["passRate"] for n in numbers]
         ax.plot(numbers, rates, color=colour, linewidth=0.9, label=label)
-    ax.axhline(100 * LOOKAHEAD_FLOOR, color="#2b6cd0", linestyle=":", linewidth=0.9)
-    ax.hlines(100 * EARLY_HINT_FLOOR, 0.5, EARLY_LEVELS + 0.5, color="#d0632b", linestyle=":", linewidth=0.9)
+    ax.axhline(100 * LOOKAHEAD_FLOOR, color="#2b6cd0", linestyle=":", linewidth=0.9,
+               label="look-ahead bar: %s" % percent(LOOKAHEAD_FLOOR))
+    ax.hlines(100 * EARLY_HINT_FLOOR, 0.5, EARLY_LEVELS + 0.5, color="#d0632b", linestyle=":", linewidth=1.2,
+              label="hint bar on levels 1-%d: %s" % (EARLY_LEVELS, percent(EARLY_HINT_FLOOR)))
     ax.set_xlim(numbers[0] - 0.5, numbers[-1] + 0.5)
     ax.set_ylim(0, 102)
     ax.set_xlabel("level (grey lines: chapter borders, every %d levels)" % CHAPTER)
     ax.set_ylabel("pass rate, % of seeds")
     seeds = levels[numbers[0]]["hint"]["runs"]
     ax.set_title("Pass rate by level, %d seeds per level and bot" % seeds)
-    ax.legend(loc="lower left")
+    ax.legend(loc="lower left", fontsize=8)
     fig.tight_layout()
     fig.savefig(path)
 
@@ -159,22 +179,57 @@ def write_summary(levels, seconds, args, path):
             (members[0] - 1) // CHAPTER + 1, members[0], members[-1], percent(rate["hint"]),
             percent(rate["lookahead"]), "%.1f" % (sum(left) / len(left)) if left else "-", hardest,
             percent(levels[hardest]["hint"]["passRate"])))
+    lines += ["", "## The chapter shape", "",
+              "Every chapter: a breather after each hard level, three levels of build-up, a hard level every five "
+              "levels and the hardest (the finale) last; introductions of a new obstacle are kept easy. The goal "
+              "is the hint bot's pass rate the move counts were tuned to (`levelgen.pass_target`).", "",
+              "| role | positions in the chapter | levels | goal (hint bot) | hint bot | look-ahead bot |",
+              "|---|---|---|---|---|---|"]
+    positions = {"intro": "levels 1-10 and first appearances", "breather": "1, 6, 11, 16",
+                 "build": "2-4, 7-9, 12-14, 17-19", "hard": "5, 10, 15", "finale": "20"}
+    for role in ("intro", "breather", "build", "hard", "finale"):
+        members = [n for n in numbers if levelgen.level_role(n) == role]
+        if not members:
+            continue
+        goal = sum(levelgen.pass_target(n) for n in members) / len(members)
+        mean = {bot: sum(levels[n][bot]["passRate"] for n in members) / len(members) for bot in BOTS}
+        lines.append("| %s | %s | %d | %s | %s | %s |" % (role, positions[role], len(members), percent(goal),
+                                                          percent(mean["hint"]), percent(mean["lookahead"])))
     lines += ["", "## Per level", "",
-              "| level | moves | role | hint | look-ahead | moves left (hint) | hint failures: out of moves / "
-              "butterfly |", "|---|---|---|---|---|---|---|"]
+              "Failures are counted as out of moves / butterfly escaped / fault.", "",
+              "| level | moves | role | hint | look-ahead | moves left (hint / look-ahead) | failures (hint) | "
+              "failures (look-ahead) |", "|---|---|---|---|---|---|---|---|"]
+
+    def left(stats):
+        return "%.1f" % stats["movesLeftMean"] if stats["movesLeftMean"] is not None else "-"
+
+    def failures(stats):
+        return " / ".join(str(stats["failureCounts"][c]) for c in CAUSES)
+
     for n in numbers:
         h = levels[n]["hint"]
         la = levels[n]["lookahead"]
-        left = "%.1f" % h["movesLeftMean"] if h["movesLeftMean"] is not None else "-"
-        lines.append("| %d | %d | %s | %s | %s | %s | %d / %d |" % (
-            n, h["movesGiven"], levelgen.level_role(n), percent(h["passRate"]), percent(la["passRate"]), left,
-            h["failureCounts"]["out of moves"], h["failureCounts"]["butterfly escaped"]))
+        lines.append("| %d | %d | %s | %s | %s | %s / %s | %s | %s |" % (
+            n, h["movesGiven"], levelgen.level_role(n), percent(h["passRate"]), percent(la["passRate"]), left(h),
+            left(la), failures(h), failures(la)))
     with open(path, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
     return low_look, low_early
 
 
+def ensure_matplotlib():
+    """Debian's python3-matplotlib belongs to the system's interpreter; run there when this one lacks it."""
+    try:
+        import matplotlib  # noqa: F401
+    except ImportError:
+        system = "/usr/bin/python3"
+        if os.path.exists(system) and os.path.realpath(sys.executable) != os.path.realpath(system):
+            os.execv(system, [system, "-B", os.path.abspath(__file__)] + sys.argv[1:])
+        sys.exit("difficulty: the plot needs matplotlib (Debian package python3-matplotlib)")
+
+
 def main(argv=None):
+    ensure_matplotlib()
     here = os.path.dirname(os.path.abspath(__file__))
     root = os.path.normpath(os.path.join(here, "..", ".."))
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
@@ -186,7 +241,9 @@ def main(argv=None):
     ap.add_argument("--runs", default=None)
     ap.add_argument("--docs", default=os.path.join(root, "docs"))
     ap.add_argument("--reuse", action="store_true")
+    ap.add_argument("--replay", default="", help="with --reuse: levels (comma-separated) to play again")
     args = ap.parse_args(argv)
+    args.replay_levels = {int(x) for x in args.replay.split(",") if x}
     build = os.path.abspath(args.build)
     args.build_name = os.path.relpath(build, root) if build.startswith(root + os.sep) else build
     args.content = os.path.join(build, "content")

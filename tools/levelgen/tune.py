@@ -71,17 +71,26 @@ def needed_moves(runs):
     return needed
 
 
-def tuned_count(n, needs, floor):
+def tuned_count(n, needs, floor, estimate):
     """The smallest move count at which the share of seeds that met their targets reaches the goal; when no
-    count up to CAP reaches it, the smallest count that passes as many seeds as CAP does."""
+    count up to CAP reaches it, the smallest count that passes as many seeds as CAP does, and no fewer than
+    the generator's estimate."""
     goal = levelgen.pass_target(n)
     done = sorted(m for m in needs if m is not None and m <= CAP)
     want = math.ceil(goal * len(needs) - 1e-9)
-    if want <= 0 or not done:
-        return floor, want <= 0
+    if want <= 0:
+        return floor, True
     if len(done) < want:
-        return max(floor, done[-1]), False
+        return max(floor, estimate, done[-1] if done else 0), False
     return max(floor, done[want - 1]), True
+
+
+def estimates(levels_dir, work):
+    """The generator's own move counts, without the tuning."""
+    out = os.path.join(work, "estimates")
+    levelgen.main(["--out", out, "--handmade", os.path.join(levels_dir, "handmade"),
+                   "--tuning", os.path.join(work, "no-tuning.json")])
+    return {n: read_steps(out, n)[0] for n in range(1, levelgen.LEVEL_COUNT + 1)}
 
 
 def read_steps(levels_dir, n):
@@ -157,9 +166,10 @@ def main(argv=None):
         needed = needed_moves(json.load(f)["runs"])
 
     short = []
+    estimate = estimates(levels_dir, work)
     for n in sorted(needed):
         steps, only_colours = read_steps(levels_dir, n)
-        count, reached = tuned_count(n, needed[n], 10 if only_colours else 12)
+        count, reached = tuned_count(n, needed[n], 10 if only_colours else 12, estimate[n])
         if not reached:
             short.append(n)
         if n in handmade or n <= 10:
