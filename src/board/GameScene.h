@@ -65,7 +65,20 @@ public:
     // (number level + 1). Null when the file is missing, is not a map, or the
     // level names no fish colour.
     static GameScene* create(int level, bool withLevelProp);
+    using engine::Scene::init;
     bool init(int level, bool withLevelProp);
+    // Why the last create() on this thread gave nothing: the level file, the
+    // map reader's own reason, or what the board lacks. Empty after a success.
+    static const std::string& setUpFault();
+
+    // The largest board a level may have, in cells each way.
+    static constexpr int kMaxBoardSide = 24;
+    // The map of level file "level_%d.tmx.bin" (number level + 1), or of map
+    // text, checked as set-up needs it (cells, tile size, the "Elements"
+    // group, at most kMaxBoardSide cells each way); autoreleased. Null with
+    // the reason in `fault` otherwise.
+    static engine::TMXTiledMap* readLevelMap(int level, std::string& fault);
+    static engine::TMXTiledMap* levelMapFromText(const std::string& text, std::string& fault);
 
     // ---- kind predicates ----------------------------------------------------
     static bool isFishElement(ElementType type);
@@ -367,7 +380,6 @@ public:
 
 private:
     // Set-up steps; each returns false when the level cannot be played.
-    bool readLevelFile(engine::TMXTiledMap*& map);
     bool readProperties(engine::TMXTiledMap* map);
     void createBlocks();
     void readElements(engine::TMXTiledMap* map, std::unordered_map<int, std::vector<Entry>>& cells,
@@ -583,7 +595,7 @@ public:
     // ---- level flow and head-up display
     // The level flow and the display around the board live in src/level/:
     // LevelFlow.cpp (the scene-enter ad preloads, readyPlay, the ends of a
-    // level), MovesLabel.cpp (changeGameSteps), HeadUpDisplay.cpp,
+    // level), DialogOrder.cpp, MovesLabel.cpp (changeGameSteps), HeadUpDisplay.cpp,
     // TargetPanel.cpp and FloatingEnvelope.cpp.
     //
     // Entering the scene asks for the ads the level's dialogs show.
@@ -602,6 +614,15 @@ public:
     void gameRevive();
     // After a pass: the next level's start panel, or the menu after the last level.
     void passNext();
+    // Dialogs of the level scene lie above everything else the scene holds (the
+    // board, the head-up display and its props bar, the overlays): they are
+    // drawn on top and take touches first. A dialog added at a lower order is
+    // put at this one (DialogOrder.cpp); only toasts lie above.
+    static constexpr int kDialogOrder = 1000;
+    using engine::Scene::addChild;
+    void addChild(engine::Node* child, int localZOrder) override;
+    void addChild(engine::Node* child, int localZOrder, int tag) override;
+    void addChild(engine::Node* child, int localZOrder, const std::string& name) override;
     // The menu scene takes over after the last level. Until the game has a menu
     // scene the hand-over is counted here.
     void returnToMenu();
@@ -617,9 +638,22 @@ public:
     engine::Node* topBar = nullptr;
     engine::Label* levelLabel = nullptr;
     engine::Node* settingButton = nullptr;
+    // With the in-game red-envelope feature on: the money button on the top bar
+    // and its label, rebuilt on every "RefreshMoney".
+    engine::Node* moneyButton = nullptr;
+    engine::Label* moneyLabel = nullptr;
+    void refreshMoneyLabel();
     // Button handlers of the display: nothing while levelEnded is set, else
     // the click sound first.
     void settingBtnTouchUpInside(engine::Ref* sender, int event);
+    // Opens the cash screen.
+    void cashBtnTouchUpInside(engine::Ref* sender, int event);
+    // Opens the lucky wheel.
+    void spinBtnTouchUpInside(engine::Ref* sender, int event);
+    // With the game spin on: the phone button under the moves label on the right.
+    engine::Node* phoneButton = nullptr;
+    // Opens the in-level envelope (the first envelope while the balance is 0)
+    // and takes the floating envelope off the board.
     void hongbaoBtnTouchUpInside(engine::Ref* sender, int event);
     // Puts the floating red envelope on the centre of the cell (element layer)
     // and remembers it in envelopeButton.
@@ -627,6 +661,8 @@ public:
 
 private:
     void buildTopBar();
+    void buildMoneyButton(float y);
+    void buildPhoneButton(const engine::Vec2& position);
     void buildMovesLabel();
     void buildTargetIcons();
 };

@@ -1,7 +1,9 @@
-// The desktop window: shows the software-rendered frame, scaled to fit the
-// window with its aspect ratio kept (bars fill the rest), and turns the mouse
+// The desktop window: shows the frame (drawn with its renderer, or by the
+// software renderer), scaled to fit the window with its aspect ratio kept
+// (bars fill the rest), and turns the mouse
 // into a touch: button down, motion while held and button up arrive as touch
-// began / moved / ended at the design coordinates under the pointer.
+// began / moved / ended at the design coordinates under the pointer. While an
+// edit box has the keyboard, typed text, backspace and return go to it.
 #pragma once
 
 #include <SDL.h>
@@ -32,6 +34,8 @@ public:
     bool pollEvents();
     // Shows a frame (the canvas is as large as the frame given to open).
     void present(const engine::Canvas& canvas);
+    // Shows what has been drawn with renderer() since the last frame.
+    void presentDrawn();
 
     // The design point under a window point (window pixels, y down).
     engine::Vec2 designPointAt(int windowX, int windowY) const;

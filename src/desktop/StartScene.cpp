@@ -1,5 +1,6 @@
 #include "desktop/StartScene.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/events/EventDispatcher.h"
@@ -19,6 +20,14 @@ namespace desktop {
 
 using namespace engine;
 
+int levelCount() {
+#ifdef PEBBLIX_DESKTOP_GAME
+    return AssistantUtils::getMaxLevel();
+#else
+    return 0;
+#endif
+}
+
 bool hasGameScene() {
 #ifdef PEBBLIX_DESKTOP_GAME
     return true;
@@ -30,13 +39,14 @@ bool hasGameScene() {
 Scene* createStartScene(int levelNumber, std::string* error) {
 #ifdef PEBBLIX_DESKTOP_GAME
     const int maxLevel = AssistantUtils::getMaxLevel();
-    const int index = levelNumber > 0 ? levelNumber - 1 : AssistantUtils::getNowLevel();
+    // The player's level, or the last one for a player who has passed them all.
+    const int index = levelNumber > 0 ? levelNumber - 1 : std::min(AssistantUtils::getNowLevel(), maxLevel - 1);
     if (index < 0 || index >= maxLevel) {
         if (error) *error = "there is no level " + std::to_string(index + 1) + " (levels 1 to " + std::to_string(maxLevel) + ")";
         return nullptr;
     }
     if (Scene* scene = GameScene::create(index, false)) return scene;
-    if (error) *error = "level " + std::to_string(index + 1) + " cannot be set up (is the game content built?)";
+    if (error) *error = "level " + std::to_string(index + 1) + " cannot be set up: " + GameScene::setUpFault();
     return nullptr;
 #else
     (void)levelNumber;
@@ -139,7 +149,7 @@ Scene* createDemoScene() {
 void drawFrame(Renderer& renderer) {
     Director* director = Director::getInstance();
     renderer.setWorldToTarget(Renderer::fitWorld(Rect(director->getVisibleOrigin(), director->getVisibleSize()),
-                                                 renderer.getTarget().width(), renderer.getTarget().height()));
+                                                 renderer.targetWidth(), renderer.targetHeight()));
     Scene* outgoing = director->getOutgoingScene();
     Scene* running = director->getRunningScene();
     if (outgoing) {

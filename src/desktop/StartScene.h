@@ -10,6 +10,8 @@ namespace desktop {
 
 // The game is available in this build (the level scene is part of it).
 bool hasGameScene();
+// The number of levels of the game; 0 when this build has no level scene.
+int levelCount();
 
 // The level scene of a level number (1 = the first level), or of the
 // player's current level when `levelNumber` is 0. Null, with `error` set, when

@@ -1,5 +1,8 @@
 #include "desktop/WindowLoop.h"
 
+#include <memory>
+
+#include "desktop/SdlFrameRenderer.h"
 #include "desktop/StartScene.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/Renderer.h"
@@ -12,17 +15,35 @@ bool runWindow(const std::function<bool(SdlWindow&)>& afterFrame, std::string* e
     const engine::Size frame = director->getFrameSize();
     SdlWindow window;
     if (!window.open("Pebblix", int(frame.width), int(frame.height), error)) return false;
-    engine::Canvas canvas(int(frame.width), int(frame.height));
+    // The window's own renderer draws the frame where it can; the software
+    // renderer's picture is shown otherwise.
+    std::unique_ptr<SdlFrameRenderer> sink;
+    if (SdlFrameRenderer::isSupported(window.renderer()))
+        sink = std::make_unique<SdlFrameRenderer>(window.renderer(), int(frame.width), int(frame.height));
+    engine::Canvas canvas;
+    if (!sink) canvas.resize(int(frame.width), int(frame.height));
     engine::Renderer renderer(canvas);
-    // Frames draw in their drawing step; while the frame loop is stopped the last
-    // picture stays on screen. Input polled here is delivered before the next frame.
-    director->setFrameDrawer([&] {
+    renderer.setSink(sink.get());
+    auto show = [&] {
         drawFrame(renderer);
-        window.present(canvas);
-    });
+        if (sink) {
+            sink->endFrame();
+            window.presentDrawn();
+        } else {
+            window.present(canvas);
+        }
+    };
+    // Frames draw in their drawing step; while the frame loop is stopped the last
+    // picture stays on screen (the window's renderer draws it again, the software
+    // renderer's picture is shown again). Input polled here is delivered before
+    // the next frame.
+    director->setFrameDrawer(show);
     director->runLoop([&] {
         if (!window.pollEvents()) return false;
-        if (!director->isAnimating()) window.present(canvas);
+        if (!director->isAnimating()) {
+            if (sink) show();
+            else window.present(canvas);
+        }
         return !afterFrame || afterFrame(window);
     });
     director->setFrameDrawer(nullptr);

@@ -1,5 +1,6 @@
 // The display around the board: the level's background, the top bar with the
-// level number and the settings button, the moves label and the props bar.
+// level number, the money button and the settings button, the moves label and
+// the props bar.
 #include <cstdio>
 
 #include "board/GameScene.h"
@@ -24,6 +25,9 @@ constexpr float kMovesLeft = 40.f;
 // The props bar's buttons end this far above the bottom of the screen.
 constexpr float kPropsBarTop = 340.f;
 constexpr int kBackgroundOrder = -100;
+// The invite and phone buttons: this far below the moves label, and this far in from the screen's sides.
+constexpr float kPromotionBelowMoves = 152.f;
+constexpr float kPromotionInset = 100.f;
 
 }  // namespace
 
@@ -44,6 +48,9 @@ void GameScene::buildHeadUpDisplay() {
     buildTopBar();
     buildMovesLabel();
     buildTargetIcons();
+    // The promotional buttons stand one row below the moves label, one on each side.
+    const float promotionY = movesLabel->getPositionY() - kPromotionBelowMoves;
+    if (AssistantUtils::canGameSpinFunc()) buildPhoneButton(engine::Vec2(size.width - kPromotionInset, promotionY));
     createPropsBar(origin.y + kPropsBarTop);
 }
 
@@ -66,6 +73,7 @@ void GameScene::buildTopBar() {
     levelLabel->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_LEFT);
     levelLabel->setPosition(20.f, labelY);
     bar->addChild(levelLabel);
+    if (AssistantUtils::canGameHongBaoFunc()) buildMoneyButton(labelY);
 
     engine::Button* setting = engine::Button::create();
     setting->setContentSize(engine::Size(120.f, 120.f));

@@ -4,9 +4,12 @@
 #include "board/GameScene.h"
 #include "player/AssistantUtils.h"
 #include "services/AdUtils.h"
+#include "services/CommonUtils.h"
 #include "services/NativeAds.h"
 #include "services/VideoAds.h"
 #include "services/audio/VeskoAudioEngine.h"
+#include "ui/HongBaoLayers.h"
+#include "ui/NeedRateLayer.h"
 #include "ui/ReviveLayer.h"
 #include "ui/StartLayer.h"
 #include "ui/TargetLayer.h"
@@ -44,10 +47,24 @@ void GameScene::startLevelSequence() {
 }
 
 // The first resolution cycle fills and settles the board, clears any initial
-// matches without an obstacle turn and hands the first move over.
+// matches without an obstacle turn and hands the first move over; when the
+// rating prompt is due, that waits until the prompt has closed.
 void GameScene::readyPlay() {
-    playReady = true;
-    clearOver(true);
+    const auto startPlay = [this] {
+        playReady = true;
+        clearOver(true);
+    };
+    if (!VeskoLibrary::CommonUtils::isNeedRate()) {
+        startPlay();
+        return;
+    }
+    NeedRateLayer* prompt = NeedRateLayer::create();
+    if (prompt == nullptr) {
+        startPlay();
+        return;
+    }
+    prompt->closeCallback = startPlay;
+    addChild(prompt);
 }
 
 void GameScene::showOver() {
@@ -82,8 +99,21 @@ void GameScene::gamePass() {
     playEffect("pass");
     // Only the newest open level moves the progress on; a replay records nothing.
     if (level == AssistantUtils::getNowLevel()) AssistantUtils::levelPass();
-    // The reward dialogs of the red-envelope feature follow a pass once they are
-    // part of the game; without them the player goes straight on.
+    // A red envelope for a video when the feature is on and a video is ready;
+    // the next level follows once the last dialog of its flow closes.
+    if (AssistantUtils::canGameHongBaoFunc() && VeskoLibrary::VideoAds::isReady()) {
+        PopupLayer* reward = nullptr;
+        if (AssistantUtils::getVisibleTotalHongBao() != 0.f) {
+            reward = PassHongBaoLayer::create();
+        } else {
+            reward = NewbieHongBaoLayer::create();
+        }
+        if (reward != nullptr) {
+            reward->closeCallback = [this] { passNext(); };
+            addChild(reward);
+            return;
+        }
+    }
     if (!VeskoLibrary::VideoAds::isReady()) VeskoLibrary::VideoAds::load();
     passNext();
 }

@@ -80,6 +80,10 @@ public:
     // Always true on this platform unless a probe is set (tests stand in a
     // missing network that way); an empty probe restores the default.
     static bool haveNetwork();
+    // The round avatar of the URL (of the stored avatar URL when it is empty):
+    // the picture cached in "players/" under the MD5 of the URL, else the
+    // default picture until a download of it has finished.
+    static engine::Node* getUserImageNode(const std::string& url);
     static void setNetworkProbe(std::function<bool()> probe);
 
     // ---- message toast ---------------------------------------------------------------
@@ -179,6 +183,9 @@ private:
     static bool writeText(const char* key, const std::string& text);
     // Decimal text; empty or not a number reads as 0.
     static int64_t readNumber(const char* key);
+    // The same, brought into [low, high], so that a damaged number neither
+    // overflows the caller's type nor wraps around.
+    static int64_t readNumber(const char* key, int64_t low, int64_t high);
     static bool writeNumber(const char* key, int64_t value);
     static float readMoney(const char* key);
     static bool writeMoney(const char* key, float value);

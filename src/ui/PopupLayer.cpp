@@ -1,5 +1,6 @@
 #include "ui/PopupLayer.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/actions/ActionInstant.h"
@@ -7,6 +8,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerTouchOneByOne.h"
 #include "engine/nodes/Label.h"
+#include "engine/nodes/Scale9Sprite.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
@@ -19,6 +21,8 @@ namespace {
 
 constexpr float kDelayedShowAfter = 3.f;
 constexpr float kDelayedFadeIn = 1.f;
+const engine::Size kRedPanelSize(972.f, 1292.f);
+constexpr float kPulseSeconds = 0.5f;
 
 }  // namespace
 
@@ -45,6 +49,11 @@ void PopupLayer::onExitTransitionDidStart() {
             if (child != this && dynamic_cast<PopupLayer*>(child) != nullptr) otherDialog = true;
         }
     }
+    // An overlay inside a dialog (the loading layer of the login dialog) leaves
+    // its dialog open.
+    for (engine::Node* up = getParent(); up != nullptr && !otherDialog; up = up->getParent()) {
+        if (dynamic_cast<PopupLayer*>(up) != nullptr) otherDialog = true;
+    }
     if (!otherDialog) VeskoLibrary::AdUtils::bannerShow();
     LayerColor::onExitTransitionDidStart();
 }
@@ -61,17 +70,54 @@ void PopupLayer::closeBtnTouchUpInside(engine::Ref*, int event) {
 
 std::vector<std::string> PopupLayer::handlerNames() const { return _handlerOrder; }
 
-bool PopupLayer::invokeHandler(const std::string& name) {
+namespace {
+
+// Whether the listener would take a touch beginning at the world point.
+bool takesTouchAt(const engine::EventListenerTouchOneByOne* listener, const engine::Vec2& point) {
+    const engine::Node* node = listener->getAssociatedNode();
+    // A fixed-priority listener has no place on the screen to tell by.
+    if (node == nullptr) return true;
+    if (const auto* control = dynamic_cast<const engine::Control*>(node); control != nullptr && !control->isEnabled())
+        return false;
+    return engine::Rect(engine::Vec2::ZERO, node->getContentSize()).containsPoint(node->convertToNodeSpace(point));
+}
+
+}  // namespace
+
+bool PopupLayer::isTappable(const std::string& name, std::size_t index) const {
     auto it = _handlers.find(name);
-    if (it == _handlers.end()) return false;
-    engine::Control* button = it->second.control;
-    if (button == nullptr || !button->isEnabled() || !button->hasVisibleParents()) return false;
+    if (it == _handlers.end() || index >= it->second.size()) return false;
+    engine::Control* button = it->second[index].control;
+    if (button == nullptr || !button->isRunning() || !button->isEnabled() || !button->hasVisibleParents()) return false;
+    if (button->getOpacity() < 255) return false;
+    for (const engine::Node* node = button->getParent(); node != nullptr && node != this; node = node->getParent())
+        if (node->isCascadeOpacityEnabled() && node->getOpacity() < 255) return false;
+
+    const engine::Size size = button->getContentSize();
+    const engine::Vec2 centre = button->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+    for (engine::EventListenerTouchOneByOne* listener :
+         engine::Director::getInstance()->getEventDispatcher()->getTouchListenersInOrder()) {
+        if (listener->getAssociatedNode() == button) return true;
+        if (listener->isSwallowTouches() && takesTouchAt(listener, centre)) return false;
+    }
+    return false;
+}
+
+bool PopupLayer::invokeHandler(const std::string& name, std::size_t index) {
+    if (!isTappable(name, index)) return false;
+    const Handler& bound = _handlers.find(name)->second[index];
+    engine::Control* button = bound.control;
     // The handler may close the dialog; keep both alive until it returns.
     const engine::RefPtr<engine::Control> keepButton(button);
     const engine::RefPtr<PopupLayer> keepSelf(this);
-    const auto run = it->second.run;
+    const auto run = bound.run;
     run(button, kTouchUpInside);
     return true;
+}
+
+std::size_t PopupLayer::handlerButtonCount(const std::string& name) const {
+    auto it = _handlers.find(name);
+    return it == _handlers.end() ? 0 : it->second.size();
 }
 
 std::vector<PopupLayer*> PopupLayer::openDialogs(engine::Node* root) {
@@ -126,10 +172,51 @@ engine::Button* PopupLayer::createTextButton(const std::string& labelKey, float 
     return button;
 }
 
+engine::Button* PopupLayer::createSlicedButton(const std::string& frame, float insetX, const engine::Size& size) {
+    engine::Button* button = engine::Button::create(frame);
+    button->setScale9Enabled(true);
+    button->setCapInsets(engine::Rect(insetX, 0.f, 1.f, 0.f));
+    button->setContentSize(size);
+    return button;
+}
+
+engine::Label* PopupLayer::createBoxedLabel(const std::string& key, float size, float width) {
+    engine::Label* label = createLabel("word1.fnt", VeskoLibrary::LocalLanguage::localizedString(key), size);
+    label->setDimensions(width, label->getContentSize().height);
+    label->setOverflow(engine::Label::Overflow::SHRINK);
+    label->setAlignment(engine::TextHAlignment::CENTER, engine::TextVAlignment::CENTER);
+    return label;
+}
+
+void PopupLayer::pulse(engine::Node* node) {
+    node->runAction(engine::RepeatForever::create(engine::Sequence::create(
+        engine::ScaleTo::create(kPulseSeconds, 1.1f), engine::ScaleTo::create(kPulseSeconds, 1.f))));
+}
+
+engine::Button* PopupLayer::createPlainButton(const std::string& labelKey, float fontSize, const engine::Size& size,
+                                             engine::Label** label) {
+    engine::Button* button = engine::Button::create();
+    button->setContentSize(size);
+    engine::Label* text =
+        createLabel("word1.fnt", VeskoLibrary::LocalLanguage::localizedString(labelKey), fontSize);
+    text->setPosition(size.width / 2, size.height / 2);
+    button->addChild(text);
+    if (label != nullptr) *label = text;
+    return button;
+}
+
+engine::Button* PopupLayer::createSpriteButton(const std::string& frameName) {
+    engine::Button* button = engine::Button::create();
+    button->setContentSize(engine::Size(120.f, 120.f));
+    engine::Sprite* sprite = engine::Sprite::createWithSpriteFrameName(frameName);
+    sprite->setPosition(60.f, 60.f);
+    button->addChild(sprite);
+    return button;
+}
+
 engine::Button* PopupLayer::bindButton(engine::Button* button, const std::string& name,
                                        const std::function<void(engine::Ref*, int)>& handler) {
-    if (_handlers.count(name) == 0) _handlerOrder.push_back(name);
-    _handlers[name] = Handler{button, handler};
+    bind(name, Handler{button, handler});
     button->addTargetWithActionForControlEvents(
         [handler](engine::Ref* sender, engine::Control::EventType event) { handler(sender, event); },
         engine::Control::TOUCH_UP_INSIDE);
@@ -137,18 +224,31 @@ engine::Button* PopupLayer::bindButton(engine::Button* button, const std::string
 }
 
 void PopupLayer::bindControl(engine::Control* control, const std::string& name, const std::function<void()>& tap) {
+    bind(name, Handler{control, [tap](engine::Ref*, int) { tap(); }});
+}
+
+void PopupLayer::bind(const std::string& name, Handler handler) {
     if (_handlers.count(name) == 0) _handlerOrder.push_back(name);
-    _handlers[name] = Handler{control, [tap](engine::Ref*, int) { tap(); }};
+    std::vector<Handler>& bound = _handlers[name];
+    // A control bound again under its name keeps its place.
+    auto same = std::find_if(bound.begin(), bound.end(),
+                             [&handler](const Handler& h) { return h.control == handler.control; });
+    if (same != bound.end()) {
+        same->run = std::move(handler.run);
+    } else {
+        bound.push_back(std::move(handler));
+    }
+}
+
+void PopupLayer::unbindAllButtons() {
+    _handlers.clear();
+    _handlerOrder.clear();
 }
 
 engine::Button* PopupLayer::buildFullScreenWindow(const std::string& name,
                                                   const std::function<void(engine::Ref*, int)>& handler) {
-    addChild(engine::LayerGradient::create(engine::Color4B(9, 7, 38, 255), engine::Color4B(29, 27, 49, 255)));
-    engine::Button* back = engine::Button::create();
-    back->setContentSize(engine::Size(120.f, 120.f));
-    engine::Sprite* arrow = engine::Sprite::createWithSpriteFrameName("window-back.png");
-    arrow->setPosition(60.f, 60.f);
-    back->addChild(arrow);
+    addWindowGradient();
+    engine::Button* back = createSpriteButton("window-back.png");
     const float margin =
         VeskoLibrary::CommonUtils::isFullScreen() ? VeskoLibrary::CommonUtils::fullScreenMarginTopCompact() : 10.f;
     back->setPosition(85.f, getContentSize().height - 70.f - margin);
@@ -167,10 +267,45 @@ void PopupLayer::delayAppearance(engine::Node* node) {
                                                                       engine::FadeIn::create(kDelayedFadeIn)))));
 }
 
+void PopupLayer::addWindowGradient() {
+    addChild(engine::LayerGradient::create(engine::Color4B(9, 7, 38, 255), engine::Color4B(29, 27, 49, 255)));
+}
+
+engine::Node* PopupLayer::addRedEnvelopePanel() {
+    engine::Scale9Sprite* panel =
+        engine::Scale9Sprite::createWithSpriteFrameName("window-red-bg.png", engine::Rect(95.5f, 0.f, 1.f, 0.f));
+    panel->setPreferredSize(kRedPanelSize);
+    const engine::Size size = getContentSize();
+    panel->setPosition(size.width / 2, size.height / 2 + VeskoLibrary::AdUtils::bannerHeight() / 2);
+    engine::Sprite* front = engine::Sprite::createWithSpriteFrameName("window-red-fg.png");
+    front->setPosition(486.f, 428.f);
+    panel->addChild(front);
+    addChild(panel);
+    return panel;
+}
+
+engine::Button* PopupLayer::addDelayedCloseButton(engine::Node* panel, const std::string& name,
+                                                  const std::function<void(engine::Ref*, int)>& handler) {
+    engine::Button* button = engine::Button::create();
+    button->setContentSize(engine::Size(120.f, 120.f));
+    engine::Sprite* cross = engine::Sprite::createWithSpriteFrameName("common-close.png");
+    cross->setScale(0.8f);
+    cross->setColor(engine::Color3B(228, 39, 28));
+    cross->setPosition(60.f, 60.f);
+    button->addChild(cross);
+    const engine::Size panelSize = panel->getContentSize();
+    button->setPosition(panelSize.width - 81.f, panelSize.height - 81.f);
+    bindButton(button, name, handler);
+    panel->addChild(button);
+    delayAppearance(button);
+    return button;
+}
+
 void PopupLayer::handOver(PopupLayer* next) {
     if (next == nullptr) return;
     next->closeCallback = closeCallback;
-    if (engine::Node* parent = getParent()) parent->addChild(next);
+    // The follow-up takes this dialog's place in the drawing order.
+    if (engine::Node* parent = getParent()) parent->addChild(next, getLocalZOrder());
     removeFromParent();
 }
 

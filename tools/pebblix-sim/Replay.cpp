@@ -18,6 +18,7 @@
 #include "LevelSource.h"
 #include "app/Simulation.h"
 #include "board/GameScene.h"
+#include "engine/base/Echo.h"
 #include "props/PropsType.h"
 
 namespace {
@@ -63,7 +64,7 @@ bool parseArgs(const std::vector<std::string>& args, ReplayArgs& out, std::strin
         } else if (arg == "--no-video") {
             out.video = false;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            error = "replay: unknown option \"" + arg + "\"";
+            error = "replay: unknown option \"" + engine::echoed(arg) + "\"";
             return false;
         } else if (out.level.empty()) {
             out.level = arg;
@@ -130,6 +131,7 @@ public:
     bool run(const std::vector<std::string>& words, std::string& error) {
         const std::string& name = words[0];
         const std::size_t argc = words.size() - 1;
+        _ignored = false;
         if (name == "state") {
             if (argc != 0) return wrongArgs("state", error);
             return true;
@@ -151,7 +153,7 @@ public:
             else if (words[3] == "left") direction = Simulation::Direction::Left;
             else if (words[3] == "right") direction = Simulation::Direction::Right;
             else {
-                error = "drag goes up, down, left or right, not \"" + words[3] + "\"";
+                error = "drag goes up, down, left or right, not \"" + engine::echoed(words[3]) + "\"";
                 return false;
             }
             _sim.drag(row, col, direction);
@@ -183,7 +185,7 @@ public:
             if (argc != 1) return wrongArgs("prop T", error);
             if (!parseNumber(words[1], type) || !((type >= PropsType::Anchor && type <= PropsType::Double) ||
                                                   (type >= PropsType::Defibrillator && type <= PropsType::Weeder))) {
-                error = "prop wants a prop's number (1 to 7, 51 to 62), not \"" + words[1] + "\"";
+                error = "prop wants a prop's number (1 to 7, 51 to 62), not \"" + engine::echoed(words[1]) + "\"";
                 return false;
             }
             _sim.scene()->useProps(static_cast<int>(type));
@@ -193,14 +195,16 @@ public:
                 case Simulation::Press::Done: break;
                 case Simulation::Press::NoDialog: error = "press: no dialog is open"; return false;
                 case Simulation::Press::NoHandler:
-                    error = "press: the top dialog has no handler \"" + words[1] + "\"";
+                    error = "press: the top dialog has no handler \"" + engine::echoed(words[1]) + "\"";
                     return false;
-                case Simulation::Press::NotTappable:
-                    error = "press: the button of \"" + words[1] + "\" cannot be tapped";
-                    return false;
+                case Simulation::Press::Ignored:
+                    // A finger could not tap it now: nothing happens, not even a frame.
+                    _ignored = true;
+                    _rested = true;
+                    return true;
             }
         } else {
-            error = "unknown command \"" + name + "\"";
+            error = "unknown command \"" + engine::echoed(name) + "\"";
             return false;
         }
         // What a touch or a dialog's button sets off may start in the next
@@ -212,6 +216,8 @@ public:
 
     // The last command's frames ran out before the game came to rest.
     bool rested() const { return _rested; }
+    // The last command was a press of a button that could not be tapped.
+    bool ignored() const { return _ignored; }
 
 private:
     static bool wrongArgs(const std::string& usage, std::string& error) {
@@ -223,13 +229,13 @@ private:
         long r = 0;
         long c = 0;
         if (!parseNumber(rowText, r) || !parseNumber(colText, c)) {
-            error = "a cell is two whole numbers, row and column, not \"" + rowText + " " + colText + "\"";
+            error = "a cell is two whole numbers, row and column, not \"" + engine::echoed(rowText + " " + colText) + "\"";
             return false;
         }
         const GameScene* scene = _sim.scene();
         if (r < -1000000 || r > 1000000 || c < -1000000 || c > 1000000 ||
             !_sim.isOnBoard(static_cast<int>(r), static_cast<int>(c))) {
-            error = "cell (" + rowText + ", " + colText + ") is off the board (" +
+            error = "cell (" + engine::echoed(rowText) + ", " + engine::echoed(colText) + ") is off the board (" +
                     std::to_string(static_cast<int>(scene->mapSize.height)) + " rows, " +
                     std::to_string(static_cast<int>(scene->mapSize.width)) + " columns)";
             return false;
@@ -241,6 +247,7 @@ private:
 
     Simulation& _sim;
     bool _rested = true;
+    bool _ignored = false;
 };
 
 int play(const ReplayArgs& args, const std::string& writable, std::istream& script, const std::string& scriptName) {
@@ -253,9 +260,10 @@ int play(const ReplayArgs& args, const std::string& writable, std::istream& scri
     LevelSource source;
     std::string error;
     if (!source.prepare(args.level, error)) return fail(error);
+    if (!source.checkPlayable(error)) return fail(error);
     switch (sim.start(source.index(), args.withProp)) {
         case Simulation::Start::NoScene:
-            return fail(source.description() + ": not a playable level (not a map the game can read, or no fish colour)");
+            return fail(source.description() + ": " + GameScene::setUpFault());
         case Simulation::Start::NotAtRest:
             std::fprintf(stderr, "pebblix-sim: %s: the start of the level did not come to rest within %d s of game time (%s)\n",
                          source.description().c_str(), Simulation::kRestLimitFrames / Simulation::kFramesPerSecond,
@@ -279,7 +287,7 @@ int play(const ReplayArgs& args, const std::string& writable, std::istream& scri
                          scriptName.c_str(), number, Simulation::kRestLimitFrames / Simulation::kFramesPerSecond,
                          sim.activity().c_str());
         }
-        const std::string json = sim.stateJson(joinWords(words), sim.takeSounds());
+        const std::string json = sim.stateJson(joinWords(words), sim.takeSounds(), replayer.ignored());
         std::fwrite(json.data(), 1, json.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);

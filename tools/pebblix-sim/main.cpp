@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "engine/base/Echo.h"
 
 namespace {
 
@@ -42,5 +43,5 @@ int main(int argc, char** argv) {
     if (command == "replay") return runReplayCommand(args);
     if (command == "autoplay") return runAutoplayCommand(args);
     std::fputs(kUsage, stderr);
-    return fail("unknown command \"" + command + "\"");
+    return fail("unknown command \"" + engine::echoed(command) + "\"");
 }

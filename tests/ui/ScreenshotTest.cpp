@@ -1,0 +1,149 @@
+// The level select, the settings window, the envelopes and the cash screen
+// drawn by the software renderer: the tile pictures stand where the layout
+// puts them (open tiles blue, locked ones grey), the envelope panel is red,
+// the chosen amount looks chosen, and the pictures are written to
+// build/screenshots/ (full size, and half size as shown in the README).
+#include "ui/ScreensFixture.h"
+
+#include <filesystem>
+#include <tuple>
+
+#include "engine/render/Canvas.h"
+#include "engine/render/PngFile.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/PageView.h"
+#include "ui/CashLayer.h"
+#include "ui/HongBaoLayers.h"
+#include "ui/LevelSelectLayer.h"
+#include "ui/PellControlSwitch.h"
+#include "ui/SettingLayer.h"
+
+namespace level_test {
+namespace {
+
+class ScreenshotTest : public ScreensTest {
+protected:
+    // Draws the running scene over black at full size and writes it, and a
+    // half-size copy, under build/screenshots/.
+    engine::Canvas shoot(const std::string& name) {
+        const engine::Size size = director()->getWinSize();
+        engine::Canvas canvas(int(size.width), int(size.height));
+        engine::Renderer renderer(canvas);
+        renderer.clearAndRender(scene, engine::Color4B(0, 0, 0, 255));
+
+        engine::Canvas half(int(size.width) / 2, int(size.height) / 2);
+        engine::Renderer halfRenderer(half);
+        halfRenderer.setWorldToTarget(
+            engine::Renderer::fitWorld(engine::Rect(0.f, 0.f, size.width, size.height), half.width(), half.height()));
+        halfRenderer.clearAndRender(scene, engine::Color4B(0, 0, 0, 255));
+
+        const std::string folder = std::string(PEBBLIX_BINARY_DIR) + "/screenshots/";
+        std::filesystem::create_directories(folder);
+        std::string error;
+        EXPECT_TRUE(engine::PngFile::write(folder + name + ".png", canvas, &error)) << error;
+        EXPECT_TRUE(engine::PngFile::write(folder + name + "-half.png", half, &error)) << error;
+        return canvas;
+    }
+    // The pixel under a point of a node (in the node's space).
+    static engine::Color4B pixelAt(const engine::Canvas& canvas, const engine::Node* node, engine::Vec2 local) {
+        const engine::Vec2 world = node->convertToWorldSpace(local);
+        return canvas.pixel(int(world.x), canvas.height() - 1 - int(world.y));
+    }
+    // Blue: the open tile's picture; grey: the locked one's.
+    static bool looksOpen(const engine::Color4B& c) { return c.b > 180 && c.b - c.r > 100; }
+    static bool looksLocked(const engine::Color4B& c) { return c.b < 160 && c.b - c.r < 60 && c.r > 60; }
+};
+
+TEST_F(ScreenshotTest, TheLevelSelectDrawsEachTileWhereTheLayoutPutsIt) {
+    for (int i = 0; i < 12; ++i) AssistantUtils::levelPass();
+    AssistantUtils::setPlayLevel(12);
+    LevelSelectLayer* layer = LevelSelectLayer::create();
+    ASSERT_NE(layer, nullptr);
+    scene->addChild(layer);
+    frames(2);
+    ASSERT_EQ(layer->pageView()->getCurrentPageIndex(), 1);
+    const engine::Canvas canvas = shoot("level-select");
+
+    // Page 1 holds the level indices 9 .. 17; up to 12 are open.
+    for (int level = 9; level < 18; ++level) {
+        SCOPED_TRACE(level);
+        engine::Node* tile = layer->tile(level);
+        const engine::Size size = tile->getContentSize();
+        // The tile's body, left of its number.
+        const engine::Color4B body = pixelAt(canvas, tile, engine::Vec2(size.width * 0.15f, size.height * 0.5f));
+        EXPECT_TRUE(level <= 12 ? looksOpen(body) : looksLocked(body))
+            << int(body.r) << "," << int(body.g) << "," << int(body.b);
+    }
+    // The neighbouring pages lie outside the clip: the box around the page shows no tile.
+    engine::Node* page = layer->pageView();
+    const engine::Color4B right = pixelAt(canvas, page, engine::Vec2(page->getContentSize().width + 40.f, 400.f));
+    EXPECT_FALSE(looksOpen(right) || looksLocked(right)) << int(right.r) << "," << int(right.g) << "," << int(right.b);
+}
+
+TEST_F(ScreenshotTest, TheSettingsWindowDrawsItsSwitchesInTheirStates) {
+    AssistantUtils::setFullFunc(true);
+    AssistantUtils::setGameHongBaoFunc(true);
+    AssistantUtils::setInviteHongBaoFunc(true);
+    AssistantUtils::setUserCode("U123");
+    AssistantUtils::setUserName("Pebbles");
+    AssistantUtils::setInviteHongBao(12.5f);
+    AssistantUtils::setSoundAvailable(false);
+    // Opened as the player opens it, from the gear on the top bar.
+    scene->settingBtnTouchUpInside(scene->settingButton, PopupLayer::kTouchUpInside);
+    auto* screen = top<SettingLayer>();
+    ASSERT_NE(screen, nullptr);
+    frames(2);
+    const engine::Canvas canvas = shoot("settings");
+    // The music switch is on (green background), the sound switch off (dark
+    // blue); the background is seen at the end away from the thumb.
+    const auto background = [&](PellControlSwitch* control) {
+        const engine::Size size = control->getContentSize();
+        return pixelAt(canvas, control, engine::Vec2(control->isOn() ? 12.f : size.width - 12.f, size.height / 2));
+    };
+    const engine::Color4B on = background(screen->musicSwitch());
+    const engine::Color4B off = background(screen->soundSwitch());
+    EXPECT_GT(on.g, on.r + 40) << int(on.r) << "," << int(on.g) << "," << int(on.b);
+    EXPECT_GT(off.b, off.g + 20) << int(off.r) << "," << int(off.g) << "," << int(off.b);
+}
+
+TEST_F(ScreenshotTest, TheEnvelopesAndTheCashScreenDrawTheirMoney) {
+    // The first envelope: its amount in the middle of the red panel.
+    NewbieHongBaoLayer* first = NewbieHongBaoLayer::create();
+    ASSERT_NE(first, nullptr);
+    scene->addChild(first);
+    frames(4 * 60 + 10);  // the close button has faded in
+    engine::Canvas canvas = shoot("newbie-envelope");
+    const engine::Color4B panel = pixelAt(canvas, first->amountLabel()->getParent(), engine::Vec2(486.f, 420.f));
+    EXPECT_GT(panel.r, panel.g + 60) << int(panel.r) << "," << int(panel.g) << "," << int(panel.b);
+    EXPECT_FALSE(first->amountLabel()->getGlyphs().empty());
+    first->removeFromParent();
+
+    // The opened envelope after a few envelopes.
+    AssistantUtils::changeHongBao(8.88f);
+    AssistantUtils::changeHongBao(0.42f);
+    PassHongBaoOpenLayer* opened = PassHongBaoOpenLayer::create();
+    ASSERT_NE(opened, nullptr);
+    scene->addChild(opened);
+    frames(2);
+    canvas = shoot("opened-envelope");
+    EXPECT_EQ(opened->balanceLabel()->getString(), "9.30");
+    opened->removeFromParent();
+
+    CashLayer* cash = CashLayer::create();
+    ASSERT_NE(cash, nullptr);
+    scene->addChild(cash);
+    frames(2);
+    canvas = shoot("cash-screen");
+    // The selected amount shows its own picture, the others theirs.
+    const auto middle = [&](engine::Node* node) {
+        const engine::Size size = node->getContentSize();
+        return pixelAt(canvas, node, engine::Vec2(size.width * 0.1f, size.height / 2));
+    };
+    const engine::Color4B selected = middle(cash->amountButtons()[0]);
+    const engine::Color4B other = middle(cash->amountButtons()[1]);
+    EXPECT_NE(std::make_tuple(selected.r, selected.g, selected.b), std::make_tuple(other.r, other.g, other.b));
+}
+
+}  // namespace
+}  // namespace level_test
