@@ -145,6 +145,13 @@ def write_summary(levels, seconds, args, path):
              "both bots of `pebblix-sim autoplay`, seeds 1 to %d each. Per level numbers are in `difficulty.json`, "
              "the plot is `difficulty.png`." % (args.build_name, args.seeds, args.jobs, numbers[0], numbers[-1],
                                                 args.seeds), ""]
+    lines += ["The move counts were tuned to the hint bot's games on seeds 1 to 40 (`tools/levelgen/tune.py`), "
+              "which include these seeds, so its numbers here are close to the goals by construction; the "
+              "look-ahead bot's are an independent measure.", ""]
+    if args.replayed:
+        lines += ["After the full run, levels %s were played again by `--reuse --replay` when their maps changed; "
+                  "every run depends on its level and seed alone, so the numbers are those a full run gives." %
+                  ", ".join(map(str, args.replayed)), ""]
     lines += ["The bars: every level passed by the look-ahead bot in at least %s of seeds; no level of the first %d "
               "under %s for the hint bot." % (percent(LOOKAHEAD_FLOOR), EARLY_LEVELS, percent(EARLY_HINT_FLOOR)), ""]
     low_look = [n for n in numbers if levels[n]["lookahead"]["passRate"] < LOOKAHEAD_FLOOR]
@@ -251,6 +258,16 @@ def main(argv=None):
     runs_dir = args.runs or os.path.join(build, "difficulty")
     os.makedirs(runs_dir, exist_ok=True)
 
+    replayed_file = os.path.join(runs_dir, "replayed.txt")
+    if not args.reuse and os.path.exists(replayed_file):
+        os.remove(replayed_file)
+    args.replayed = set()
+    if os.path.exists(replayed_file):
+        with open(replayed_file, encoding="utf-8") as f:
+            args.replayed = {int(x) for x in f.read().split()}
+    args.replayed = sorted(args.replayed | args.replay_levels)
+    with open(replayed_file, "w", encoding="utf-8") as f:
+        f.write(" ".join(map(str, args.replayed)) + "\n")
     per_bot = {}
     seconds = {}
     for bot in BOTS:
