@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <string>
 
 #include "engine/base/Types.h"
@@ -37,6 +38,9 @@ public:
     // Shows what has been drawn with renderer() since the last frame.
     void presentDrawn();
 
+    // How many input events (mouse, keys, window changes) have arrived so far.
+    uint64_t inputEvents() const { return _inputEvents; }
+
     // The design point under a window point (window pixels, y down).
     engine::Vec2 designPointAt(int windowX, int windowY) const;
 
@@ -52,6 +56,7 @@ private:
     SDL_Texture* _texture = nullptr;
     int _frameWidth = 0;
     int _frameHeight = 0;
+    uint64_t _inputEvents = 0;
     bool _pressed = false;
     bool _closed = false;
     bool _videoStarted = false;

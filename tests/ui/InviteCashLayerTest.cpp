@@ -23,7 +23,7 @@ protected:
     // Opens the screen inside a window standing in for the invite window.
     void open() {
         window = engine::createWithInit<PopupLayer>();
-        scene->addChild(window);
+        scene->addChild(window.get());
         screen = InviteCashLayer::create();
         ASSERT_NE(screen, nullptr);
         window->addChild(screen);
@@ -48,9 +48,9 @@ protected:
     }
     bool windowOpen() const { return window->getParent() == scene; }
 
-    // Held by the test, so that they can be looked at after the window has gone.
+    // Held by the test, so that it can be looked at after it has closed.
     engine::RefPtr<PopupLayer> window;
-    engine::RefPtr<InviteCashLayer> screen;
+    InviteCashLayer* screen = nullptr;
 };
 
 class InviteCashStandInTest : public InviteCashTest {
