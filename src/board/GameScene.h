@@ -600,12 +600,9 @@ public:
     void gameOver();
     // A revive was earned: five more moves and the move goes back to the player.
     void gameRevive();
-    // After a pass: the next level's start panel, or the menu after the last level.
+    // After a pass: the next level's start panel, or a new menu scene in
+    // place of this one after the last level.
     void passNext();
-    // The menu scene takes over after the last level. Until the game has a menu
-    // scene the hand-over is counted here.
-    void returnToMenu();
-    int menuReturns = 0;
 
     // The head-up display, built once during the set-up before the board goes
     // on screen: the background, the top bar with the level number and the

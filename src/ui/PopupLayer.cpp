@@ -58,19 +58,10 @@ void PopupLayer::closeBtnTouchUpInside(engine::Ref*, int event) {
     release();
 }
 
-std::vector<std::string> PopupLayer::handlerNames() const { return _handlerOrder; }
-
-bool PopupLayer::invokeHandler(const std::string& name) {
-    auto it = _handlers.find(name);
-    if (it == _handlers.end()) return false;
-    engine::Button* button = it->second.button;
-    if (button == nullptr || !button->isEnabled() || !button->hasVisibleParents()) return false;
-    // The handler may close the dialog; keep both alive until it returns.
-    const engine::RefPtr<engine::Button> keepButton(button);
+bool PopupLayer::invokeHandler(const std::string& name, int index) {
+    // The handler may close the dialog; keep it alive until it returns.
     const engine::RefPtr<PopupLayer> keepSelf(this);
-    const auto run = it->second.run;
-    run(button, kTouchUpInside);
-    return true;
+    return _buttons.invoke(name, index);
 }
 
 std::vector<PopupLayer*> PopupLayer::openDialogs(engine::Node* root) {
@@ -127,12 +118,7 @@ engine::Button* PopupLayer::createTextButton(const std::string& labelKey, float 
 
 engine::Button* PopupLayer::bindButton(engine::Button* button, const std::string& name,
                                        const std::function<void(engine::Ref*, int)>& handler) {
-    if (_handlers.count(name) == 0) _handlerOrder.push_back(name);
-    _handlers[name] = Handler{button, handler};
-    button->addTargetWithActionForControlEvents(
-        [handler](engine::Ref* sender, engine::Control::EventType event) { handler(sender, event); },
-        engine::Control::TOUCH_UP_INSIDE);
-    return button;
+    return _buttons.bind(button, name, handler);
 }
 
 void PopupLayer::delayAppearance(engine::Node* node) {

@@ -19,6 +19,7 @@
 
 #include "engine/nodes/LayerColor.h"
 #include "services/NativeAds.h"
+#include "ui/ButtonHandlers.h"
 #include "services/VideoAds.h"
 
 namespace engine {
@@ -26,7 +27,7 @@ class Button;
 class Label;
 }  // namespace engine
 
-class PopupLayer : public engine::LayerColor {
+class PopupLayer : public engine::LayerColor, public NamedButtonsOwner {
 public:
     // The control events a button handler receives.
     static constexpr int kTouchUpInside = 32;
@@ -50,11 +51,13 @@ public:
     // The class name of the dialog, as shown to tools.
     virtual std::string dialogClassName() const { return "PopupLayer"; }
     // Names of the handlers bound to this dialog's buttons, in binding order.
-    std::vector<std::string> handlerNames() const;
-    // Runs the named handler as a tap on its button runs it (sender: the button,
-    // event 32). False when there is no such handler, or when its button cannot
-    // be tapped now (hidden, or inside a hidden node, or disabled).
-    bool invokeHandler(const std::string& name);
+    std::vector<std::string> handlerNames() const { return _buttons.names(); }
+    // Runs the named handler as a tap on its button (the index-th of the
+    // buttons sharing it) runs it (sender: the button, event 32). False when
+    // there is no such handler, or when its button cannot be tapped now
+    // (hidden, or inside a hidden node, or disabled).
+    bool invokeHandler(const std::string& name, int index = 0);
+    ButtonHandlers& buttonHandlers() override { return _buttons; }
 
     // The open dialogs under a node (the running scene): every PopupLayer child,
     // and the dialogs opened on top of a dialog, bottom (drawn first) first.
@@ -83,12 +86,7 @@ protected:
     void handOver(PopupLayer* next);
 
 private:
-    struct Handler {
-        engine::Button* button = nullptr;
-        std::function<void(engine::Ref*, int)> run;
-    };
-    std::vector<std::string> _handlerOrder;
-    std::map<std::string, Handler> _handlers;
+    ButtonHandlers _buttons;
 };
 
 class VideoPopupLayer : public PopupLayer,

@@ -5,20 +5,18 @@
 // object a line.
 #include <tinyxml2.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
+#include "Script.h"
 #include "LevelSource.h"
 #include "app/Simulation.h"
 #include "board/GameScene.h"
-#include "props/PropsType.h"
 
 namespace {
 
@@ -31,13 +29,6 @@ struct ReplayArgs {
     bool video = true;
     std::string script = "-";
 };
-
-bool parseNumber(const std::string& text, long& value) {
-    if (text.empty()) return false;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
-}
 
 // False (with the message) when the arguments are not understood.
 bool parseArgs(const std::vector<std::string>& args, ReplayArgs& out, std::string& error) {
@@ -106,22 +97,6 @@ std::string mapFault(const std::string& level) {
     return {};
 }
 
-std::vector<std::string> splitWords(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
-    return words;
-}
-
-std::string joinWords(const std::vector<std::string>& words) {
-    std::string text;
-    for (const std::string& word : words) {
-        if (!text.empty()) text += ' ';
-        text += word;
-    }
-    return text;
-}
-
 class Replayer {
 public:
     explicit Replayer(Simulation& sim) : _sim(sim) {}
@@ -134,36 +109,8 @@ public:
             if (argc != 0) return wrongArgs("state", error);
             return true;
         }
-        if (name == "tap") {
-            int row = 0;
-            int col = 0;
-            if (argc != 2) return wrongArgs("tap R C", error);
-            if (!cell(words[1], words[2], row, col, error)) return false;
-            _sim.tap(row, col);
-        } else if (name == "drag") {
-            int row = 0;
-            int col = 0;
-            if (argc != 3) return wrongArgs("drag R C up|down|left|right", error);
-            if (!cell(words[1], words[2], row, col, error)) return false;
-            Simulation::Direction direction;
-            if (words[3] == "up") direction = Simulation::Direction::Up;
-            else if (words[3] == "down") direction = Simulation::Direction::Down;
-            else if (words[3] == "left") direction = Simulation::Direction::Left;
-            else if (words[3] == "right") direction = Simulation::Direction::Right;
-            else {
-                error = "drag goes up, down, left or right, not \"" + words[3] + "\"";
-                return false;
-            }
-            _sim.drag(row, col, direction);
-        } else if (name == "swap") {
-            int r1 = 0;
-            int c1 = 0;
-            int r2 = 0;
-            int c2 = 0;
-            if (argc != 4) return wrongArgs("swap R1 C1 R2 C2", error);
-            if (!cell(words[1], words[2], r1, c1, error) || !cell(words[3], words[4], r2, c2, error)) return false;
-            _sim.tap(r1, c1);
-            _sim.tap(r2, c2);
+        if (const BoardCommand board = runBoardCommand(_sim, words, error); board != BoardCommand::None) {
+            if (board == BoardCommand::Bad) return false;
         } else if (name == "frames") {
             long count = 0;
             if (argc != 1) return wrongArgs("frames N", error);
@@ -178,15 +125,6 @@ public:
                 error = "video: no rewarded video is being shown";
                 return false;
             }
-        } else if (name == "prop") {
-            long type = 0;
-            if (argc != 1) return wrongArgs("prop T", error);
-            if (!parseNumber(words[1], type) || !((type >= PropsType::Anchor && type <= PropsType::Double) ||
-                                                  (type >= PropsType::Defibrillator && type <= PropsType::Weeder))) {
-                error = "prop wants a prop's number (1 to 7, 51 to 62), not \"" + words[1] + "\"";
-                return false;
-            }
-            _sim.scene()->useProps(static_cast<int>(type));
         } else if (name == "press") {
             if (argc != 1) return wrongArgs("press HANDLER", error);
             switch (_sim.press(words[1])) {
@@ -214,31 +152,6 @@ public:
     bool rested() const { return _rested; }
 
 private:
-    static bool wrongArgs(const std::string& usage, std::string& error) {
-        error = "expected \"" + usage + "\"";
-        return false;
-    }
-
-    bool cell(const std::string& rowText, const std::string& colText, int& row, int& col, std::string& error) const {
-        long r = 0;
-        long c = 0;
-        if (!parseNumber(rowText, r) || !parseNumber(colText, c)) {
-            error = "a cell is two whole numbers, row and column, not \"" + rowText + " " + colText + "\"";
-            return false;
-        }
-        const GameScene* scene = _sim.scene();
-        if (r < -1000000 || r > 1000000 || c < -1000000 || c > 1000000 ||
-            !_sim.isOnBoard(static_cast<int>(r), static_cast<int>(c))) {
-            error = "cell (" + rowText + ", " + colText + ") is off the board (" +
-                    std::to_string(static_cast<int>(scene->mapSize.height)) + " rows, " +
-                    std::to_string(static_cast<int>(scene->mapSize.width)) + " columns)";
-            return false;
-        }
-        row = static_cast<int>(r);
-        col = static_cast<int>(c);
-        return true;
-    }
-
     Simulation& _sim;
     bool _rested = true;
 };

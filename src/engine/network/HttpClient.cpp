@@ -1,6 +1,7 @@
 #include "engine/network/HttpClient.h"
 
 #include "engine/network/CurlTransfer.h"
+#include "engine/network/NetworkActivity.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
 
@@ -25,6 +26,8 @@ void HttpClient::send(HttpRequest* request) {
     // holds the request) is made here and released after delivery; the worker
     // only fills it in.
     auto* response = new HttpResponse(request);
+    NetworkActivity::requestSent(request->getUrl(), request->getRequestData());
+    NetworkActivity::sent();
     long connectTimeout = _connectTimeout;
     long readTimeout = _readTimeout;
     _worker.post([this, response, connectTimeout, readTimeout] { perform(response, connectTimeout, readTimeout); });
@@ -47,7 +50,7 @@ void HttpClient::perform(HttpResponse* response, long connectTimeout, long readT
     };
     options.abort = &_worker.abortFlag();
 
-    CurlTransferResult result = performCurlTransfer(options);
+    CurlTransferResult result = NetworkActivity::transfer(options);
     if (_worker.abortFlag()) return;  // shutting down: nobody is left to deliver to
 
     response->setResponseCode(result.responseCode);
@@ -59,6 +62,7 @@ void HttpClient::perform(HttpResponse* response, long connectTimeout, long readT
         response->setSucceed(true);
     }
     Director::getInstance()->getScheduler()->performFunctionInMainThread([this, response] { deliver(response); });
+    NetworkActivity::posted();
 }
 
 void HttpClient::deliver(HttpResponse* response) {
@@ -66,6 +70,7 @@ void HttpClient::deliver(HttpResponse* response) {
     HttpRequest::ResponseCallback callback = response->getHttpRequest()->getResponseCallback();
     if (callback) callback(this, response);
     response->release();
+    NetworkActivity::delivered();
 }
 
 }  // namespace engine

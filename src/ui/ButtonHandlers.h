@@ -1,0 +1,57 @@
+// Buttons bound to named handlers (`startBtnTouchUpInside` ...), so that a
+// tool can list a screen's handlers and run one as a tap on its button would.
+// Several buttons may share a handler; they are told apart by their index in
+// binding order.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/base/Ref.h"
+
+namespace engine {
+class Button;
+class Node;
+}  // namespace engine
+
+class ButtonHandlers {
+public:
+    using Handler = std::function<void(engine::Ref* sender, int event)>;
+
+    // Binds `handler` to the button's touch-up-inside under `name` (one more
+    // button of that name when the name is bound already). Returns the button.
+    engine::Button* bind(engine::Button* button, const std::string& name, const Handler& handler);
+
+    // Names of the bound handlers, in the order they were first bound.
+    std::vector<std::string> names() const { return _order; }
+    bool has(const std::string& name) const { return _buttons.count(name) != 0; }
+    // How many buttons share the handler.
+    int count(const std::string& name) const;
+    // Button `index` of the handler, or null.
+    engine::Button* button(const std::string& name, int index = 0) const;
+
+    // Whether a finger could tap the button now: it is enabled and it and its
+    // parents are visible.
+    static bool isTappable(const engine::Button* button);
+    // Runs the handler of button `index` as a tap on it runs it (sender: the
+    // button, event 32). False when there is no such button or it cannot be
+    // tapped now.
+    bool invoke(const std::string& name, int index = 0);
+
+private:
+    struct Entry {
+        engine::Button* button = nullptr;  // a child of the owner, not retained
+        Handler run;
+    };
+    std::vector<std::string> _order;
+    std::map<std::string, std::vector<Entry>> _buttons;
+};
+
+// A screen (scene or dialog) whose buttons are bound by name.
+class NamedButtonsOwner {
+public:
+    virtual ~NamedButtonsOwner() = default;
+    virtual ButtonHandlers& buttonHandlers() = 0;
+};
