@@ -1,6 +1,7 @@
 // pebblix-sim autoplay over a few shipped levels: the runs come back in level
 // and seed order whatever the number of worker processes, each run's moves
-// replay to the same end, and the report names what it measured.
+// replay to the same end, the report names what it measured, and the
+// look-ahead bot passes more than the hint bot.
 #include <gtest/gtest.h>
 
 #include "sim/SimToolSupport.h"
@@ -21,6 +22,18 @@ AutoplayRun autoplay(const std::vector<std::string>& extra, const std::string& j
     run.tool = runTool(args);
     run.report.Parse(readFile(json).c_str());
     return run;
+}
+
+int passes(const rapidjson::Document& report) {
+    int passed = 0;
+    for (const auto& run : report["runs"].GetArray()) passed += std::string(run["outcome"].GetString()) == "passed";
+    return passed;
+}
+
+std::string scriptOf(const rapidjson::Value& run) {
+    std::string script;
+    for (const auto& move : run["script"].GetArray()) script += std::string(move.GetString()) + "\n";
+    return script;
 }
 
 TEST(Autoplay, RunsAreTheSameInOneProcessOrSeveral) {
@@ -62,9 +75,7 @@ TEST(Autoplay, ARunsMovesReplayToTheSameEnd) {
     const auto& played = report["runs"][0];
     ASSERT_EQ(std::string(played["outcome"].GetString()), "passed");
 
-    std::string script;
-    for (const auto& move : played["script"].GetArray()) script += std::string(move.GetString()) + "\n";
-    const ToolRun replayed = runTool({"replay", "2", "--seed", "1"}, script);
+    const ToolRun replayed = runTool({"replay", "2", "--seed", "1"}, scriptOf(played));
     ASSERT_EQ(replayed.status, 0) << replayed.err;
     const std::vector<std::string> lines = replayed.lines();
     ASSERT_EQ(lines.size(), played["script"].Size());
@@ -73,11 +84,51 @@ TEST(Autoplay, ARunsMovesReplayToTheSameEnd) {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_FALSE(State(lines[i]).doc["levelEnded"].GetBool());
 }
 
+// Levels where the hint bot's longest line is often not the move the targets
+// need; the seeds are fixed, so the counts are exact.
+TEST(Autoplay, TheLookaheadBotPassesMoreThanTheHintBot) {
+    requireBuilt();
+    TemporaryFolder folder("pebblix-autoplaytest");
+    const auto play = [&folder](const std::string& bot) {
+        const std::string json = folder.path() + bot + ".json";
+        const ToolRun run = runTool({"autoplay", "--from", "42", "--to", "44", "--seeds", "2", "--jobs", "2", "--bot",
+                                     bot, "--json", json});
+        EXPECT_EQ(run.status, 0) << run.err;
+        rapidjson::Document report;
+        report.Parse(readFile(json).c_str());
+        EXPECT_FALSE(report.HasParseError());
+        return report;
+    };
+    const rapidjson::Document hint = play("hint");
+    const rapidjson::Document lookahead = play("lookahead");
+    ASSERT_TRUE(hint.IsObject() && lookahead.IsObject());
+    EXPECT_STREQ(lookahead["bot"].GetString(), "lookahead");
+    EXPECT_GT(passes(lookahead), passes(hint));
+
+    // The trials in forked copies leave the game itself alone: the moves the
+    // bot chose replay to the same end, and moves left are counted from there.
+    for (const auto& run : lookahead["runs"].GetArray()) {
+        if (std::string(run["outcome"].GetString()) != "passed") continue;
+        const ToolRun replayed = runTool({"replay", std::to_string(run["level"].GetInt()), "--seed",
+                                          std::to_string(run["seed"].GetInt())},
+                                         scriptOf(run));
+        ASSERT_EQ(replayed.status, 0) << replayed.err;
+        const State last(replayed.lines().back());
+        EXPECT_TRUE(last.doc["levelEnded"].GetBool());
+        for (const auto& target : last.doc["targets"].GetArray()) {
+            EXPECT_GE(target["realized"].GetInt(), target["required"].GetInt());
+        }
+        EXPECT_EQ(run["movesLeft"].GetInt(), run["movesGiven"].GetInt() - run["moves"].GetInt());
+        break;
+    }
+}
+
 TEST(Autoplay, BadArgumentsAreRefused) {
     requireBuilt();
     const std::vector<std::vector<std::string>> cases = {
         {"autoplay", "--from", "0"}, {"autoplay", "--from", "5", "--to", "4"}, {"autoplay", "--to", "617"},
         {"autoplay", "--seeds", "0"}, {"autoplay", "--jobs", "x"},          {"autoplay", "--fast"},
+        {"autoplay", "--bot", "clever"},
     };
     for (const auto& args : cases) {
         const ToolRun run = runTool(args);

@@ -1,7 +1,8 @@
-// pebblix-sim autoplay [--from A --to B] [--seeds K] [--jobs N] [--json FILE]
+// pebblix-sim autoplay [--from A --to B] [--seeds K] [--jobs N] [--bot hint|lookahead] [--json FILE]
 //
-// A bot plays every level from A to B once per seed 1..K, always taking the
-// hinted move, and checks the board model after every move. The runs are
+// A bot plays every level from A to B once per seed 1..K and checks the board
+// model after every move. The hint bot (the default) always takes the hinted
+// move; the look-ahead bot tries the moves it sees and takes the best. The runs are
 // shared among N worker processes (the engine belongs to one thread, so the
 // work is split by process); a worker that dies is replaced and its run is
 // reported as a fault. The report (Markdown) goes to standard output, the
@@ -36,8 +37,11 @@ struct AutoplayArgs {
     int to = AssistantUtils::getMaxLevel();
     int seeds = 3;
     int jobs = 1;
+    Bot bot = Bot::Hint;
     std::string json;
 };
+
+const char* botName(Bot bot) { return bot == Bot::Lookahead ? "lookahead" : "hint"; }
 
 bool parseInt(const std::string& text, int& value) {
     const char* end = text.data() + text.size();
@@ -55,6 +59,16 @@ bool parseArgs(const std::vector<std::string>& args, AutoplayArgs& out, std::str
                 return false;
             }
             out.json = args[++i];
+            continue;
+        }
+        if (arg == "--bot") {
+            const std::string name = i + 1 < args.size() ? args[i + 1] : "";
+            if (name != "hint" && name != "lookahead") {
+                error = "--bot wants hint or lookahead";
+                return false;
+            }
+            out.bot = name == "lookahead" ? Bot::Lookahead : Bot::Hint;
+            ++i;
             continue;
         }
         int* target = arg == "--from" ? &out.from : arg == "--to" ? &out.to : arg == "--seeds" ? &out.seeds
@@ -112,7 +126,7 @@ bool writeAll(int fd, const std::string& text) {
 }
 
 // The worker's side: plays the task numbers it is sent, one result line each.
-[[noreturn]] void workerLoop(const std::vector<Task>& tasks, int in, int out) {
+[[noreturn]] void workerLoop(const std::vector<Task>& tasks, Bot bot, int in, int out) {
     std::string buffer;
     char chunk[256];
     for (;;) {
@@ -127,12 +141,12 @@ bool writeAll(int fd, const std::string& text) {
         const int number = std::atoi(buffer.substr(0, newline).c_str());
         buffer.erase(0, newline + 1);
         const Task& task = tasks[static_cast<std::size_t>(number)];
-        const RunResult result = playLevel(task.level, task.seed);
+        const RunResult result = playLevel(task.level, task.seed, bot);
         if (!writeAll(out, std::to_string(number) + "\t" + encodeResult(result) + "\n")) _exit(1);
     }
 }
 
-bool spawnWorker(Worker& worker, const std::vector<Task>& tasks, const std::vector<Worker>& others) {
+bool spawnWorker(Worker& worker, const std::vector<Task>& tasks, Bot bot, const std::vector<Worker>& others) {
     int toWorker[2];
     int fromWorker[2];
     if (pipe(toWorker) != 0) return false;
@@ -152,7 +166,7 @@ bool spawnWorker(Worker& worker, const std::vector<Task>& tasks, const std::vect
             if (other.tasks >= 0) close(other.tasks);
             if (other.results >= 0) close(other.results);
         }
-        workerLoop(tasks, toWorker[0], fromWorker[1]);
+        workerLoop(tasks, bot, toWorker[0], fromWorker[1]);
     }
     close(toWorker[0]);
     close(fromWorker[1]);
@@ -185,7 +199,7 @@ private:
 };
 
 // Runs every task in `jobs` worker processes; results in task order.
-std::vector<RunResult> runAll(const std::vector<Task>& tasks, int jobs) {
+std::vector<RunResult> runAll(const std::vector<Task>& tasks, int jobs, Bot bot) {
     // A worker that dies must not take the coordinator with it when it is
     // sent its next task.
     std::signal(SIGPIPE, SIG_IGN);
@@ -215,7 +229,7 @@ std::vector<RunResult> runAll(const std::vector<Task>& tasks, int jobs) {
     };
 
     for (Worker& worker : workers) {
-        if (!spawnWorker(worker, tasks, workers)) break;
+        if (!spawnWorker(worker, tasks, bot, workers)) break;
         feed(worker);
     }
 
@@ -274,7 +288,7 @@ std::vector<RunResult> runAll(const std::vector<Task>& tasks, int jobs) {
                                     : "the worker process ended with status " + std::to_string(WEXITSTATUS(status));
                 record(worker.running, std::move(crashed));
                 worker.running = -1;
-                if (next < tasks.size() && spawnWorker(worker, tasks, workers)) feed(worker);
+                if (next < tasks.size() && spawnWorker(worker, tasks, bot, workers)) feed(worker);
             }
         }
     }
@@ -336,9 +350,11 @@ void printReport(const AutoplayArgs& args, const std::vector<RunResult>& results
     const std::map<int, LevelSummary> levels = summarise(results);
     constexpr int kChapter = 20;
     std::printf("# Autoplay\n\n");
-    std::printf("Levels %d to %d, seeds 1 to %d, %zu runs. The bot always takes the hinted move; the board model "
-                "is checked after every move.\n\n",
-                args.from, args.to, args.seeds, results.size());
+    std::printf("Levels %d to %d, seeds 1 to %d, %zu runs. %s; the board model is checked after every move.\n\n",
+                args.from, args.to, args.seeds, results.size(),
+                args.bot == Bot::Lookahead ? "The look-ahead bot tries the moves it sees in copies of the game and "
+                                             "takes the one whose trials end best"
+                                           : "The bot always takes the hinted move");
 
     std::map<RunOutcome, int> outcomes;
     for (const RunResult& r : results) ++outcomes[r.outcome];
@@ -347,11 +363,13 @@ void printReport(const AutoplayArgs& args, const std::vector<RunResult>& results
         std::printf("| %s | %d |\n", outcomeName(outcome), outcomes[outcome]);
     }
     double logic = 0;
+    double thinking = 0;
     double slowest = 0;
     int64_t moves = 0;
     int slowestLevel = 0;
     for (const RunResult& r : results) {
         logic += r.logicMicros;
+        thinking += r.botMicros;
         moves += r.moves;
         if (r.maxLogicMicros > slowest) {
             slowest = r.maxLogicMicros;
@@ -362,6 +380,10 @@ void printReport(const AutoplayArgs& args, const std::vector<RunResult>& results
                 "(level %d).\n\n",
                 static_cast<long long>(moves), moves ? logic / 1000.0 / static_cast<double>(moves) : 0.0,
                 slowest / 1000.0, slowestLevel);
+    if (args.bot == Bot::Lookahead) {
+        std::printf("The bot took %.1f ms of wall-clock time per move to choose it.\n\n",
+                    moves ? thinking / 1000.0 / static_cast<double>(moves) : 0.0);
+    }
 
     std::printf("## Pass rate per chapter of %d levels\n\n", kChapter);
     std::printf("A run that ends in a fault is left out of the pass rate: it says nothing of the level's "
@@ -420,10 +442,12 @@ void printReport(const AutoplayArgs& args, const std::vector<RunResult>& results
     }
 }
 
-bool writeJson(const std::string& path, const std::vector<RunResult>& results) {
+bool writeJson(const std::string& path, Bot bot, const std::vector<RunResult>& results) {
     rapidjson::StringBuffer buffer;
     rapidjson::PrettyWriter<rapidjson::StringBuffer> out(buffer);
     out.StartObject();
+    out.Key("bot");
+    out.String(botName(bot));
     out.Key("runs");
     out.StartArray();
     for (const RunResult& r : results) {
@@ -444,6 +468,14 @@ bool writeJson(const std::string& path, const std::vector<RunResult>& results) {
         out.Double(r.moves ? r.logicMicros / 1000.0 / r.moves : 0.0);
         out.Key("maxLogicMs");
         out.Double(r.maxLogicMicros / 1000.0);
+        out.Key("botMsPerMove");
+        out.Double(r.moves ? r.botMicros / 1000.0 / r.moves : 0.0);
+        out.Key("movesLeft");
+        if (r.outcome == RunOutcome::Passed) {
+            out.Int(r.initialSteps - r.moves);
+        } else {
+            out.Null();
+        }
         // The bot's moves, for pebblix-sim replay LEVEL --seed SEED.
         out.Key("script");
         out.StartArray();
@@ -487,10 +519,10 @@ int runAutoplayCommand(const std::vector<std::string>& argv) {
     for (int level = args.from; level <= args.to; ++level) {
         for (int seed = 1; seed <= args.seeds; ++seed) tasks.push_back({level, static_cast<uint32_t>(seed)});
     }
-    const std::vector<RunResult> results = runAll(tasks, args.jobs);
+    const std::vector<RunResult> results = runAll(tasks, args.jobs, args.bot);
     printReport(args, results);
     std::fflush(stdout);
-    if (!args.json.empty() && !writeJson(args.json, results)) return fail(args.json + ": cannot write the file");
+    if (!args.json.empty() && !writeJson(args.json, args.bot, results)) return fail(args.json + ": cannot write the file");
 
     bool faulty = false;
     for (const RunResult& r : results) {

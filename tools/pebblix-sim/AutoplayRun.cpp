@@ -1,4 +1,4 @@
-// The hint-taking bot: plays one level to its end and measures every move.
+// An autoplay run: one level played to its end by a bot, every move measured.
 #include "AutoplayRun.h"
 
 #include <time.h>
@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "AutoplayBots.h"
 #include "app/Simulation.h"
 #include "board/GameScene.h"
 #include "element/GameElement.h"
@@ -16,16 +17,38 @@ namespace {
 
 constexpr int kSpareMoves = 50;
 
+double wallMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
 double threadMicros() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
+std::string oneLine(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    for (std::size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, "; ");
+    std::replace(text.begin(), text.end(), '\t', ' ');
+    return text;
+}
+
+RunResult faultOf(RunResult result, int move, const std::string& message) {
+    result.outcome = RunOutcome::Fault;
+    result.faultMove = move;
+    result.fault = oneLine(message);
+    return result;
+}
+
+}  // namespace
+
 // The swap the hint shows, as the player reads it: a hint of two cells is a
 // combination of the two; otherwise one hinted piece moves into a neighbouring
 // cell outside the hint, in line with all the others and of their kind.
-bool hintedMove(const GameScene& scene, int& from, int& to) {
+bool hintedMove(const GameScene& scene, Swap& move) {
     std::vector<int> hint(scene.hintSet.begin(), scene.hintSet.end());
     std::sort(hint.begin(), hint.end());
     if (hint.empty()) return false;
@@ -41,8 +64,7 @@ bool hintedMove(const GameScene& scene, int& from, int& to) {
     if (hint.size() == 2) {
         for (int n : neighbours(hint[0])) {
             if (n != hint[1]) continue;
-            from = hint[0];
-            to = hint[1];
+            move = {hint[0], hint[1]};
             return true;
         }
         return false;
@@ -79,31 +101,14 @@ bool hintedMove(const GameScene& scene, int& from, int& to) {
                 if (run >= 2) lined += run;
             }
             if (lined + 1 != hint.size()) continue;
-            from = moving;
-            to = target;
+            move = {moving, target};
             return true;
         }
     }
     return false;
 }
 
-std::string oneLine(std::string text) {
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    for (std::size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, "; ");
-    std::replace(text.begin(), text.end(), '\t', ' ');
-    return text;
-}
-
-RunResult faultOf(RunResult result, int move, const std::string& message) {
-    result.outcome = RunOutcome::Fault;
-    result.faultMove = move;
-    result.fault = oneLine(message);
-    return result;
-}
-
-}  // namespace
-
-RunResult playLevel(int level, uint32_t seed) {
+RunResult playLevel(int level, uint32_t seed, Bot bot) {
     RunResult result;
     result.level = level;
     result.seed = seed;
@@ -132,9 +137,14 @@ RunResult playLevel(int level, uint32_t seed) {
         if (result.moves > result.initialSteps + kSpareMoves) {
             return faultOf(result, result.moves, "the level did not end when its moves were spent");
         }
-        int from = -1;
-        int to = -1;
-        if (!hintedMove(scene, from, to)) return faultOf(result, result.moves, "the hint shows no move");
+        Swap move;
+        const double thinking = wallMicros();
+        const bool chosen = (bot == Bot::Lookahead && lookaheadMove(sim, seed, result.moves, move)) ||
+                            hintedMove(scene, move);
+        result.botMicros += wallMicros() - thinking;
+        if (!chosen) return faultOf(result, result.moves, "the hint shows no move");
+        const int from = move.from;
+        const int to = move.to;
         const int stepsBefore = scene.steps;
         const int width = static_cast<int>(scene.mapSize.width);
         if (!result.script.empty()) result.script += "; ";
@@ -158,7 +168,7 @@ RunResult playLevel(int level, uint32_t seed) {
         }
         if (scene.steps == stepsBefore && scene.levelOutcome == GameScene::LevelOutcome::None) {
             return faultOf(result, result.moves,
-                           "the hinted swap of cells " + std::to_string(from) + " and " + std::to_string(to) +
+                           "the chosen swap of cells " + std::to_string(from) + " and " + std::to_string(to) +
                                " was not taken as a move");
         }
     }
@@ -184,7 +194,7 @@ std::string encodeResult(const RunResult& r) {
     std::ostringstream out;
     out.precision(17);
     out << static_cast<int>(r.outcome) << '\t' << r.initialSteps << '\t' << r.moves << '\t' << r.gameFrames << '\t'
-        << r.logicMicros << '\t' << r.maxLogicMicros << '\t' << r.faultMove << '\t' << oneLine(r.fault) << '\t' << r.script;
+        << r.logicMicros << '\t' << r.maxLogicMicros << '\t' << r.botMicros << '\t' << r.faultMove << '\t' << oneLine(r.fault) << '\t' << r.script;
     return out.str();
 }
 
@@ -194,7 +204,7 @@ RunResult decodeResult(int level, uint32_t seed, const std::string& line) {
     r.seed = seed;
     std::istringstream in(line);
     int outcome = static_cast<int>(RunOutcome::Fault);
-    in >> outcome >> r.initialSteps >> r.moves >> r.gameFrames >> r.logicMicros >> r.maxLogicMicros >> r.faultMove;
+    in >> outcome >> r.initialSteps >> r.moves >> r.gameFrames >> r.logicMicros >> r.maxLogicMicros >> r.botMicros >> r.faultMove;
     if (!in || outcome < 0 || outcome > static_cast<int>(RunOutcome::Fault)) {
         r.outcome = RunOutcome::Fault;
         r.faultMove = -1;

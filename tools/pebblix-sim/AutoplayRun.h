@@ -1,8 +1,10 @@
-// One autoplay run: a level played by the hint-taking bot under one seed.
+// One autoplay run: a level played by one of the bots under one seed.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "AutoplayBots.h"
 
 enum class RunOutcome { Passed, OutOfMoves, ButterflyEscaped, Fault };
 
@@ -16,6 +18,9 @@ struct RunResult {
     // Processor time of the game logic over all moves, and of the slowest move.
     double logicMicros = 0;
     double maxLogicMicros = 0;
+    // Wall-clock time the bot took to choose its moves (the look-ahead bot's
+    // trials run in child processes).
+    double botMicros = 0;
     // For a fault: the move it showed after (0: the start of the level, -1: unknown).
     int faultMove = 0;
     std::string fault;
@@ -24,7 +29,7 @@ struct RunResult {
 };
 
 // Plays the level (number from 1) to its end with the bot.
-RunResult playLevel(int level, uint32_t seed);
+RunResult playLevel(int level, uint32_t seed, Bot bot = Bot::Hint);
 
 const char* outcomeName(RunOutcome outcome);
 // A result as one line without the level and seed, and back.
