@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "player/InviteInfo.h"
 
 namespace engine {
 class Node;
@@ -73,7 +77,10 @@ public:
     // Depth-first: the node itself when its name matches, else the first match
     // among its children in child order; null when none matches or node is null.
     static engine::Node* seekNodeByName(engine::Node* node, const std::string& name);
-    static bool haveNetwork() { return true; }
+    // Always true on this platform unless a probe is set (tests stand in a
+    // missing network that way); an empty probe restores the default.
+    static bool haveNetwork();
+    static void setNetworkProbe(std::function<bool()> probe);
 
     // ---- message toast ---------------------------------------------------------------
     // Shows a short message over everything in the running scene; a newer toast
@@ -84,6 +91,44 @@ public:
                         const std::function<void()>& callback = nullptr);
     // Name of the toast's layer and of its background.
     static constexpr const char* kMsgBoxName = "MyGlobalMsgBox";
+
+    // ---- game server -------------------------------------------------------------------
+    using ServerParams = std::unordered_map<std::string, std::string>;
+    // ok is true only for a succeeded exchange with a non-empty body; the body
+    // is cut at its first zero byte. On failure: (false, "").
+    using ServerCallback = std::function<void(bool ok, const std::string& body)>;
+    // Posts the parameters as a form ("name=value&" for each, percent-encoded)
+    // to <server>/pebblix/<endpoint>.do, with `timeout` seconds as the shared
+    // client's connect timeout. Returns at once; the callback (may be empty)
+    // runs later on the main thread, exactly once.
+    static void connect(const std::string& endpoint, const ServerParams& params, const ServerCallback& callback,
+                        int timeout);
+    // The server's base URL: $PEBBLIX_SERVER_URL, else the build setting, until set.
+    static std::string getServerUrl();
+    static void setServerUrl(const std::string& url);
+
+    // ---- what the callers do with the server's replies ----------------------------------
+    // "status": a member "status" of "0" switches full function on; "ghbs",
+    // "ihbs" and "gss" of "0" switch game envelopes, invite envelopes and the
+    // game spin off. Anything else changes nothing.
+    static void applyStatusReply(bool ok, const std::string& body);
+    // "wechatlogin": the user code when the body is the canonical decimal form
+    // of a signed 64-bit number and no error word; empty otherwise.
+    static std::string userCodeFromReply(bool ok, const std::string& body);
+    // "hbcashstatus": the text key "InviteCashStatus_<status>" of a status
+    // reply, empty for anything else.
+    static std::string cashStatusKeyFromReply(bool ok, const std::string& body);
+    // "hbcashstatus": whether the reply says that a withdrawal may be made (error "no").
+    static bool cashStatusAllowsWithdrawal(bool ok, const std::string& body);
+    // "hbcash": the message key: "InviteCashOK", "InviteCashDid", "InviteCashLack" or "LoadFailed".
+    static std::string cashReplyMessageKey(bool ok, const std::string& body);
+    // "info": stores the nickname, the avatar URL and the invite money; false
+    // (and nothing stored) unless all three text members are there.
+    static bool applyInfoReply(bool ok, const std::string& body);
+    // "inviteelist": the paid friends ("gotlist", active) then the waiting ones
+    // ("waitlist", amount 0); false unless both lists are there.
+    static bool readInviteList(bool ok, const std::string& body, std::vector<InviteInfo>& friends,
+                               int& paidCount);
 
     // ---- red-envelope money ------------------------------------------------------------
     // The balance T.

@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 namespace engine {
@@ -50,12 +53,56 @@ CURLcode runTransfer(CURL* curl, const std::atomic<bool>* abort) {
     return code;
 }
 
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct TrustSettings {
+    std::mutex mutex;
+    std::string extraFile;
+    TrustSettings() {
+        const char* file = std::getenv("PEBBLIX_CA_FILE");
+        if (file != nullptr) extraFile = file;
+    }
+};
+
+TrustSettings& trustSettings() {
+    static TrustSettings settings;
+    return settings;
+}
+
+// The system's bundle followed by the extra certificates, or empty when there
+// are no extra ones (libcurl then uses the system's as it is).
+std::string trustedCertificates() {
+    const std::string extraFile = getExtraTrustedCertificates();
+    if (extraFile.empty()) return {};
+    std::string extra = readWholeFile(extraFile);
+    if (extra.empty()) return {};
+    static const std::string system = [] {
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        return info->cainfo != nullptr ? readWholeFile(info->cainfo) : std::string();
+    }();
+    return system + "\n" + extra;
+}
+
 void initCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 }  // namespace
+
+void setExtraTrustedCertificates(const std::string& pemFile) {
+    std::lock_guard<std::mutex> lock(trustSettings().mutex);
+    trustSettings().extraFile = pemFile;
+}
+
+std::string getExtraTrustedCertificates() {
+    std::lock_guard<std::mutex> lock(trustSettings().mutex);
+    return trustSettings().extraFile;
+}
 
 CurlTransferResult performCurlTransfer(const CurlTransferOptions& options) {
     initCurlOnce();
@@ -75,6 +122,11 @@ CurlTransferResult performCurlTransfer(const CurlTransferOptions& options) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string trusted = trustedCertificates();
+    if (!trusted.empty()) {
+        curl_blob blob{const_cast<char*>(trusted.data()), trusted.size(), CURL_BLOB_NOCOPY};
+        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+    }
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
     if (options.readTimeoutSeconds > 0) {
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);

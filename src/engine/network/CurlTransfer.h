@@ -4,6 +4,10 @@
 // are verified. The connect timeout bounds the connection set-up; the read
 // timeout fails an exchange during which no byte arrives for that long. A zero
 // timeout leaves libcurl's own limit in place.
+//
+// Peers are checked against the system's certificate authorities and, when a
+// PEM file of further certificates is set (at first from $PEBBLIX_CA_FILE), those
+// too. A file that cannot be read adds nothing.
 #pragma once
 
 #include <atomic>
@@ -35,5 +39,10 @@ struct CurlTransferResult {
 };
 
 CurlTransferResult performCurlTransfer(const CurlTransferOptions& options);
+
+// The PEM file of certificates trusted besides the system's; empty for none.
+// Applies to the transfers that start afterwards; any thread.
+void setExtraTrustedCertificates(const std::string& pemFile);
+std::string getExtraTrustedCertificates();
 
 }  // namespace engine

@@ -36,6 +36,38 @@ struct Reply {
     bool silent = false;
 };
 
+// Fills in the method, path and headers from the head of a request (the
+// bytes up to and including the blank line).
+inline void parseRequestHead(const std::string& data, ServedRequest& request) {
+    std::size_t headerEnd = data.find("\r\n\r\n");
+    std::size_t lineEnd = data.find("\r\n");
+    std::string first = data.substr(0, lineEnd);
+    std::size_t sp1 = first.find(' '), sp2 = first.rfind(' ');
+    request.method = first.substr(0, sp1);
+    request.path = first.substr(sp1 + 1, sp2 - sp1 - 1);
+    for (std::size_t pos = lineEnd + 2; pos < headerEnd;) {
+        std::size_t end = data.find("\r\n", pos);
+        std::string line = data.substr(pos, end - pos);
+        std::size_t colon = line.find(':');
+        std::string name = line.substr(0, colon);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::size_t valueStart = line.find_first_not_of(' ', colon + 1);
+        request.headers[name] = valueStart == std::string::npos ? "" : line.substr(valueStart);
+        pos = end + 2;
+    }
+}
+
+// Hands every connection made to the listening socket to `serve`, one after
+// another, until `stop` is raised (looked at every 20 ms).
+inline void acceptUntilStopped(int listenFd, const std::atomic<bool>& stop, const std::function<void(int)>& serve) {
+    while (!stop) {
+        pollfd p{listenFd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        int fd = ::accept(listenFd, nullptr, nullptr);
+        if (fd >= 0) serve(fd);
+    }
+}
+
 inline int listenOnLoopback(int backlog, int* port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return -1;
@@ -88,12 +120,7 @@ public:
 
 private:
     void run() {
-        while (!_stop) {
-            pollfd p{_listenFd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            int fd = ::accept(_listenFd, nullptr, nullptr);
-            if (fd >= 0) serve(fd);
-        }
+        acceptUntilStopped(_listenFd, _stop, [this](int fd) { serve(fd); });
     }
 
     // Reads until the predicate holds, the peer closes or 5 s pass.
@@ -119,21 +146,7 @@ private:
         }
         std::size_t headerEnd = data.find("\r\n\r\n");
         ServedRequest request;
-        std::size_t lineEnd = data.find("\r\n");
-        std::string first = data.substr(0, lineEnd);
-        std::size_t sp1 = first.find(' '), sp2 = first.rfind(' ');
-        request.method = first.substr(0, sp1);
-        request.path = first.substr(sp1 + 1, sp2 - sp1 - 1);
-        for (std::size_t pos = lineEnd + 2; pos < headerEnd;) {
-            std::size_t end = data.find("\r\n", pos);
-            std::string line = data.substr(pos, end - pos);
-            std::size_t colon = line.find(':');
-            std::string name = line.substr(0, colon);
-            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-            std::size_t valueStart = line.find_first_not_of(' ', colon + 1);
-            request.headers[name] = valueStart == std::string::npos ? "" : line.substr(valueStart);
-            pos = end + 2;
-        }
+        parseRequestHead(data, request);
         std::size_t length = 0;
         if (auto it = request.headers.find("content-length"); it != request.headers.end())
             length = std::stoul(it->second);
