@@ -103,10 +103,7 @@ AppSimulation::AppSimulation(const Options& options)
 
 AppSimulation::~AppSimulation() {
     // Replies still on their way are waited for, so none reaches a later run.
-    const auto deadline = std::chrono::steady_clock::now() + kReplyLimit;
-    while (engine::NetworkActivity::inFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    awaitReplies();
     director()->reset();
     engine::NetworkActivity::setRequestObserver({});
     engine::NetworkActivity::setOffline(false);
@@ -120,12 +117,18 @@ bool AppSimulation::launch() {
 }
 
 void AppSimulation::frame() {
+    awaitReplies();
+    engine::NetworkActivity::setGateOpen(false);
+    _sim.runFrames(1);
+    engine::NetworkActivity::setGateOpen(true);
+    noteToast();
+}
+
+void AppSimulation::awaitReplies() {
     const auto deadline = std::chrono::steady_clock::now() + kReplyLimit;
     while (engine::NetworkActivity::inFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    _sim.runFrames(1);
-    noteToast();
 }
 
 void AppSimulation::runFrames(int count) {

@@ -92,7 +92,10 @@ public:
     static Request readRequest(const std::string& url, const std::string& body);
 
 private:
+    // One frame, started once every reply on its way has been queued; none is
+    // queued while it runs.
     void frame();
+    static void awaitReplies();
     void noteToast();
     bool screenSettled(engine::Node* root) const;
 

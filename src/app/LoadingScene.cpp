@@ -53,7 +53,8 @@ void LoadingScene::onEnterTransitionDidFinish() {
 }
 
 void LoadingScene::onStatusReply(bool ok, const std::string& body) {
-    if (!isRunning()) return;
+    if (_replied || !isRunning()) return;
+    _replied = true;
     if (ok) {
         AssistantUtils::applyStatusReply(ok, body);
     } else if (!AssistantUtils::haveNetwork()) {

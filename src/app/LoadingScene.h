@@ -23,7 +23,7 @@ public:
     // Sends the "status" request.
     void onEnterTransitionDidFinish() override;
 
-    // What the reply (or its failure) leads to.
+    // What the reply (or its failure) leads to; only the first one counts.
     void onStatusReply(bool ok, const std::string& body);
     // The level the game opens: the player's level, at most the last one.
     static int startLevel();
@@ -33,4 +33,5 @@ public:
 private:
     engine::Label* _label = nullptr;
     int _dots = 0;
+    bool _replied = false;
 };

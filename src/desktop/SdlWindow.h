@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/base/Types.h"
@@ -33,6 +34,9 @@ public:
     // Shows a frame (the canvas is as large as the frame given to open).
     void present(const engine::Canvas& canvas);
 
+    // Called when the window is minimised (true) and when it is restored (false).
+    std::function<void(bool minimized)> onMinimized;
+
     // The design point under a window point (window pixels, y down).
     engine::Vec2 designPointAt(int windowX, int windowY) const;
 
@@ -41,6 +45,7 @@ public:
 
 private:
     void handle(const SDL_Event& event);
+    void setMinimized(bool minimized);
     engine::Vec2 designPointOfFrame(float frameX, float frameY) const;
 
     SDL_Window* _window = nullptr;
@@ -50,6 +55,7 @@ private:
     int _frameHeight = 0;
     bool _pressed = false;
     bool _closed = false;
+    bool _minimized = false;
     bool _videoStarted = false;
 };
 

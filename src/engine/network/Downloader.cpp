@@ -40,13 +40,11 @@ void Downloader::createDownloadFileTask(const std::string& url, const std::strin
     long connectTimeout = _connectTimeout;
     long readTimeout = _readTimeout;
     retain();  // released on the main thread once the outcome has been reported
-    NetworkActivity::sent();
-    downloadWorker().post([this, task, connectTimeout, readTimeout] {
+    auto exchange = std::make_shared<NetworkActivity::Exchange>();
+    downloadWorker().post([this, task, connectTimeout, readTimeout, exchange] {
         Outcome outcome = download(task, connectTimeout, readTimeout);
         if (downloadWorker().abortFlag()) return;
-        Director::getInstance()->getScheduler()->performFunctionInMainThread(
-            [this, task, outcome] { deliver(task, outcome); });
-        NetworkActivity::posted();
+        NetworkActivity::postOutcome(exchange, [this, task, outcome] { deliver(task, outcome); });
     });
 }
 
@@ -101,7 +99,6 @@ void Downloader::deliver(const DownloadTask& task, const Outcome& outcome) {
         ErrorCallback callback = onTaskError;
         if (callback) callback(task, outcome.responseCode, outcome.error);
     }
-    NetworkActivity::delivered();
     release();
 }
 

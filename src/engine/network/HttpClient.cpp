@@ -1,5 +1,7 @@
 #include "engine/network/HttpClient.h"
 
+#include <memory>
+
 #include "engine/network/CurlTransfer.h"
 #include "engine/network/NetworkActivity.h"
 #include "engine/scene/Director.h"
@@ -27,13 +29,17 @@ void HttpClient::send(HttpRequest* request) {
     // only fills it in.
     auto* response = new HttpResponse(request);
     NetworkActivity::requestSent(request->getUrl(), request->getRequestData());
-    NetworkActivity::sent();
+    auto exchange = std::make_shared<NetworkActivity::Exchange>();
     long connectTimeout = _connectTimeout;
     long readTimeout = _readTimeout;
-    _worker.post([this, response, connectTimeout, readTimeout] { perform(response, connectTimeout, readTimeout); });
+    _worker.post([this, response, connectTimeout, readTimeout, exchange] {
+        if (perform(response, connectTimeout, readTimeout)) {
+            NetworkActivity::postOutcome(exchange, [this, response] { deliver(response); });
+        }
+    });
 }
 
-void HttpClient::perform(HttpResponse* response, long connectTimeout, long readTimeout) {
+bool HttpClient::perform(HttpResponse* response, long connectTimeout, long readTimeout) {
     HttpRequest* request = response->getHttpRequest();
     std::vector<char>& body = response->responseData();
 
@@ -51,7 +57,7 @@ void HttpClient::perform(HttpResponse* response, long connectTimeout, long readT
     options.abort = &_worker.abortFlag();
 
     CurlTransferResult result = NetworkActivity::transfer(options);
-    if (_worker.abortFlag()) return;  // shutting down: nobody is left to deliver to
+    if (_worker.abortFlag()) return false;  // shutting down: nobody is left to deliver to
 
     response->setResponseCode(result.responseCode);
     if (!result.completed) {
@@ -61,8 +67,7 @@ void HttpClient::perform(HttpResponse* response, long connectTimeout, long readT
     } else {
         response->setSucceed(true);
     }
-    Director::getInstance()->getScheduler()->performFunctionInMainThread([this, response] { deliver(response); });
-    NetworkActivity::posted();
+    return true;
 }
 
 void HttpClient::deliver(HttpResponse* response) {
@@ -70,7 +75,6 @@ void HttpClient::deliver(HttpResponse* response) {
     HttpRequest::ResponseCallback callback = response->getHttpRequest()->getResponseCallback();
     if (callback) callback(this, response);
     response->release();
-    NetworkActivity::delivered();
 }
 
 }  // namespace engine
