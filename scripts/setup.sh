@@ -10,7 +10,8 @@ PACKAGES=(
   libpng-dev libjpeg-dev libfreetype-dev libsdl2-dev libtcmalloc-minimal4
   python3 openssl gzip zbar-tools libqrencode-dev
   fonts-dejavu-core fonts-wqy-microhei
-  xvfb xdotool
+  xvfb xdotool libgl1-mesa-dri
+  libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev postgresql
 )
 
 missing=()

@@ -8,7 +8,9 @@
 #include "services/AdUtils.h"
 #include "services/CommonUtils.h"
 #include "services/LocalLanguage.h"
+#include "ui/LevelSelectLayer.h"
 #include "ui/PopupLayer.h"
+#include "ui/SettingLayer.h"
 
 namespace {
 
@@ -60,15 +62,14 @@ bool MenuScene::init() {
 
 void MenuScene::settingBtnTouchUpInside(engine::Ref*, int) {
     AssistantUtils::playClickSound();
-    open(makeSettingLayer);
+    open(SimpleSettingLayer::create());
 }
 
 void MenuScene::startBtnTouchUpInside(engine::Ref*, int) {
     AssistantUtils::playClickSound();
-    open(makeLevelSelectLayer);
+    open(LevelSelectLayer::create());
 }
 
-void MenuScene::open(const std::function<PopupLayer*()>& make) {
-    if (!make) return;
-    if (PopupLayer* dialog = make()) addChild(dialog);
+void MenuScene::open(PopupLayer* dialog) {
+    if (dialog != nullptr) addChild(dialog);
 }

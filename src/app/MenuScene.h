@@ -3,8 +3,6 @@
 // is off, and after the last level has been passed.
 #pragma once
 
-#include <functional>
-
 #include "engine/scene/Scene.h"
 #include "ui/ButtonHandlers.h"
 
@@ -20,14 +18,10 @@ public:
     // The click sound, then the level selection.
     void startBtnTouchUpInside(engine::Ref* sender, int event);
 
-    // Make the dialogs the two buttons open (null: nothing opens).
-    std::function<PopupLayer*()> makeSettingLayer;
-    std::function<PopupLayer*()> makeLevelSelectLayer;
-
     ButtonHandlers& buttonHandlers() override { return _buttons; }
 
 private:
-    void open(const std::function<PopupLayer*()>& make);
+    void open(PopupLayer* dialog);
 
     ButtonHandlers _buttons;
 };

@@ -143,6 +143,10 @@ void SdlWindow::handle(const SDL_Event& event) {
     }
 }
 
+void SdlWindow::presentDrawn() {
+    if (_renderer) SDL_RenderPresent(_renderer);
+}
+
 void SdlWindow::present(const engine::Canvas& canvas) {
     if (!_renderer || !_texture) return;
     if (canvas.width() == _frameWidth && canvas.height() == _frameHeight)

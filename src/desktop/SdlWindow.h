@@ -1,5 +1,6 @@
-// The desktop window: shows the software-rendered frame, scaled to fit the
-// window with its aspect ratio kept (bars fill the rest), and turns the mouse
+// The desktop window: shows the frame (drawn with its renderer, or by the
+// software renderer), scaled to fit the window with its aspect ratio kept
+// (bars fill the rest), and turns the mouse
 // into a touch: button down, motion while held and button up arrive as touch
 // began / moved / ended at the design coordinates under the pointer.
 #pragma once
@@ -33,6 +34,8 @@ public:
     bool pollEvents();
     // Shows a frame (the canvas is as large as the frame given to open).
     void present(const engine::Canvas& canvas);
+    // Shows what has been drawn with renderer() since the last frame.
+    void presentDrawn();
 
     // Called when the window is minimised (true) and when it is restored (false).
     std::function<void(bool minimized)> onMinimized;

@@ -62,7 +62,7 @@ bool playSwap(int row1, int col1, int row2, int col2, int limitFrames, std::stri
 void drawFrame(Renderer& renderer) {
     Director* director = Director::getInstance();
     renderer.setWorldToTarget(Renderer::fitWorld(Rect(director->getVisibleOrigin(), director->getVisibleSize()),
-                                                 renderer.getTarget().width(), renderer.getTarget().height()));
+                                                 renderer.targetWidth(), renderer.targetHeight()));
     Scene* outgoing = director->getOutgoingScene();
     Scene* running = director->getRunningScene();
     if (outgoing) {

@@ -1,6 +1,9 @@
 #include "desktop/WindowLoop.h"
 
+#include <memory>
+
 #include "app/Application.h"
+#include "desktop/SdlFrameRenderer.h"
 #include "desktop/StartScene.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/Renderer.h"
@@ -21,14 +24,38 @@ bool runWindow(const std::function<bool(SdlWindow&)>& afterFrame, std::string* e
         if (minimized) application->applicationDidEnterBackground();
         else application->applicationWillEnterForeground();
     };
-    engine::Canvas canvas(int(frame.width), int(frame.height));
+    // The window's own renderer draws the frame where it can; the software
+    // renderer's picture is shown otherwise.
+    std::unique_ptr<SdlFrameRenderer> sink;
+    if (SdlFrameRenderer::isSupported(window.renderer()))
+        sink = std::make_unique<SdlFrameRenderer>(window.renderer(), int(frame.width), int(frame.height));
+    engine::Canvas canvas;
+    if (!sink) canvas.resize(int(frame.width), int(frame.height));
     engine::Renderer renderer(canvas);
+    renderer.setSink(sink.get());
+    auto show = [&] {
+        drawFrame(renderer);
+        if (sink) {
+            sink->endFrame();
+            window.presentDrawn();
+        } else {
+            window.present(canvas);
+        }
+    };
+    // Frames draw in their drawing step; while the frame loop is stopped the last
+    // picture stays on screen (the window's renderer draws it again, the software
+    // renderer's picture is shown again). Input polled here is delivered before
+    // the next frame.
+    director->setFrameDrawer(show);
     director->runLoop([&] {
         if (!window.pollEvents()) return false;
-        drawFrame(renderer);
-        window.present(canvas);
+        if (!director->isAnimating()) {
+            if (sink) show();
+            else window.present(canvas);
+        }
         return !afterFrame || afterFrame(window);
     });
+    director->setFrameDrawer(nullptr);
     return true;
 }
 

@@ -1,6 +1,6 @@
-// The desktop runner's window loop: the running scene drawn by the software
-// renderer and shown in an SDL window at the frame rate, the mouse acting as
-// the touch.
+// The desktop runner's window loop: the running scene drawn through the
+// window's renderer (or by the software renderer where it cannot) and shown in
+// an SDL window at the frame rate, the mouse acting as the touch.
 #pragma once
 
 #include <functional>

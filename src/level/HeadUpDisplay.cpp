@@ -11,6 +11,7 @@
 #include "level/LevelTexts.h"
 #include "player/AssistantUtils.h"
 #include "services/CommonUtils.h"
+#include "ui/SettingLayer.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ void GameScene::buildMovesLabel() {
     addChild(movesLabel);
 }
 
-// The settings window opens from here once the game has one.
 void GameScene::settingBtnTouchUpInside(engine::Ref*, int) {
     if (levelEnded) return;
     AssistantUtils::playClickSound();
+    if (SettingLayer* settings = SettingLayer::create()) addChild(settings);
 }

@@ -6,9 +6,11 @@
 #include "engine/scene/Director.h"
 #include "player/AssistantUtils.h"
 #include "services/AdUtils.h"
+#include "services/CommonUtils.h"
 #include "services/NativeAds.h"
 #include "services/VideoAds.h"
 #include "services/audio/VeskoAudioEngine.h"
+#include "ui/NeedRateLayer.h"
 #include "ui/ReviveLayer.h"
 #include "ui/StartLayer.h"
 #include "ui/TargetLayer.h"
@@ -46,10 +48,24 @@ void GameScene::startLevelSequence() {
 }
 
 // The first resolution cycle fills and settles the board, clears any initial
-// matches without an obstacle turn and hands the first move over.
+// matches without an obstacle turn and hands the first move over; when the
+// rating prompt is due, that waits until the prompt has closed.
 void GameScene::readyPlay() {
-    playReady = true;
-    clearOver(true);
+    const auto startPlay = [this] {
+        playReady = true;
+        clearOver(true);
+    };
+    if (!VeskoLibrary::CommonUtils::isNeedRate()) {
+        startPlay();
+        return;
+    }
+    NeedRateLayer* prompt = NeedRateLayer::create();
+    if (prompt == nullptr) {
+        startPlay();
+        return;
+    }
+    prompt->closeCallback = startPlay;
+    addChild(prompt);
 }
 
 void GameScene::showOver() {

@@ -1,6 +1,7 @@
-// Localised texts of the level scene that carry one number.
+// Localised texts of the game's screens that carry one number or amount.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "services/LocalLanguage.h"
@@ -14,6 +15,19 @@ inline std::string withNumber(const std::string& key, int number) {
     const std::size_t at = text.find("%d");
     if (at == std::string::npos) return text;
     return text.replace(at, 2, std::to_string(number));
+}
+
+// The localised text of `key` with the amount, in two decimals, in place of its
+// "%.2f" (or "%0.2f").
+inline std::string withMoney(const std::string& key, float amount) {
+    std::string text = VeskoLibrary::LocalLanguage::localizedString(key);
+    char number[48];
+    std::snprintf(number, sizeof number, "%.2f", static_cast<double>(amount));
+    for (const char* conversion : {"%.2f", "%0.2f"}) {
+        const std::size_t at = text.find(conversion);
+        if (at != std::string::npos) return text.replace(at, std::char_traits<char>::length(conversion), number);
+    }
+    return text;
 }
 
 }  // namespace level_texts

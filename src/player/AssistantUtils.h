@@ -80,6 +80,10 @@ public:
     // Always true on this platform unless a probe is set (tests stand in a
     // missing network that way); an empty probe restores the default.
     static bool haveNetwork();
+    // The round avatar of the URL (of the stored avatar URL when it is empty):
+    // the picture cached in "players/" under the MD5 of the URL, else the
+    // default picture until a download of it has finished.
+    static engine::Node* getUserImageNode(const std::string& url);
     static void setNetworkProbe(std::function<bool()> probe);
 
     // ---- message toast ---------------------------------------------------------------

@@ -1,7 +1,6 @@
 // Tutorial helpers: the course flags of the store and the course pieces.
 #include "player/CourseUtils.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "engine/actions/ActionInstant.h"
@@ -10,11 +9,11 @@
 #include "engine/events/EventListenerTouchOneByOne.h"
 #include "engine/events/Touch.h"
 #include "engine/nodes/ClippingNode.h"
-#include "engine/nodes/DrawNode.h"
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Scale9Sprite.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Director.h"
+#include "engine/ui/ScrollView.h"
 #include "services/InfoUtils.h"
 #include "services/LocalLanguage.h"
 
@@ -48,34 +47,17 @@ bool touchInside(const Node* node, const engine::Touch* touch) {
 // Content too tall for the box, shown through a window of the given height that
 // the player drags up and down. It starts scrolled to the content's top.
 Node* scrollBox(Node* content, float height) {
-    const Size full(content->getBoundingBox().size.width, content->getBoundingBox().size.height);
-    Node* box = Node::create();
+    const Size full = content->getBoundingBox().size;
+    engine::ScrollView* box = engine::ScrollView::create();
     box->setName(CourseUtils::kScrollName);
+    box->setDirection(engine::ScrollView::Direction::VERTICAL);
     box->setContentSize(Size(full.width, height));
     box->setAnchorPoint(Vec2(0.5f, 0.5f));
-
-    engine::DrawNode* window = engine::DrawNode::create();
-    window->drawSolidRect(Vec2::ZERO, Vec2(full.width, height), engine::Color4F(1.f, 1.f, 1.f, 1.f));
-    engine::ClippingNode* clip = engine::ClippingNode::create(window);
-    box->addChild(clip);
-
-    // The content's bottom-left corner goes from (0, height - full) at the top
-    // of the scroll down to (0, 0) at its end.
-    const Vec2 anchor(content->getAnchorPoint().x * full.width, content->getAnchorPoint().y * full.height);
-    const float top = height - full.height + anchor.y;
-    const float bottom = anchor.y;
-    content->setPosition(anchor.x, top);
-    clip->addChild(content);
-
-    auto* drag = engine::EventListenerTouchOneByOne::create();
-    drag->setSwallowTouches(true);
-    drag->onTouchBegan = [box](engine::Touch* touch, engine::Event*) { return touchInside(box, touch); };
-    drag->onTouchMoved = [box, content, top, bottom](engine::Touch* touch, engine::Event*) {
-        const float dy = box->convertToNodeSpace(touch->getLocation()).y -
-                         box->convertToNodeSpace(touch->getPreviousLocation()).y;
-        content->setPositionY(std::clamp(content->getPositionY() + dy, top, bottom));
-    };
-    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(drag, box);
+    box->setInnerContainerSize(full);
+    // The content's bounding box fills the inner container.
+    content->setPosition(content->getAnchorPoint().x * full.width, content->getAnchorPoint().y * full.height);
+    box->getInnerContainer()->addChild(content);
+    box->jumpToTop();
     return box;
 }
 

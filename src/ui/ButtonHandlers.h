@@ -13,7 +13,7 @@
 
 namespace engine {
 class Button;
-class Node;
+class Control;
 }  // namespace engine
 
 class ButtonHandlers {
@@ -23,18 +23,21 @@ public:
     // Binds `handler` to the button's touch-up-inside under `name` (one more
     // button of that name when the name is bound already). Returns the button.
     engine::Button* bind(engine::Button* button, const std::string& name, const Handler& handler);
+    // Names a control whose own events are wired by its screen: `handler` does
+    // what a tap on it does.
+    void bindControl(engine::Control* control, const std::string& name, const Handler& handler);
 
     // Names of the bound handlers, in the order they were first bound.
     std::vector<std::string> names() const { return _order; }
     bool has(const std::string& name) const { return _buttons.count(name) != 0; }
     // How many buttons share the handler.
     int count(const std::string& name) const;
-    // Button `index` of the handler, or null.
-    engine::Button* button(const std::string& name, int index = 0) const;
+    // Button (or control) `index` of the handler, or null.
+    engine::Control* button(const std::string& name, int index = 0) const;
 
-    // Whether a finger could tap the button now: it is enabled and it and its
+    // Whether a finger could tap the control now: it is enabled and it and its
     // parents are visible.
-    static bool isTappable(const engine::Button* button);
+    static bool isTappable(const engine::Control* control);
     // Runs the handler of button `index` as a tap on it runs it (sender: the
     // button, event 32). False when there is no such button or it cannot be
     // tapped now.
@@ -42,7 +45,7 @@ public:
 
 private:
     struct Entry {
-        engine::Button* button = nullptr;  // a child of the owner, not retained
+        engine::Control* control = nullptr;  // a child of the owner, not retained
         Handler run;
     };
     std::vector<std::string> _order;

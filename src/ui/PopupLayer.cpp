@@ -12,6 +12,7 @@
 #include "engine/ui/Button.h"
 #include "player/AssistantUtils.h"
 #include "services/AdUtils.h"
+#include "services/CommonUtils.h"
 #include "services/LocalLanguage.h"
 
 namespace {
@@ -43,6 +44,11 @@ void PopupLayer::onExitTransitionDidStart() {
         for (engine::Node* child : parent->getChildren()) {
             if (child != this && dynamic_cast<PopupLayer*>(child) != nullptr) otherDialog = true;
         }
+    }
+    // An overlay inside a dialog (the loading layer of the login dialog) leaves
+    // its dialog open.
+    for (engine::Node* up = getParent(); up != nullptr && !otherDialog; up = up->getParent()) {
+        if (dynamic_cast<PopupLayer*>(up) != nullptr) otherDialog = true;
     }
     if (!otherDialog) VeskoLibrary::AdUtils::bannerShow();
     LayerColor::onExitTransitionDidStart();
@@ -102,8 +108,8 @@ engine::Button* PopupLayer::createVideoButton(const std::string& labelKey, float
     return button;
 }
 
-engine::Button* PopupLayer::createTextButton(const std::string& labelKey, float fontSize) {
-    engine::Button* button = engine::Button::create("btn-l-g.png");
+engine::Button* PopupLayer::createTextButton(const std::string& labelKey, float fontSize, const std::string& picture) {
+    engine::Button* button = engine::Button::create(picture);
     button->setScale9Enabled(true);
     button->setCapInsets(engine::Rect(85.5f, 0.f, 1.f, 0.f));
     button->setContentSize(engine::Size(612.f, 172.f));
@@ -116,9 +122,46 @@ engine::Button* PopupLayer::createTextButton(const std::string& labelKey, float 
     return button;
 }
 
+engine::Button* PopupLayer::createPlainButton(const std::string& labelKey, float fontSize, const engine::Size& size,
+                                             engine::Label** label) {
+    engine::Button* button = engine::Button::create();
+    button->setContentSize(size);
+    engine::Label* text =
+        createLabel("word1.fnt", VeskoLibrary::LocalLanguage::localizedString(labelKey), fontSize);
+    text->setPosition(size.width / 2, size.height / 2);
+    button->addChild(text);
+    if (label != nullptr) *label = text;
+    return button;
+}
+
+engine::Button* PopupLayer::createSpriteButton(const std::string& frameName) {
+    engine::Button* button = engine::Button::create();
+    button->setContentSize(engine::Size(120.f, 120.f));
+    engine::Sprite* sprite = engine::Sprite::createWithSpriteFrameName(frameName);
+    sprite->setPosition(60.f, 60.f);
+    button->addChild(sprite);
+    return button;
+}
+
 engine::Button* PopupLayer::bindButton(engine::Button* button, const std::string& name,
                                        const std::function<void(engine::Ref*, int)>& handler) {
     return _buttons.bind(button, name, handler);
+}
+
+void PopupLayer::bindControl(engine::Control* control, const std::string& name, const std::function<void()>& tap) {
+    _buttons.bindControl(control, name, [tap](engine::Ref*, int) { tap(); });
+}
+
+engine::Button* PopupLayer::buildFullScreenWindow(const std::string& name,
+                                                  const std::function<void(engine::Ref*, int)>& handler) {
+    addChild(engine::LayerGradient::create(engine::Color4B(9, 7, 38, 255), engine::Color4B(29, 27, 49, 255)));
+    engine::Button* back = createSpriteButton("window-back.png");
+    const float margin =
+        VeskoLibrary::CommonUtils::isFullScreen() ? VeskoLibrary::CommonUtils::fullScreenMarginTopCompact() : 10.f;
+    back->setPosition(85.f, getContentSize().height - 70.f - margin);
+    bindButton(back, name, handler);
+    addChild(back);
+    return back;
 }
 
 void PopupLayer::delayAppearance(engine::Node* node) {

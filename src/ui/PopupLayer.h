@@ -24,6 +24,7 @@
 
 namespace engine {
 class Button;
+class Control;
 class Label;
 }  // namespace engine
 
@@ -71,13 +72,27 @@ public:
     // The face of a button that starts a rewarded video: "btn-l-g.png" stretched
     // to 612 x 172 with the video icon and the label side by side.
     static engine::Button* createVideoButton(const std::string& labelKey, float fontSize = 60.f);
-    // A green 612 x 172 button with a centred label.
-    static engine::Button* createTextButton(const std::string& labelKey, float fontSize);
+    // A 612 x 172 button (green unless another picture is given) with a centred label.
+    static engine::Button* createTextButton(const std::string& labelKey, float fontSize,
+                                            const std::string& picture = "btn-l-g.png");
+    // A button of the given size showing only a centred label (handed out
+    // through `label` when given).
+    static engine::Button* createPlainButton(const std::string& labelKey, float fontSize, const engine::Size& size,
+                                             engine::Label** label = nullptr);
+    // A 120 x 120 button showing the sprite frame at its centre.
+    static engine::Button* createSpriteButton(const std::string& frameName);
 
 protected:
     // Binds `handler` to the button's touch-up-inside under `name`.
     engine::Button* bindButton(engine::Button* button, const std::string& name,
                                const std::function<void(engine::Ref*, int)>& handler);
+    // Names a control whose own events are wired by the dialog: `tap` does what
+    // a tap on it does.
+    void bindControl(engine::Control* control, const std::string& name, const std::function<void()>& tap);
+    // The full-screen window look: the dark gradient and the back button at the
+    // top left, bound to `handler` under `name`. Returns the back button.
+    engine::Button* buildFullScreenWindow(const std::string& name,
+                                          const std::function<void(engine::Ref*, int)>& handler);
     // The node shows up late: invisible and transparent at first, shown after
     // 3 s and faded in over 1 s.
     void delayAppearance(engine::Node* node);

@@ -18,11 +18,7 @@ bool PropsUseLayer::init(int propsType) {
     const float x = size.width / 2;
     const auto type = static_cast<PropsType>(propsType);
 
-    engine::Button* close = engine::Button::create();
-    close->setContentSize(engine::Size(120.f, 120.f));
-    engine::Sprite* cross = engine::Sprite::createWithSpriteFrameName("common-close.png");
-    cross->setPosition(60.f, 60.f);
-    close->addChild(cross);
+    engine::Button* close = createSpriteButton("common-close.png");
     const float closeY = size.height - 150.f - VeskoLibrary::CommonUtils::fullScreenMarginTopCompact();
     close->setPosition(size.width - 150.f, closeY);
     bindButton(close, "closeBtnTouchUpInside",

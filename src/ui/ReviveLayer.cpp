@@ -31,11 +31,8 @@ bool ReviveLayer::init() {
     _confirm->setPosition(x, 1575.f);
     addChild(_confirm);
 
-    _cancel = engine::Button::create();
-    _cancel->setContentSize(engine::Size(500.f, 90.f));
-    engine::Label* cancelLabel = createLabel("word1.fnt", LocalLanguage::localizedString("ReviveCancel"), 60.f);
-    cancelLabel->setPosition(250.f, 45.f);
-    _cancel->addChild(cancelLabel);
+    engine::Label* cancelLabel = nullptr;
+    _cancel = createPlainButton("ReviveCancel", 60.f, engine::Size(500.f, 90.f), &cancelLabel);
     _cancel->setPosition(x, 1370.f);
     bindButton(_cancel, "cancelBtnTouchUpInside",
                [this](engine::Ref* sender, int event) { cancelBtnTouchUpInside(sender, event); });

@@ -14,6 +14,7 @@
 #include "props/PropsInfo.h"
 #include "services/CommonUtils.h"
 #include "services/LocalLanguage.h"
+#include "ui/LevelSelectLayer.h"
 
 namespace {
 
@@ -78,18 +79,8 @@ bool StartLayer::init(int level) {
     const float x = size.width / 2;
 
     // Full-screen window: the gradient, the back button and the title.
-    addChild(engine::LayerGradient::create(engine::Color4B(9, 7, 38, 255), engine::Color4B(29, 27, 49, 255)));
-    engine::Button* back = engine::Button::create();
-    back->setContentSize(engine::Size(120.f, 120.f));
-    engine::Sprite* arrow = engine::Sprite::createWithSpriteFrameName("window-back.png");
-    arrow->setPosition(60.f, 60.f);
-    back->addChild(arrow);
-    const float margin =
-        VeskoLibrary::CommonUtils::isFullScreen() ? VeskoLibrary::CommonUtils::fullScreenMarginTopCompact() : 10.f;
-    back->setPosition(85.f, size.height - 70.f - margin);
-    bindButton(back, "backBtnTouchUpInside",
-               [this](engine::Ref* sender, int event) { backBtnTouchUpInside(sender, event); });
-    addChild(back);
+    buildFullScreenWindow("backBtnTouchUpInside",
+                          [this](engine::Ref* sender, int event) { backBtnTouchUpInside(sender, event); });
 
     engine::Label* title = createLabel("word1.fnt", levelTitle(level + 1), 72.f);
     title->setPosition(x, 2100.f);
@@ -214,9 +205,8 @@ void StartLayer::selectPropsBtnTouchUpInside(engine::Ref* sender, int) {
     _propsStart->setVisible(!chosen);
 }
 
-// The level select opens over this window once that window exists in the game;
-// until then the back button only takes the native ad away.
 void StartLayer::backBtnTouchUpInside(engine::Ref*, int) {
     AssistantUtils::playClickSound();
     cleanUpNativeAd();
+    if (LevelSelectLayer* levels = LevelSelectLayer::create()) addChild(levels);
 }

@@ -26,12 +26,6 @@ namespace {
 // Where the store keeps the player's level.
 const char* const kNowLevelKey = "E7A99881-2DDE-4D99-B66E-A8C60BFAA83C";
 
-class TestDialog : public PopupLayer {
-public:
-    static TestDialog* create() { return engine::createWithInit<TestDialog>(); }
-    std::string dialogClassName() const override { return "TestDialog"; }
-};
-
 // The language the module sees, for the life of the object.
 class Language {
 public:
@@ -178,33 +172,24 @@ TEST_F(AppTest, TheMenuSettingsButtonSitsHigherOnScreensThatAreNotTall) {
     }
 }
 
-TEST_F(AppTest, TheMenuButtonsClickAndHandTheirDialogOver) {
+TEST_F(AppTest, TheMenuButtonsClickAndOpenTheirDialog) {
     MenuScene* menu = MenuScene::create();
     director()->runWithScene(menu);
     frames(1);
     EXPECT_TRUE(bridge().isBannerVisible());
     EXPECT_EQ(AppSimulation::visibleTexts(menu), std::vector<std::string>{"Start"});
+    app->level().takeSounds();
 
-    // Before the dialogs are given, a tap only clicks.
-    ASSERT_EQ(app->press("startBtnTouchUpInside", 0), AppSimulation::Press::Done);
-    EXPECT_EQ(app->level().takeSounds(), std::vector<std::string>{"click"});
-    EXPECT_TRUE(PopupLayer::openDialogs(menu).empty());
-
-    int made = 0;
-    menu->makeSettingLayer = [&made] {
-        ++made;
-        return TestDialog::create();
-    };
-    menu->makeLevelSelectLayer = menu->makeSettingLayer;
-    for (const char* handler : {"settingBtnTouchUpInside", "startBtnTouchUpInside"}) {
+    for (const auto& [handler, dialog] : {std::pair{"settingBtnTouchUpInside", "SimpleSettingLayer"},
+                                          std::pair{"startBtnTouchUpInside", "LevelSelectLayer"}}) {
         SCOPED_TRACE(handler);
         ASSERT_EQ(app->press(handler, 0), AppSimulation::Press::Done);
         EXPECT_EQ(app->level().takeSounds(), std::vector<std::string>{"click"});
         ASSERT_NE(PopupLayer::topDialog(menu), nullptr);
+        EXPECT_EQ(PopupLayer::topDialog(menu)->dialogClassName(), dialog);
         EXPECT_EQ(PopupLayer::topDialog(menu)->getParent(), menu);
         PopupLayer::topDialog(menu)->removeFromParent();
     }
-    EXPECT_EQ(made, 2);
     EXPECT_EQ(app->press("startBtnTouchUpInside", 1), AppSimulation::Press::NoHandler);
 }
 

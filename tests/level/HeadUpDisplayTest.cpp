@@ -47,7 +47,8 @@ TEST_F(LevelFlowTest, ThePropsAndSettingsButtonsDoNothingOnceTheTargetsAreReache
         scene->settingBtnTouchUpInside(scene->settingButton, PopupLayer::kTouchUpInside);
         scene->propsBtnTouchUpInside(anchor, PopupLayer::kTouchUpInside);
         EXPECT_EQ(count(sounds(), "click") > 0, !ended) << "ended " << ended;
-        EXPECT_EQ(dialogs(), ended ? std::vector<std::string>{} : std::vector<std::string>{"PropsUseLayer"});
+        EXPECT_EQ(dialogs(), ended ? std::vector<std::string>{}
+                                   : (std::vector<std::string>{"SettingLayer", "PropsUseLayer"}));
     }
 }
 

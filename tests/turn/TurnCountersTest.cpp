@@ -78,5 +78,25 @@ TEST_F(TurnTest, APieceBehindAClosedDoorSitsOutTheTurnAndIgnoresItsLayers) {
     EXPECT_EQ(pieceAt(0, 1), (Piece{Shark, 0}));
 }
 
+TEST_F(TurnTest, AFishUnderADoorThatOpensInTheTurnFallsInTheSameMove) {
+    ASSERT_NE(play({"R R G R B",
+                    ". . . . .",
+                    "Y+DoorClose . . . .",
+                    "G B P . ."}),
+              nullptr);
+    GameElement* fish = piece(1, 0);
+    // The cell below the door empties; the closed door holds its fish in the settle.
+    GameElement* gone = piece(0, 0);
+    block(0, 0).element = nullptr;
+    gone->removeFromParent();
+
+    // The turn swings the door open; the settle that follows lets the fish fall.
+    move();
+    EXPECT_FALSE(scene->isBlockClosedDoor(block(1, 0)));
+    EXPECT_EQ(piece(0, 0), fish);
+    EXPECT_EQ(fish->getPosition(), block(0, 0).position);
+    EXPECT_EQ(piece(1, 0), nullptr);
+}
+
 }  // namespace
 }  // namespace turn_test

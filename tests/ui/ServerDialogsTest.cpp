@@ -1,53 +1,16 @@
 // The loading overlay and the no-network window over a plain scene.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "app/Headless.h"
-#include "engine/audio/HeadlessAudioBackend.h"
-#include "engine/events/EventDispatcher.h"
-#include "engine/nodes/Label.h"
-#include "engine/scene/Director.h"
-#include "engine/scene/Scene.h"
-#include "player/AssistantUtils.h"
+#include "PlainSceneFixture.h"
 #include "services/AdUtils.h"
-#include "services/audio/VeskoAudioEngine.h"
-#include "support/HeadlessAudio.h"
-#include "support/TempDir.h"
 #include "ui/LoadingLayer.h"
 #include "ui/NoNetworkLayer.h"
 
+namespace ui_test {
 namespace {
 
-class ServerDialogs : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Headless::Options options;
-        options.writablePath = sandbox.root();
-        Headless::setUp(options);
-        VeskoAudioEngine::getInstance()->setEffectsEnable(true);
-        scene = engine::Scene::create();
-        director()->runWithScene(scene);
-        frames(1);
-    }
-    void TearDown() override {
-        AssistantUtils::setNetworkProbe(nullptr);
-        director()->reset();
-    }
-    static engine::Director* director() { return engine::Director::getInstance(); }
-    static void frames(int n) { director()->stepFrames(n); }
-    int clicks() {
-        int count = 0;
-        for (const auto& call : audio.backend()->takeCalls())
-            if (call.kind == engine::AudioCall::Kind::PlayEffect && call.file == "click.mp3") ++count;
-        return count;
-    }
-
-    testsupport::TempDir sandbox{"pebblix-dialogs"};
-    testsupport::HeadlessAudio audio;
-    engine::Scene* scene = nullptr;
-};
+using ServerDialogs = PlainSceneTest;
 
 TEST_F(ServerDialogs, TheLoadingTextCountsItsDotsEveryHalfSecond) {
     LoadingLayer* overlay = LoadingLayer::create("Wait");
@@ -113,3 +76,4 @@ TEST_F(ServerDialogs, RetryWithANetworkStartsAgainAtOnce) {
 }
 
 }  // namespace
+}  // namespace ui_test

@@ -27,21 +27,12 @@ inline uint32_t mul255(uint32_t x, uint32_t y) {
 
 inline uint8_t premul(uint8_t c, uint8_t a) { return uint8_t(mul255(c, a)); }
 
-enum class BlendKind { Normal, Additive, Multiply, Screen, Replace, Erase };
+using BlendKind = Renderer::BlendKind;
 
 // Textures and colours are premultiplied before blending, so a source factor
 // of "source alpha" on straight colours and "one" on premultiplied colours
 // come to the same thing.
-BlendKind classify(const BlendFunc& blend) {
-    using F = BlendFunc::Factor;
-    const bool premultipliedSource = blend.src == F::One || blend.src == F::SrcAlpha;
-    if (premultipliedSource && blend.dst == F::One) return BlendKind::Additive;
-    if (premultipliedSource && blend.dst == F::Zero) return BlendKind::Replace;
-    if (blend.src == F::One && blend.dst == F::OneMinusSrcColor) return BlendKind::Screen;
-    if (blend.src == F::DstColor) return BlendKind::Multiply;
-    if (blend.src == F::Zero && blend.dst == F::OneMinusSrcAlpha) return BlendKind::Erase;
-    return BlendKind::Normal;
-}
+BlendKind classify(const BlendFunc& blend) { return Renderer::blendKind(blend); }
 
 // d * k / 255 for all four channels of a packed pixel at once (two channels
 // per 32-bit lane).
@@ -221,6 +212,23 @@ Renderer::Renderer(Canvas& target) : _target(target) {
 
 Renderer::~Renderer() = default;
 
+AffineTransform Renderer::quadToTexel(const TextureQuad& quad) { return nodeToTexel(quad); }
+
+Renderer::BlendKind Renderer::blendKind(const BlendFunc& blend) {
+    using F = BlendFunc::Factor;
+    const bool premultipliedSource = blend.src == F::One || blend.src == F::SrcAlpha;
+    if (premultipliedSource && blend.dst == F::One) return BlendKind::Additive;
+    if (premultipliedSource && blend.dst == F::Zero) return BlendKind::Replace;
+    if (blend.src == F::One && blend.dst == F::OneMinusSrcColor) return BlendKind::Screen;
+    if (blend.src == F::DstColor) return BlendKind::Multiply;
+    if (blend.src == F::Zero && blend.dst == F::OneMinusSrcAlpha) return BlendKind::Erase;
+    return BlendKind::Normal;
+}
+
+int Renderer::targetWidth() const { return _sink ? _sink->width() : _target.width(); }
+
+int Renderer::targetHeight() const { return _sink ? _sink->height() : _target.height(); }
+
 AffineTransform Renderer::fitWorld(const Rect& world, int targetWidth, int targetHeight) {
     if (world.size.width <= 0.f || world.size.height <= 0.f) return AffineTransform{};
     const float s = std::min(float(targetWidth) / world.size.width, float(targetHeight) / world.size.height);
@@ -295,6 +303,10 @@ uint32_t packedOf(const Color4B& color) {
 }  // namespace
 
 void Renderer::clear(const Color4B& color) {
+    if (_sink) {
+        _sink->clear(color);
+        return;
+    }
     const uint32_t packed = packedOf(color);
     const int h = _target.height();
     const int threads = _owner ? 1 : threadsFor();
@@ -344,6 +356,11 @@ void Renderer::render(Node* root) { renderTree(root, nullptr); }
 void Renderer::clearAndRender(Node* root, const Color4B& color) { renderTree(root, &color); }
 
 void Renderer::renderTree(Node* root, const Color4B* clearColor) {
+    if (_sink) {
+        if (clearColor) _sink->clear(*clearColor);
+        visit(root, _worldToTarget);
+        return;
+    }
     // Textures nobody but this renderer holds any more are dropped.
     if (!_owner) {
         for (auto it = _textures.begin(); it != _textures.end();) {
@@ -427,6 +444,16 @@ void Renderer::visitClipping(Node* node, const AffineTransform& t) {
     }
     const float threshold = clipping->getAlphaThreshold();
     const bool inverted = clipping->isInverted();
+    if (_sink) {
+        _sink->beginStencil(threshold);
+        _drawingStencil = true;
+        visit(stencil, t);
+        _drawingStencil = false;
+        _sink->endStencil(inverted);
+        visitChildrenAndSelf(node, t);
+        _sink->popStencil();
+        return;
+    }
     if (_ops) _ops->push_back([threshold](Renderer& r) { r.beginStencil(threshold); });
     else beginStencil(threshold);
     _drawingStencil = true;
@@ -624,6 +651,10 @@ void Renderer::rasterise(const Vec2* p, int n, const BlendFunc& blend, bool opaq
 void Renderer::fillPolygon(const Vec2* points, int count, const AffineTransform& t, const Color4B& color,
                            const BlendFunc& blend) {
     if (count < 3) return;
+    if (_sink) {
+        _sink->fillPolygon(points, count, t, color, blend);
+        return;
+    }
     if (_ops) {
         std::vector<Vec2> copy(points, points + count);
         _ops->push_back([copy, t, color, blend](Renderer& r) { r.fillPolygon(copy.data(), int(copy.size()), t, color, blend); });
@@ -657,6 +688,10 @@ void Renderer::fillRect(const Rect& r, const AffineTransform& t, const Color4B& 
 
 void Renderer::fillLinearGradient(const Rect& r, const AffineTransform& t, const Vec2& direction, float start,
                                   float end, const Color4B& from, const Color4B& to, const BlendFunc& blend) {
+    if (_sink) {
+        _sink->fillLinearGradient(r, t, direction, start, end, from, to, blend);
+        return;
+    }
     if (_ops) {
         _ops->push_back([=](Renderer& renderer) {
             renderer.fillLinearGradient(r, t, direction, start, end, from, to, blend);
@@ -695,6 +730,10 @@ void Renderer::fillLinearGradient(const Rect& r, const AffineTransform& t, const
 
 void Renderer::fillSoftDot(const Vec2& centre, float radius, const AffineTransform& t, const Color4B& color,
                            const BlendFunc& blend) {
+    if (_sink) {
+        _sink->fillSoftDot(centre, radius, t, color, blend);
+        return;
+    }
     if (_ops) {
         _ops->push_back([=](Renderer& r) { r.fillSoftDot(centre, radius, t, color, blend); });
         return;
@@ -746,6 +785,10 @@ void Renderer::fillSegment(const Vec2& from, const Vec2& to, float radius, const
 }
 
 void Renderer::drawTexture(const TextureQuad& q, const AffineTransform& t) {
+    if (_sink) {
+        _sink->drawTexture(q, t);
+        return;
+    }
     if (_ops) {
         // Prepared here, on the collecting thread; the bands only read it.
         if (!prepare(q.texture)) return;

@@ -32,12 +32,17 @@
 
 namespace engine {
 
+class DrawingSink;
 class Node;
 class SystemFont;
 
 class Renderer {
 public:
     enum class Sampling { Auto, Nearest, Bilinear };
+    // What a blend function does to premultiplied colours (every source is
+    // premultiplied before it is blended).
+    enum class BlendKind { Normal, Additive, Multiply, Screen, Replace, Erase };
+    static BlendKind blendKind(const BlendFunc& blend);
 
     explicit Renderer(Canvas& target);
     ~Renderer();
@@ -45,6 +50,9 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     Canvas& getTarget() { return _target; }
+    // The size drawn into, in pixels: the sink's when one is set, else the target's.
+    int targetWidth() const;
+    int targetHeight() const;
 
     // World space (design units, origin bottom-left) to target pixels. By
     // default one unit is one pixel and the world's bottom edge is the
@@ -123,6 +131,15 @@ public:
     // Glyph pictures for system-font labels.
     SystemFont& systemFont();
 
+    // Hands every drawing call of the walk to `sink` (another backend, such as
+    // a window's own renderer) instead of rasterising into the target; null
+    // draws into the target again. The target then only gives the walk its size.
+    void setSink(DrawingSink* sink) { _sink = sink; }
+    DrawingSink* getSink() const { return _sink; }
+    // The affine map from a texture quad's node space to its texels (pixels of
+    // the whole texture, top-left origin).
+    static AffineTransform quadToTexel(const TextureQuad& quad);
+
 private:
     struct PreparedTexture {
         RefPtr<Texture2D> texture;  // keeps the key alive
@@ -172,12 +189,37 @@ private:
     bool _clearPending = false;
     uint32_t _clearPacked = 0;
 
+    DrawingSink* _sink = nullptr;
     int _threads = 0;
     std::vector<Op>* _ops = nullptr;     // while collecting: where drawing goes
     const Renderer* _owner = nullptr;    // a band worker: whose textures it reads
     int _bandY0 = 0;
     int _bandY1 = INT_MAX;
     std::vector<std::unique_ptr<Renderer>> _workers;
+};
+
+// A backend that takes the drawing calls of a renderer's walk, in drawing
+// order. Transforms map node space to target pixels; colours are straight.
+// Clipping arrives as a stencil: beginStencil, the stencil's own drawing
+// calls (they give coverage only), endStencil, the clipped drawing, popStencil.
+class DrawingSink {
+public:
+    virtual ~DrawingSink() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual void clear(const Color4B& color) = 0;
+    virtual void drawTexture(const Renderer::TextureQuad& quad, const AffineTransform& nodeToTarget) = 0;
+    virtual void fillPolygon(const Vec2* points, int count, const AffineTransform& nodeToTarget,
+                             const Color4B& color, const BlendFunc& blend) = 0;
+    virtual void fillLinearGradient(const Rect& rect, const AffineTransform& nodeToTarget, const Vec2& direction,
+                                    float start, float end, const Color4B& from, const Color4B& to,
+                                    const BlendFunc& blend) = 0;
+    virtual void fillSoftDot(const Vec2& centre, float radius, const AffineTransform& nodeToTarget,
+                             const Color4B& color, const BlendFunc& blend) = 0;
+    // `alphaThreshold` as the clipping node has it: texels above it count.
+    virtual void beginStencil(float alphaThreshold) = 0;
+    virtual void endStencil(bool inverted) = 0;
+    virtual void popStencil() = 0;
 };
 
 }  // namespace engine

@@ -159,15 +159,18 @@ Vec2 Director::convertToGL(const Vec2& framePoint) const {
 
 void Director::step(float dt) {
     if (!_animating) return;
-    // 1. scenes, 2. posted functions, 3. keyed jobs and per-frame updates,
-    // 4. actions, 5. autorelease pool.
-    switchScenes(dt);
+    // Input was delivered before this call; then actions, updates and jobs,
+    // posted functions, the scene change, drawing and the pool.
+    _scheduler->beginFrame();
     if (_paused) {
         _scheduler->runPostedFunctions();
     } else {
-        _scheduler->update(dt);
         _actionManager->update(dt);
+        _scheduler->update(dt);
     }
+    _scheduler->endFrame();
+    switchScenes(dt);
+    if (_frameDrawer) _frameDrawer();
     AutoreleasePool::getInstance().clear();
     ++_totalFrames;
 }
@@ -218,6 +221,7 @@ void Director::reset() {
         endScene(running);
     }
     _scheduler->unscheduleAll();
+    _frameDrawer = nullptr;
     _actionManager->removeAllActions();
     _eventDispatcher->removeAllEventListeners();
     _eventDispatcher->setEnabled(true);

@@ -1,23 +1,32 @@
 // The Director runs the frames: it owns the scheduler, the action manager and
 // the event dispatcher, holds the running scene, and knows the screen geometry.
 //
-// One frame (step):
-//   1. scene switch: a pending replace or transition start/finish happens here;
-//   2. functions posted with Scheduler::performFunctionInMainThread;
-//   3. keyed scheduler jobs, then per-frame updates;
-//   4. actions;
-//   5. the autorelease pool is drained.
+// One frame (step), in the usual order of 2D engines:
+//   1. input: touches are delivered as they arrive between frames (the desktop
+//      runner polls before each frame, tools and tests dispatch between steps),
+//      so what arrived since the last frame comes first;
+//   2. actions;
+//   3. per-frame updates, then keyed scheduler jobs (one scheduled during the
+//      frame first runs in a later frame);
+//   4. functions posted with Scheduler::performFunctionInMainThread (one posted
+//      while they run waits for the next frame);
+//   5. a pending scene change (a replace or a transition start/finish);
+//   6. drawing, through the frame drawer if one is set;
+//   7. the autorelease pool is drained.
+// So a job that waits on actions sees everything that the action step of its
+// own frame did.
 // The frame counter counts frames that ran. While the frame loop is stopped
 // (stopAnimation) step does nothing. While paused (pause) a frame still runs the
-// scene switch, the posted functions and the pool, but no jobs, updates or actions.
+// posted functions, the scene change, drawing and the pool, but no actions,
+// updates or jobs.
 //
-// Scene changes. runWithScene and replaceScene take effect at the start of the
-// next frame: the old scene gets onExitTransitionDidStart then onExit (and is
+// Scene changes. runWithScene and replaceScene take effect in the scene-change
+// step of the frame (the running frame when called from inside it, else the next): the old scene gets onExitTransitionDidStart then onExit (and is
 // cleaned up and released), then the new one onEnter then onEnterTransitionDidFinish.
 // With a transition of duration d, at the start of the next frame the old scene
 // gets onExitTransitionDidStart and the new one onEnter and becomes the running
-// scene; both stay running while the transition lasts. The transition ends at
-// the start of the frame in which the frames' dt, counting the frame it started
+// scene; both stay running while the transition lasts. The transition ends in
+// the scene-change step of the frame in which the frames' dt, counting the frame it started
 // in, reach d (frame 30 for 0.5 s at 1/60 s): the old scene gets onExit and is
 // released, the new one gets onEnterTransitionDidFinish.
 #pragma once
@@ -97,6 +106,9 @@ public:
 
     // Manual clock: runs exactly one frame of dt seconds (see the frame order above).
     void step(float dt);
+    // Draws the running scene(s) in the drawing step of every frame; none by default
+    // (headless).
+    void setFrameDrawer(std::function<void()> drawer) { _frameDrawer = std::move(drawer); }
     // Runs n frames of the frame interval.
     void stepFrames(int n);
     // Real-time clock: runs one frame with the time since the previous call
@@ -159,6 +171,7 @@ private:
     std::atomic<bool> _loopStop{false};
     bool _hasLastTime = false;
     double _lastTime = 0.0;
+    std::function<void()> _frameDrawer;
 };
 
 }  // namespace engine

@@ -20,6 +20,7 @@ struct Scheduler::Job {
     double elapsed = 0.0;
     bool useDelay = false;
     bool removed = false;
+    bool fresh = false;  // scheduled during the current frame
 };
 
 Scheduler::Scheduler() = default;
@@ -39,6 +40,7 @@ void Scheduler::schedule(const SchedulerFunc& callback, void* target, float inte
     job->delay = std::max(0.f, delay);
     job->repeat = repeat;
     job->useDelay = delay > 0.f;
+    job->fresh = _inFrame || _inUpdate;
     _jobsByTarget[target].push_back(job.get());
     _jobs.push_back(std::move(job));
 }
@@ -167,13 +169,23 @@ std::size_t Scheduler::getJobCount() const {
     return count;
 }
 
+void Scheduler::beginFrame() { _inFrame = true; }
+
+void Scheduler::endFrame() {
+    _inFrame = false;
+    for (auto& job : _jobs) job->fresh = false;
+}
+
 void Scheduler::update(float dt) {
-    runPostedFunctions();
+    const bool bracket = !_inFrame;
+    if (bracket) beginFrame();
     _inUpdate = true;
-    runJobs(dt);
     runUpdates(dt);
+    runJobs(dt);
     _inUpdate = false;
     compact();
+    runPostedFunctions();
+    if (bracket) endFrame();
 }
 
 void Scheduler::runPostedFunctions() {
@@ -187,11 +199,11 @@ void Scheduler::runPostedFunctions() {
 }
 
 void Scheduler::runJobs(float dt) {
-    // Jobs scheduled during this pass are appended and wait for the next one.
+    // Jobs scheduled during this frame are appended (or flagged) and wait.
     const std::size_t count = _jobs.size();
     for (std::size_t i = 0; i < count; ++i) {
         Job* job = _jobs[i].get();
-        if (job->removed || isPaused(job->target)) continue;
+        if (job->removed || job->fresh || isPaused(job->target)) continue;
         job->elapsed += dt;
 
         bool fire = false;

@@ -7,8 +7,11 @@
 //    (lower first) and, among equal priorities, by the order they were added;
 //  * functions posted from any thread with performFunctionInMainThread.
 //
-// Timing of keyed jobs. A job's clock starts at the first scheduler pass after it
-// was scheduled; each pass adds the frame's dt. With a delay, the first run
+// Timing of keyed jobs. A job scheduled while a frame runs (from an action, an
+// update, another job or a posted function) takes no part in that frame's pass;
+// its clock starts at the first pass of a later frame. One scheduled between
+// frames (by input or by the caller of the frame loop) starts at the next pass.
+// Each pass adds the frame's dt. With a delay, the first run
 // happens in the frame in which the accumulated time reaches the delay; after
 // that (or from the start, without delay) it runs in the frame in which the time
 // since its previous run reaches the interval. An interval of 0 means every frame.
@@ -82,12 +85,18 @@ public:
     void resumeTarget(void* target);
     bool isTargetPaused(void* target) const;
 
-    // Thread safe. The function runs on the main thread at the start of the next
-    // frame; functions run in the order they were posted. A function posted
-    // while the queue is being run waits for the frame after.
+    // Thread safe. The function runs on the main thread in the posted-functions
+    // step of a frame (after the keyed jobs); functions run in the order they
+    // were posted. A function posted while the queue is being run waits for the
+    // next frame.
     void performFunctionInMainThread(std::function<void()> function);
 
-    // One scheduler pass: posted functions, then keyed jobs, then per-frame updates.
+    // Marks the frames: jobs scheduled between beginFrame and endFrame wait for a
+    // later frame. The Director calls these around each frame; update alone
+    // brackets itself when called outside them.
+    void beginFrame();
+    void endFrame();
+    // One scheduler pass: per-frame updates, then keyed jobs, then posted functions.
     void update(float dt);
     // Only the posted functions (a paused frame runs these and nothing else).
     void runPostedFunctions();
@@ -118,6 +127,7 @@ private:
     std::unordered_set<void*> _pausedTargets;
     uint64_t _updateOrder = 0;
     bool _inUpdate = false;
+    bool _inFrame = false;
     bool _needsCompact = false;
 
     std::mutex _postedMutex;

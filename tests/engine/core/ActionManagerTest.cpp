@@ -25,7 +25,7 @@ TEST_F(ActionManagerTest, CountDropsInTheFrameTheLastActionEnds) {
     EXPECT_EQ(director->getActionManager()->getNumberOfRunningActions(), 0u);
 }
 
-TEST_F(ActionManagerTest, PollingJobSeesTheEndOnTheFrameAfter) {
+TEST_F(ActionManagerTest, PollingJobSeesTheEndInTheFrameItHappens) {
     // The game waits for animations with a keyed job that polls the count.
     Node* layer = addNode();
     layer->runAction(DelayTime::create(0.1f));
@@ -37,7 +37,7 @@ TEST_F(ActionManagerTest, PollingJobSeesTheEndOnTheFrameAfter) {
         },
         "WaitClearing");
     for (frame = 1; frame <= 10; ++frame) director->step(enginetest::kFrame);
-    EXPECT_EQ(seenIdleAt, 7);  // jobs run before actions; the action ended in frame 6
+    EXPECT_EQ(seenIdleAt, 6);  // actions run before jobs; the action ended in frame 6
 }
 
 TEST_F(ActionManagerTest, StoppingItselfFromInsideACallEndsTheSequence) {

@@ -182,16 +182,64 @@ TEST_F(SchedulerTest, WorkPostedFromAnotherThreadRunsNextFrameOnTheMainThread) {
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 99}));
 }
 
-TEST_F(SchedulerTest, AFrameRunsPostedWorkThenJobsThenUpdatesThenActions) {
+TEST_F(SchedulerTest, AFrameRunsActionsThenUpdatesThenJobsThenPostedWorkThenTheSceneChangeThenDrawing) {
     auto* node = CountingNode::create();
     scene->addChild(node);
     std::vector<std::string> order;
     node->runAction(CallFunc::create([&] { order.push_back("action"); }));
     node->schedule([&](float) { order.push_back("job"); }, "job");
     scheduler()->scheduleUpdate(node, 0, false, [&](float) { order.push_back("update"); });
-    scheduler()->performFunctionInMainThread([&] { order.push_back("posted"); });
+    scheduler()->performFunctionInMainThread([&] {
+        order.push_back("posted");
+        director->replaceScene(Scene::create());
+    });
+    director->setFrameDrawer([&] {
+        order.push_back(director->getRunningScene() == scene ? "draw old scene" : "draw new scene");
+    });
     director->step(enginetest::kFrame);
-    EXPECT_EQ(order, (std::vector<std::string>{"posted", "job", "update", "action"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"action", "update", "job", "posted", "draw new scene"}));
+}
+
+TEST_F(SchedulerTest, AJobWaitingOnAnActionSeesItsFinalCallbackInTheSameFrame) {
+    Node* node = addNode();
+    int frame = 0, calledAt = 0, seenAt = 0;
+    bool done = false;
+    node->runAction(Sequence::create(DelayTime::create(0.1f), CallFunc::create([&] {
+                                         done = true;
+                                         calledAt = frame;
+                                     })));
+    node->schedule(
+        [&](float) {
+            if (done && node->getNumberOfRunningActions() == 0 && seenAt == 0) seenAt = frame;
+        },
+        "WaitClearing");
+    for (frame = 1; frame <= 10; ++frame) director->step(enginetest::kFrame);
+    EXPECT_EQ(calledAt, 6);
+    EXPECT_EQ(seenAt, 6);
+}
+
+TEST_F(SchedulerTest, WorkQueuedDuringAFrameWaitsForALaterOne) {
+    Node* node = addNode();
+    int frame = 0;
+    std::vector<std::string> log;
+    auto note = [&](const std::string& what) { log.push_back(what + "@" + std::to_string(frame)); };
+    // A job scheduled by an action, by an update and by a job first runs in the next frame.
+    node->runAction(CallFunc::create([&] { node->scheduleOnce([&](float) { note("from action"); }, 0.f, "a"); }));
+    scheduler()->scheduleUpdate(node, 0, false, [&](float) {
+        if (frame == 1) node->scheduleOnce([&](float) { note("from update"); }, 0.f, "u");
+    });
+    node->scheduleOnce([&](float) {
+        note("job");
+        node->scheduleOnce([&](float) { note("from job"); }, 0.f, "j");
+        // Posted from a job: this frame; posted from a posted function: the next one.
+        scheduler()->performFunctionInMainThread([&] {
+            note("posted");
+            scheduler()->performFunctionInMainThread([&] { note("posted from posted"); });
+        });
+    }, 0.f, "first");
+    for (frame = 1; frame <= 3; ++frame) director->step(enginetest::kFrame);
+    EXPECT_EQ(log, (std::vector<std::string>{"job@1", "posted@1", "from action@2", "from update@2", "from job@2",
+                                             "posted from posted@2"}));
 }
 
 TEST_F(SchedulerTest, JobsScheduledOnANodeBeforeItEntersWaitForIt) {

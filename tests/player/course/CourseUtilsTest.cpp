@@ -16,6 +16,7 @@
 #include "services/LocalLanguagePrivate.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/ScrollView.h"
 #include "player/CourseUtils.h"
 #include "services/InfoUtils.h"
 #include "services/InfoUtilsPrivate.h"
@@ -140,8 +141,11 @@ TEST_F(CourseTest, TheBoxSpansTheWindowAndGrowsWithItsContent) {
         if (c.scrolls) {
             EXPECT_FLOAT_EQ(shown->getContentSize().height, window.height * 0.5f);
             // Scrolled to the start: the content's top meets the window's top.
+            auto* scroll = dynamic_cast<engine::ScrollView*>(shown);
+            ASSERT_NE(scroll, nullptr);
             const engine::Rect frame = content->getBoundingBox();
-            EXPECT_FLOAT_EQ(frame.origin.y + frame.size.height, window.height * 0.5f);
+            EXPECT_FLOAT_EQ(scroll->getInnerContainerPosition().y + frame.origin.y + frame.size.height,
+                            window.height * 0.5f);
         }
     }
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "TlsTestServer.h"
+#include "support/TlsTestServer.h"
 #include "app/Headless.h"
 #include "engine/network/CurlTransfer.h"
 #include "engine/network/NetTestSupport.h"

@@ -20,7 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "engine/network/CurlTransfer.h"
 #include "engine/network/LoopbackServer.h"
+#include "player/AssistantUtils.h"
+#include "support/TempDir.h"
 
 namespace servertest {
 
@@ -136,6 +139,38 @@ private:
     mutable std::mutex _mutex;
     std::vector<nettest::ServedRequest> _requests;
     std::vector<int> _heldFds;
+};
+
+// The game server as the module sees it, for the life of the object: a
+// TlsTestServer with a certificate of its own that the module trusts, at the
+// module's server URL. The URL and the trusted certificates are put back when
+// it goes.
+class GameServerStandIn {
+public:
+    explicit GameServerStandIn(TlsTestServer::Handler handler)
+        : _made(makeCertificate(_certificates.root(), "server")),
+          _server(_certificates.path("server.pem"), _certificates.path("server.key"), std::move(handler)),
+          _savedUrl(AssistantUtils::getServerUrl()),
+          _savedTrust(engine::getExtraTrustedCertificates()) {
+        AssistantUtils::setServerUrl(_server.baseUrl());
+        engine::setExtraTrustedCertificates(_certificates.path("server.pem"));
+    }
+    ~GameServerStandIn() {
+        AssistantUtils::setServerUrl(_savedUrl);
+        engine::setExtraTrustedCertificates(_savedTrust);
+    }
+    GameServerStandIn(const GameServerStandIn&) = delete;
+    GameServerStandIn& operator=(const GameServerStandIn&) = delete;
+
+    bool ok() const { return _made && _server.ok(); }
+    TlsTestServer& server() { return _server; }
+
+private:
+    testsupport::TempDir _certificates{"pebblix-certs"};
+    bool _made;
+    TlsTestServer _server;
+    std::string _savedUrl;
+    std::string _savedTrust;
 };
 
 }  // namespace servertest

@@ -1,0 +1,86 @@
+// The one implementation of Store over SQL; SQLite and PostgreSQL differ only
+// in their connection and their schema statements.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Store.h"
+
+namespace gameserver {
+
+// One database connection, used by one thread at a time.
+class SqlConnection {
+public:
+    using Row = std::vector<std::optional<std::string>>;
+
+    virtual ~SqlConnection() = default;
+    // Runs one statement whose parameters are written $1, $2 ... and bound as
+    // text. Throws StoreError naming `operation` when the database fails.
+    virtual std::vector<Row> run(const char* operation, const std::string& sql,
+                                 const std::vector<std::string>& params) = 0;
+    // Runs statements without parameters (schema, transaction control).
+    virtual void execute(const char* operation, const std::string& sql) = 0;
+    // True once the connection cannot be used again.
+    virtual bool broken() const = 0;
+};
+
+struct SqlDialect {
+    std::string beginWrite;                 // starts a transaction that will write
+    std::string lockSchema;                 // run first in the schema transaction, may be empty
+    std::vector<std::string> schemaSteps;   // step k brings the schema to version k + 1
+};
+
+class SqlStore : public Store {
+public:
+    using Opener = std::function<std::unique_ptr<SqlConnection>()>;
+
+    // Opens one connection at once (so an unreachable database fails here) and
+    // brings the schema up to date.
+    SqlStore(Opener opener, SqlDialect dialect, size_t maxConnections);
+    ~SqlStore() override;
+
+    int64_t accountFor(const std::string& identity) override;
+    std::optional<AccountInfo> account(int64_t code) override;
+    std::optional<std::vector<InvitedFriend>> friends(int64_t code) override;
+    std::optional<Withdrawal> withdrawal(int64_t code) override;
+    WithdrawOutcome withdraw(int64_t code, const Payee& payee, int64_t now) override;
+
+    std::optional<int64_t> addFriend(int64_t code, const std::string& nickname, int64_t cents, bool active) override;
+    bool setFriendActive(int64_t friendId, bool active) override;
+    bool setFriendMoney(int64_t friendId, int64_t cents) override;
+    bool setNickname(int64_t code, const std::string& nickname) override;
+    std::vector<AccountInfo> accounts() override;
+    std::vector<Withdrawal> withdrawals(std::optional<int> state) override;
+    bool settle(int64_t withdrawalId, int state) override;
+
+private:
+    class Lease;
+
+    std::unique_ptr<SqlConnection> acquire();
+    void release(std::unique_ptr<SqlConnection> connection);
+    void upgradeSchema(SqlConnection& connection);
+
+    Opener _opener;
+    SqlDialect _dialect;
+    size_t _maxConnections;
+    std::mutex _mutex;
+    std::condition_variable _returned;
+    std::vector<std::unique_ptr<SqlConnection>> _idle;
+    size_t _open = 0;
+};
+
+// The tables of the first schema version, in the database's words for the
+// account key (its codes start at 100001), for the other generated keys and
+// for a 64-bit integer.
+std::string firstSchema(const std::string& accountKey, const std::string& key, const std::string& integer);
+
+std::unique_ptr<Store> openSqliteStore(const std::string& path);
+std::unique_ptr<Store> openPostgresStore(const std::string& url);
+
+}  // namespace gameserver

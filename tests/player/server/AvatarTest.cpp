@@ -1,0 +1,109 @@
+// Avatar nodes: the picture downloaded once over HTTPS into "players/", shared
+// by every node that waits for it, and the default picture when it fails.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ServerTestSupport.h"
+#include "engine/nodes/SpriteFrameCache.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/nodes/Texture2D.h"
+#include "engine/render/PngFile.h"
+#include "engine/scene/Scene.h"
+#include "services/MD5.h"
+
+namespace servertest {
+namespace {
+
+class Avatars : public ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        scene = engine::Scene::create();
+        engine::Director::getInstance()->runWithScene(scene);
+        engine::Director::getInstance()->step(1.f / 60.f);
+        const std::vector<uint8_t> pixels(64 * 64 * 4, 200);
+        ASSERT_TRUE(engine::PngFile::write(sandbox.path("face.png"), pixels.data(), 64, 64));
+        picture = testsupport::readFile(sandbox.path("face.png"));
+    }
+    // The avatar picture inside a node from getUserImageNode.
+    static engine::Sprite* pictureOf(engine::Node* node) {
+        return dynamic_cast<engine::Sprite*>(node->getChildren().at(0)->getChildren().at(0));
+    }
+    std::string cachePath(const std::string& url) const {
+        return sandbox.path("players/" + VeskoLibrary::MD5(url).toString() + ".png");
+    }
+    bool showsDownload(engine::Node* node, const std::string& url) const {
+        engine::Sprite* avatar = pictureOf(node);
+        return avatar->getTexture() != nullptr && avatar->getTexture()->getPath() == cachePath(url);
+    }
+    engine::Node* addAvatar(const std::string& url) {
+        engine::Node* node = AssistantUtils::getUserImageNode(url);
+        scene->addChild(node);
+        return node;
+    }
+
+    engine::Scene* scene = nullptr;
+    std::string picture;
+};
+
+TEST_F(Avatars, OneFinishedDownloadShowsThePictureOnEveryWaitingNode) {
+    TlsTestServer server(certificate("trusted"), key("trusted"), [this](const nettest::ServedRequest& request) {
+        return request.path == "/face.png" ? httpReply(picture) : httpReply("", 404);
+    });
+    ASSERT_TRUE(server.ok());
+    const std::string url = server.baseUrl() + "/face.png";
+
+    engine::Node* first = addAvatar(url);
+    engine::Node* second = addAvatar(url);
+    const float maskWidth = engine::Sprite::createWithSpriteFrameName("user-mask.png")->getContentSize().width;
+    EXPECT_FLOAT_EQ(pictureOf(first)->getContentSize().width * pictureOf(first)->getScaleX(), maskWidth);
+    EXPECT_FALSE(showsDownload(first, url));
+
+    ASSERT_TRUE(nettest::stepUntil([&] { return showsDownload(first, url); }));
+    EXPECT_TRUE(showsDownload(second, url)) << "both nodes switch with the first finished download";
+    EXPECT_FLOAT_EQ(pictureOf(second)->getScaleX(), maskWidth / 64.f);
+    EXPECT_EQ(testsupport::readFile(cachePath(url)), picture);
+    nettest::stepAFewMore();
+    const std::size_t downloads = server.requests().size();
+
+    engine::Node* later = addAvatar(url);
+    EXPECT_TRUE(showsDownload(later, url)) << "a cached picture shows at once";
+    nettest::stepAFewMore();
+    EXPECT_EQ(server.requests().size(), downloads) << "and is not downloaded again";
+    EXPECT_EQ(server.requests().front().method, "GET");
+}
+
+TEST_F(Avatars, AFailedDownloadKeepsTheDefaultPicture) {
+    TlsTestServer server(certificate("trusted"), key("trusted"),
+                         [](const nettest::ServedRequest&) { return httpReply("gone", 404); });
+    ASSERT_TRUE(server.ok());
+    const std::string url = server.baseUrl() + "/missing.png";
+    engine::Node* node = addAvatar(url);
+    const engine::Texture2D* before = pictureOf(node)->getTexture();
+    ASSERT_TRUE(nettest::stepUntil([&] { return !server.requests().empty(); }));
+    nettest::stepAFewMore();
+    nettest::stepAFewMore();
+    EXPECT_EQ(pictureOf(node)->getTexture(), before);
+    EXPECT_FALSE(std::filesystem::exists(cachePath(url)));
+}
+
+TEST_F(Avatars, AnEmptyUrlShowsTheStoredUsersAvatar) {
+    TlsTestServer server(certificate("trusted"), key("trusted"),
+                         [this](const nettest::ServedRequest&) { return httpReply(picture); });
+    ASSERT_TRUE(server.ok());
+    const std::string url = server.baseUrl() + "/me.png";
+    AssistantUtils::setUserImage(url);
+    engine::Node* node = addAvatar("");
+    EXPECT_TRUE(nettest::stepUntil([&] { return showsDownload(node, url); }));
+
+    AssistantUtils::setUserImage("");
+    engine::Node* nobody = addAvatar("");
+    nettest::stepAFewMore();
+    EXPECT_EQ(pictureOf(nobody)->getRequestedName(), "user-default.png");
+}
+
+}  // namespace
+}  // namespace servertest
