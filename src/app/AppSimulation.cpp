@@ -23,6 +23,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ScrollView.h"
 #include "player/AssistantUtils.h"
 #include "services/PlatformBridgeDesktop.h"
 #include "ui/PopupLayer.h"
@@ -40,16 +41,34 @@ engine::Node* toastOf(engine::Scene* scene) {
     return scene != nullptr ? scene->getChildByName(AssistantUtils::kMsgBoxName) : nullptr;
 }
 
-void collectTexts(engine::Node* node, std::vector<std::string>& texts) {
+engine::Rect worldBox(const engine::Node* node) {
+    const engine::Size& size = node->getContentSize();
+    return node->getNodeToWorldTransform().applyRect(engine::Rect(0.f, 0.f, size.width, size.height));
+}
+
+// `window`: the part of the screen the node can show in (the screen, narrowed
+// by the scroll and page views it lies in).
+void collectTexts(engine::Node* node, const engine::Rect& window, std::vector<std::string>& texts) {
     if (node == nullptr || !node->isVisible() || node->getName() == AssistantUtils::kMsgBoxName) return;
+    engine::Rect inner = window;
+    if (dynamic_cast<const engine::ScrollView*>(node) != nullptr) {
+        const engine::Rect view = worldBox(node);
+        const float left = std::max(window.getMinX(), view.getMinX());
+        const float bottom = std::max(window.getMinY(), view.getMinY());
+        const float right = std::min(window.getMaxX(), view.getMaxX());
+        const float top = std::min(window.getMaxY(), view.getMaxY());
+        if (right <= left || top <= bottom) return;
+        inner = engine::Rect(left, bottom, right - left, top - bottom);
+    }
     // Children below zero are drawn before the node, the others after it.
     const std::vector<engine::Node*>& children = node->getChildren();
     auto it = children.begin();
-    for (; it != children.end() && (*it)->getLocalZOrder() < 0; ++it) collectTexts(*it, texts);
-    if (const auto* label = dynamic_cast<const engine::Label*>(node); label != nullptr && !label->getString().empty()) {
+    for (; it != children.end() && (*it)->getLocalZOrder() < 0; ++it) collectTexts(*it, inner, texts);
+    if (const auto* label = dynamic_cast<const engine::Label*>(node);
+        label != nullptr && !label->getString().empty() && worldBox(label).intersectsRect(inner)) {
         texts.push_back(label->getString());
     }
-    for (; it != children.end(); ++it) collectTexts(*it, texts);
+    for (; it != children.end(); ++it) collectTexts(*it, inner, texts);
 }
 
 int hexDigit(char c) {
@@ -273,7 +292,7 @@ void AppSimulation::foreground() {
 
 std::vector<std::string> AppSimulation::visibleTexts(engine::Node* root) {
     std::vector<std::string> texts;
-    collectTexts(root, texts);
+    collectTexts(root, engine::Rect(director()->getVisibleOrigin(), director()->getVisibleSize()), texts);
     return texts;
 }
 

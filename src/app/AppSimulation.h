@@ -82,7 +82,9 @@ public:
     // sounds, toasts and requests.
     std::string stateJson(const std::string& command);
 
-    // Visible label texts under a node in drawing order (message toasts left out).
+    // Label texts under a node in drawing order, of the labels a player can see:
+    // shown, on the screen and inside the scroll and page views they lie in
+    // (message toasts left out).
     static std::vector<std::string> visibleTexts(engine::Node* root);
     // Endpoint and parameters of a request to the game server, from its URL and form body.
     struct Request {

@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -22,25 +25,28 @@ constexpr auto kStartLimit = std::chrono::seconds(30);
 constexpr auto kStopLimit = std::chrono::seconds(5);
 constexpr auto kPoll = std::chrono::milliseconds(20);
 
-// A port that nothing listens on now, from the system's choice for port 0.
-int freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
+// The base URL from the server's "listening on https://HOST:PORT" line, once it is in the log.
+std::string announcedUrl(const std::string& log) {
+    std::ifstream in(log);
+    const std::string marker = "listening on ";
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t at = line.find(marker);
+        if (at == std::string::npos) continue;
+        std::string url = line.substr(at + marker.size());
+        while (!url.empty() && std::isspace(static_cast<unsigned char>(url.back()))) url.pop_back();
+        return url;
     }
-    ::close(fd);
-    return port;
+    return {};
+}
+
+int portOf(const std::string& url) {
+    const std::size_t colon = url.rfind(':');
+    if (colon == std::string::npos) return -1;
+    return std::atoi(url.c_str() + colon + 1);
 }
 
 bool acceptsConnections(int port) {
+    if (port <= 0 || port > 65535) return false;
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return false;
     sockaddr_in address{};
@@ -79,9 +85,8 @@ bool ReferenceServer::start(const std::string& program, const std::string& dataF
     std::string folder = dataFolder;
     if (!folder.empty() && folder.back() != '/') folder += '/';
 
-    const int port = freeLoopbackPort();
-    if (port <= 0) return fail("no free loopback port for the game server");
-    const std::string listen = "127.0.0.1:" + std::to_string(port);
+    // Port 0: the server takes a free one and says which.
+    const std::string listen = "127.0.0.1:0";
     const std::string database = "sqlite:" + folder + "pebblix.db";
     std::vector<std::string> args{program, "--listen", listen, "--db", database};
     std::vector<char*> argv;
@@ -102,7 +107,8 @@ bool ReferenceServer::start(const std::string& program, const std::string& dataF
     _pid = pid;
 
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-    while (!acceptsConnections(port)) {
+    std::string url;
+    while ((url = announcedUrl(log)).empty() || !acceptsConnections(portOf(url))) {
         int status = 0;
         if (::waitpid(_pid, &status, WNOHANG) == _pid) {
             _pid = -1;
@@ -114,7 +120,7 @@ bool ReferenceServer::start(const std::string& program, const std::string& dataF
         }
         std::this_thread::sleep_for(kPoll);
     }
-    _url = "https://" + listen;
+    _url = url;
     _certificate = folder + "cert.pem";
     return true;
 }

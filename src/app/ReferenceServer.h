@@ -26,7 +26,7 @@ public:
     // Terminates the server and waits for it.
     void stop();
 
-    // "https://127.0.0.1:PORT", the base URL the game is pointed at.
+    // "https://127.0.0.1:PORT", the base URL the server announced.
     const std::string& url() const { return _url; }
     // The certificate (PEM) the server made for itself, to be trusted by the client.
     const std::string& certificateFile() const { return _certificate; }

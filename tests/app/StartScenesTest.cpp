@@ -14,7 +14,7 @@
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/Texture2D.h"
-#include "engine/ui/Button.h"
+#include "engine/ui/Control.h"
 #include "player/AssistantUtils.h"
 #include "services/InfoUtils.h"
 #include "ui/NoNetworkLayer.h"
@@ -160,11 +160,11 @@ TEST_F(AppTest, TheMenuSettingsButtonSitsHigherOnScreensThatAreNotTall) {
         director()->setDesignResolutionSize(1080.f, 2338.f, engine::ResolutionPolicy::FIXED_HEIGHT);
         const engine::Size area = director()->getVisibleSize();
         const engine::RefPtr<MenuScene> menu(MenuScene::create());
-        const engine::Button* setting = menu->buttonHandlers().button("settingBtnTouchUpInside");
+        const engine::Control* setting = menu->buttonHandlers().button("settingBtnTouchUpInside");
         ASSERT_NE(setting, nullptr);
         EXPECT_FLOAT_EQ(setting->getPositionX(), area.width - 82.f);
         EXPECT_FLOAT_EQ(setting->getPositionY(), area.height - 150.f + raise);
-        const engine::Button* start = menu->buttonHandlers().button("startBtnTouchUpInside");
+        const engine::Control* start = menu->buttonHandlers().button("startBtnTouchUpInside");
         ASSERT_NE(start, nullptr);
         EXPECT_FLOAT_EQ(start->getPositionX(), area.width / 2);
         EXPECT_FLOAT_EQ(start->getPositionY(), 486.f);

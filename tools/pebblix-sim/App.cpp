@@ -7,8 +7,6 @@
 // player and prints the state as one JSON object a line.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,20 +33,9 @@ bool parseArgs(const std::vector<std::string>& args, AppArgs& out, std::string& 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (arg == "--seed") {
-            long seed = 0;
-            if (!hasValue || !parseNumber(args[i + 1], seed) || seed < 0 || seed > 0xFFFFFFFFL) {
-                error = "--seed wants a whole number from 0 to 4294967295";
-                return false;
-            }
-            out.seed = static_cast<uint32_t>(seed);
-            ++i;
-        } else if (arg == "--script") {
-            if (!hasValue) {
-                error = "--script wants a file, or - for standard input";
-                return false;
-            }
-            out.script = args[++i];
+        if (const ScriptOption common = parseScriptOption(args, i, out.seed, out.script, error);
+            common != ScriptOption::None) {
+            if (common == ScriptOption::Bad) return false;
         } else if (arg == "--server") {
             if (!hasValue || (args[i + 1].rfind("https://", 0) != 0 && args[i + 1].rfind("http://", 0) != 0)) {
                 error = "--server wants the server's base URL (https://HOST[:PORT])";
@@ -187,7 +174,7 @@ private:
     bool _ignored = false;
 };
 
-int play(const AppArgs& args, const std::string& writable, std::istream& script, const std::string& scriptName) {
+int play(const AppArgs& args, const std::string& writable, ScriptInput& script) {
     AppSimulation::Options options;
     options.writablePath = writable;
     options.seed = args.seed;
@@ -200,27 +187,16 @@ int play(const AppArgs& args, const std::string& writable, std::istream& script,
     }
 
     AppRunner runner(app);
-    std::string line;
-    std::string error;
-    for (int number = 1; std::getline(script, line); ++number) {
-        const std::vector<std::string> words = splitWords(line);
-        if (words.empty() || words[0][0] == '#') continue;
-        if (!runner.run(words, error)) {
-            std::fflush(stdout);
-            return fail(scriptName + ": line " + std::to_string(number) + ": " + error);
-        }
-        if (!runner.rested()) {
-            std::fprintf(stderr, "pebblix-sim: %s: line %d: the game did not come to rest within %d s of game time (%s)\n",
-                         scriptName.c_str(), number, Simulation::kRestLimitFrames / Simulation::kFramesPerSecond,
-                         app.activity().c_str());
-        }
+    ScriptSteps steps;
+    steps.run = [&runner](const std::vector<std::string>& words, std::string& error) { return runner.run(words, error); };
+    steps.rested = [&runner] { return runner.rested(); };
+    steps.activity = [&app] { return app.activity(); };
+    steps.state = [&app, &runner](const std::vector<std::string>& words) {
         std::string json = app.stateJson(joinWords(words));
         if (runner.ignored()) json.insert(json.size() - 1, ",\"ignored\":true");
-        std::fwrite(json.data(), 1, json.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    }
-    return 0;
+        return json;
+    };
+    return runScript(script, steps);
 }
 
 }  // namespace
@@ -230,26 +206,12 @@ int runAppCommand(const std::vector<std::string>& argv) {
     std::string error;
     if (!parseArgs(argv, args, error)) return fail(error);
 
-    std::ifstream file;
-    if (args.script != "-") {
-        file.open(args.script);
-        if (!file) return fail(args.script + ": cannot read the script");
-    }
-    std::istream& script = args.script == "-" ? std::cin : file;
-    const std::string scriptName = args.script == "-" ? "script" : args.script;
-
-    // A fresh writable folder unless one is given, so that the player's own
-    // state is neither read nor changed.
+    ScriptInput script;
+    if (!script.open(args.script, error)) return fail(error);
     std::optional<TemporaryFolder> temporary;
-    std::string writable;
-    if (const char* given = std::getenv("PEBBLIX_WRITABLE_DIR"); given != nullptr && *given != '\0') {
-        writable = given;
-        if (writable.back() != '/') writable += '/';
-    } else {
-        temporary.emplace("pebblix-sim-app");
-        if (temporary->path().empty()) return fail("cannot make a temporary folder");
-        writable = temporary->path();
-    }
+    if (!makeWritableFolder(temporary, "pebblix-sim-app")) return fail("cannot make a temporary folder");
+    std::string writable = temporary ? temporary->path() : std::getenv("PEBBLIX_WRITABLE_DIR");
+    if (writable.back() != '/') writable += '/';
 
     ReferenceServer server;
     if (!args.server.empty()) {
@@ -262,5 +224,5 @@ int runAppCommand(const std::vector<std::string>& argv) {
         setenv("PEBBLIX_SERVER_URL", server.url().c_str(), 1);
         setenv("PEBBLIX_CA_FILE", server.certificateFile().c_str(), 1);
     }
-    return play(args, temporary ? writable : std::string(), script, scriptName);
+    return play(args, temporary ? writable : std::string(), script);
 }

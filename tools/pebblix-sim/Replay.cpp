@@ -34,21 +34,9 @@ struct ReplayArgs {
 bool parseArgs(const std::vector<std::string>& args, ReplayArgs& out, std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (arg == "--seed") {
-            long seed = 0;
-            if (!hasValue || !parseNumber(args[i + 1], seed) || seed < 0 || seed > 0xFFFFFFFFL) {
-                error = "--seed wants a whole number from 0 to 4294967295";
-                return false;
-            }
-            out.seed = static_cast<uint32_t>(seed);
-            ++i;
-        } else if (arg == "--script") {
-            if (!hasValue) {
-                error = "--script wants a file, or - for standard input";
-                return false;
-            }
-            out.script = args[++i];
+        if (const ScriptOption common = parseScriptOption(args, i, out.seed, out.script, error);
+            common != ScriptOption::None) {
+            if (common == ScriptOption::Bad) return false;
         } else if (arg == "--with-prop") {
             out.withProp = true;
         } else if (arg == "--no-video") {
@@ -156,7 +144,7 @@ private:
     bool _rested = true;
 };
 
-int play(const ReplayArgs& args, const std::string& writable, std::istream& script, const std::string& scriptName) {
+int play(const ReplayArgs& args, const std::string& writable, ScriptInput& script) {
     Simulation::Options options;
     options.writablePath = writable;
     options.seed = args.seed;
@@ -179,25 +167,16 @@ int play(const ReplayArgs& args, const std::string& writable, std::istream& scri
     }
 
     Replayer replayer(sim);
-    std::string line;
-    for (int number = 1; std::getline(script, line); ++number) {
-        const std::vector<std::string> words = splitWords(line);
-        if (words.empty() || words[0][0] == '#') continue;
-        if (!replayer.run(words, error)) {
-            std::fflush(stdout);
-            return fail(scriptName + ": line " + std::to_string(number) + ": " + error);
-        }
-        if (!replayer.rested()) {
-            std::fprintf(stderr, "pebblix-sim: %s: line %d: the game did not come to rest within %d s of game time (%s)\n",
-                         scriptName.c_str(), number, Simulation::kRestLimitFrames / Simulation::kFramesPerSecond,
-                         sim.activity().c_str());
-        }
-        const std::string json = sim.stateJson(joinWords(words), sim.takeSounds());
-        std::fwrite(json.data(), 1, json.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    }
-    return 0;
+    ScriptSteps steps;
+    steps.run = [&replayer](const std::vector<std::string>& words, std::string& message) {
+        return replayer.run(words, message);
+    };
+    steps.rested = [&replayer] { return replayer.rested(); };
+    steps.activity = [&sim] { return sim.activity(); };
+    steps.state = [&sim](const std::vector<std::string>& words) {
+        return sim.stateJson(joinWords(words), sim.takeSounds());
+    };
+    return runScript(script, steps);
 }
 
 }  // namespace
@@ -208,20 +187,9 @@ int runReplayCommand(const std::vector<std::string>& argv) {
     if (!parseArgs(argv, args, error)) return fail(error);
     if (const std::string fault = mapFault(args.level); !fault.empty()) return fail(fault);
 
-    std::ifstream file;
-    if (args.script != "-") {
-        file.open(args.script);
-        if (!file) return fail(args.script + ": cannot read the script");
-    }
-    std::istream& script = args.script == "-" ? std::cin : file;
-    const std::string scriptName = args.script == "-" ? "script" : args.script;
-
-    // A fresh writable folder unless one is given, so that the player's own
-    // state is neither read nor changed.
+    ScriptInput script;
+    if (!script.open(args.script, error)) return fail(error);
     std::optional<TemporaryFolder> writable;
-    if (std::getenv("PEBBLIX_WRITABLE_DIR") == nullptr) {
-        writable.emplace("pebblix-sim-state");
-        if (writable->path().empty()) return fail("cannot make a temporary folder");
-    }
-    return play(args, writable ? writable->path() : std::string(), script, scriptName);
+    if (!makeWritableFolder(writable, "pebblix-sim-state")) return fail("cannot make a temporary folder");
+    return play(args, writable ? writable->path() : std::string(), script);
 }

@@ -1,9 +1,12 @@
 #include "Script.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <sstream>
 
-#include "app/Simulation.h"
+#include "Commands.h"
 #include "board/GameScene.h"
 #include "props/PropsType.h"
 
@@ -116,4 +119,72 @@ BoardCommand runBoardCommand(Simulation& sim, const std::vector<std::string>& wo
         return BoardCommand::Done;
     }
     return BoardCommand::None;
+}
+
+ScriptOption parseScriptOption(const std::vector<std::string>& args, std::size_t& i, std::optional<uint32_t>& seed,
+                               std::string& script, std::string& error) {
+    const std::string& arg = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (arg == "--seed") {
+        long value = 0;
+        if (!hasValue || !parseNumber(args[i + 1], value) || value < 0 || value > 0xFFFFFFFFL) {
+            error = "--seed wants a whole number from 0 to 4294967295";
+            return ScriptOption::Bad;
+        }
+        seed = static_cast<uint32_t>(value);
+        ++i;
+        return ScriptOption::Taken;
+    }
+    if (arg == "--script") {
+        if (!hasValue) {
+            error = "--script wants a file, or - for standard input";
+            return ScriptOption::Bad;
+        }
+        script = args[++i];
+        return ScriptOption::Taken;
+    }
+    return ScriptOption::None;
+}
+
+bool ScriptInput::open(const std::string& script, std::string& error) {
+    if (script == "-") return true;
+    _file.open(script);
+    if (!_file) {
+        error = script + ": cannot read the script";
+        return false;
+    }
+    _standardInput = false;
+    _name = script;
+    return true;
+}
+
+std::istream& ScriptInput::stream() { return _standardInput ? std::cin : _file; }
+
+bool makeWritableFolder(std::optional<TemporaryFolder>& folder, const std::string& prefix) {
+    if (const char* given = std::getenv("PEBBLIX_WRITABLE_DIR"); given != nullptr && *given != '\0') return true;
+    folder.emplace(prefix);
+    return !folder->path().empty();
+}
+
+int runScript(ScriptInput& input, const ScriptSteps& steps) {
+    std::string line;
+    std::string error;
+    for (int number = 1; std::getline(input.stream(), line); ++number) {
+        const std::vector<std::string> words = splitWords(line);
+        if (words.empty() || words[0][0] == '#') continue;
+        if (!steps.run(words, error)) {
+            std::fflush(stdout);
+            return fail(input.name() + ": line " + std::to_string(number) + ": " + error);
+        }
+        if (!steps.rested()) {
+            std::fprintf(stderr, "pebblix-sim: %s: line %d: the game did not come to rest within %d s of game time (%s)\n",
+                         input.name().c_str(), number, Simulation::kRestLimitFrames / Simulation::kFramesPerSecond,
+                         steps.activity().c_str());
+        }
+        const std::string json = steps.state(words);
+        std::fwrite(json.data(), 1, json.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    return 0;
 }
