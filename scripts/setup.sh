@@ -10,6 +10,7 @@ PACKAGES=(
   libpng-dev libjpeg-dev libfreetype-dev libsdl2-dev libtcmalloc-minimal4
   python3 openssl gzip zbar-tools libqrencode-dev
   fonts-dejavu-core fonts-wqy-microhei
+  default-jdk-headless
   xvfb xdotool libgl1-mesa-dri
   libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev postgresql
 )

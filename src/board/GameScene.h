@@ -614,9 +614,18 @@ public:
     engine::Node* topBar = nullptr;
     engine::Label* levelLabel = nullptr;
     engine::Node* settingButton = nullptr;
+    // With the in-game red-envelope feature on: the money button on the top bar
+    // and its label, rebuilt on every "RefreshMoney".
+    engine::Node* moneyButton = nullptr;
+    engine::Label* moneyLabel = nullptr;
+    void refreshMoneyLabel();
     // Button handlers of the display: nothing while levelEnded is set, else
     // the click sound first.
     void settingBtnTouchUpInside(engine::Ref* sender, int event);
+    // Opens the cash screen.
+    void cashBtnTouchUpInside(engine::Ref* sender, int event);
+    // Opens the in-level envelope (the first envelope while the balance is 0)
+    // and takes the floating envelope off the board.
     void hongbaoBtnTouchUpInside(engine::Ref* sender, int event);
     // Puts the floating red envelope on the centre of the cell (element layer)
     // and remembers it in envelopeButton.
@@ -624,6 +633,7 @@ public:
 
 private:
     void buildTopBar();
+    void buildMoneyButton(float y);
     void buildMovesLabel();
     void buildTargetIcons();
 };

@@ -5,6 +5,7 @@
 
 #include "engine/events/EventDispatcher.h"
 #include "engine/scene/Director.h"
+#include "engine/ui/EditBox.h"
 
 namespace desktop {
 
@@ -31,6 +32,7 @@ bool SdlWindow::isDisplayAvailable(std::string* why) {
 }
 
 SdlWindow::~SdlWindow() {
+    if (_window) engine::EditBox::setKeyboardHook(nullptr);
     if (_texture) SDL_DestroyTexture(_texture);
     if (_renderer) SDL_DestroyRenderer(_renderer);
     if (_window) SDL_DestroyWindow(_window);
@@ -71,6 +73,15 @@ bool SdlWindow::open(const std::string& title, int frameWidth, int frameHeight, 
     SDL_RenderSetLogicalSize(_renderer, frameWidth, frameHeight);
     _texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, frameWidth, frameHeight);
     if (!_texture) return fail("cannot make the frame texture");
+    // Typing goes to the edit box that has the keyboard, and only while one has it.
+    SDL_StopTextInput();
+    engine::EditBox::setKeyboardHook([](bool open) {
+        if (open) {
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+    });
     return true;
 }
 
@@ -136,6 +147,15 @@ void SdlWindow::handle(const SDL_Event& event) {
                 _pressed = false;
                 const engine::Vec2 p = designPointOfFrame(float(event.button.x), float(event.button.y));
                 dispatcher->handleTouchEnd(p.x, p.y);
+            }
+            break;
+        case SDL_TEXTINPUT:
+            if (engine::EditBox* box = engine::EditBox::focused()) box->insertText(event.text.text);
+            break;
+        case SDL_KEYDOWN:
+            if (engine::EditBox* box = engine::EditBox::focused()) {
+                if (event.key.keysym.sym == SDLK_BACKSPACE) box->deleteBackward();
+                if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) box->returnKey();
             }
             break;
         default:

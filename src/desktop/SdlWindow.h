@@ -2,7 +2,8 @@
 // software renderer), scaled to fit the window with its aspect ratio kept
 // (bars fill the rest), and turns the mouse
 // into a touch: button down, motion while held and button up arrive as touch
-// began / moved / ended at the design coordinates under the pointer.
+// began / moved / ended at the design coordinates under the pointer. While an
+// edit box has the keyboard, typed text, backspace and return go to it.
 #pragma once
 
 #include <SDL.h>

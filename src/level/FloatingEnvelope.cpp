@@ -4,6 +4,7 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/ui/Button.h"
 #include "player/AssistantUtils.h"
+#include "ui/HongBaoLayers.h"
 
 namespace {
 
@@ -54,11 +55,17 @@ void GameScene::placeEnvelopeButton(int cell) {
     envelopeButton = button;
 }
 
-// The red-envelope dialogs open from here once they are part of the game; the
-// envelope goes either way.
 void GameScene::hongbaoBtnTouchUpInside(engine::Ref* sender, int) {
     if (levelEnded) return;
     AssistantUtils::playClickSound();
+    PopupLayer* envelope = nullptr;
+    if (AssistantUtils::getVisibleTotalHongBao() != 0.f) {
+        envelope = InGameHongBaoLayer::create();
+    } else {
+        envelope = NewbieHongBaoLayer::create();
+    }
+    if (envelope != nullptr) addChild(envelope);
+    // The envelope goes either way.
     auto* tapped = dynamic_cast<engine::Node*>(sender);
     if (tapped == nullptr) tapped = envelopeButton;
     if (tapped != nullptr) tapped->removeFromParent();

@@ -1,5 +1,6 @@
 // The display around the board: the level's background, the top bar with the
-// level number and the settings button, the moves label and the props bar.
+// level number, the money button and the settings button, the moves label and
+// the props bar.
 #include <cstdio>
 
 #include "board/GameScene.h"
@@ -66,6 +67,7 @@ void GameScene::buildTopBar() {
     levelLabel->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_LEFT);
     levelLabel->setPosition(20.f, labelY);
     bar->addChild(levelLabel);
+    if (AssistantUtils::canGameHongBaoFunc()) buildMoneyButton(labelY);
 
     engine::Button* setting = engine::Button::create();
     setting->setContentSize(engine::Size(120.f, 120.f));

@@ -10,6 +10,7 @@
 #include "services/NativeAds.h"
 #include "services/VideoAds.h"
 #include "services/audio/VeskoAudioEngine.h"
+#include "ui/HongBaoLayers.h"
 #include "ui/NeedRateLayer.h"
 #include "ui/ReviveLayer.h"
 #include "ui/StartLayer.h"
@@ -100,8 +101,21 @@ void GameScene::gamePass() {
     playEffect("pass");
     // Only the newest open level moves the progress on; a replay records nothing.
     if (level == AssistantUtils::getNowLevel()) AssistantUtils::levelPass();
-    // The reward dialogs of the red-envelope feature follow a pass once they are
-    // part of the game; without them the player goes straight on.
+    // A red envelope for a video when the feature is on and a video is ready;
+    // the next level follows once the last dialog of its flow closes.
+    if (AssistantUtils::canGameHongBaoFunc() && VeskoLibrary::VideoAds::isReady()) {
+        PopupLayer* reward = nullptr;
+        if (AssistantUtils::getVisibleTotalHongBao() != 0.f) {
+            reward = PassHongBaoLayer::create();
+        } else {
+            reward = NewbieHongBaoLayer::create();
+        }
+        if (reward != nullptr) {
+            reward->closeCallback = [this] { passNext(); };
+            addChild(reward);
+            return;
+        }
+    }
     if (!VeskoLibrary::VideoAds::isReady()) VeskoLibrary::VideoAds::load();
     passNext();
 }

@@ -1,5 +1,7 @@
 #include "ui/ButtonHandlers.h"
 
+#include <algorithm>
+
 #include "engine/ui/Button.h"
 
 namespace {
@@ -18,7 +20,18 @@ engine::Button* ButtonHandlers::bind(engine::Button* button, const std::string& 
 
 void ButtonHandlers::bindControl(engine::Control* control, const std::string& name, const Handler& handler) {
     if (_buttons.count(name) == 0) _order.push_back(name);
-    _buttons[name].push_back(Entry{control, handler});
+    std::vector<Entry>& bound = _buttons[name];
+    auto same = std::find_if(bound.begin(), bound.end(), [control](const Entry& entry) { return entry.control == control; });
+    if (same != bound.end()) {
+        same->run = handler;
+    } else {
+        bound.push_back(Entry{control, handler});
+    }
+}
+
+void ButtonHandlers::clear() {
+    _order.clear();
+    _buttons.clear();
 }
 
 int ButtonHandlers::count(const std::string& name) const {

@@ -24,8 +24,11 @@ public:
     // button of that name when the name is bound already). Returns the button.
     engine::Button* bind(engine::Button* button, const std::string& name, const Handler& handler);
     // Names a control whose own events are wired by its screen: `handler` does
-    // what a tap on it does.
+    // what a tap on it does. A control bound again under its name keeps its
+    // place and takes the new handler.
     void bindControl(engine::Control* control, const std::string& name, const Handler& handler);
+    // Forgets every binding (for a screen that builds its buttons anew).
+    void clear();
 
     // Names of the bound handlers, in the order they were first bound.
     std::vector<std::string> names() const { return _order; }

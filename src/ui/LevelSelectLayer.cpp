@@ -55,7 +55,7 @@ bool LevelSelectLayer::init(int levelCount) {
     title->setPosition(size.width / 2, titleY);
     addChild(title);
 
-    engine::Button* setting = engine::Button::create("game-setting.png");
+    engine::Button* setting = createSpriteButton("game-setting.png");
     setting->setZoomScale(1.05f);
     setting->setPosition(size.width - 82.f, titleY);
     bindButton(setting, "settingBtnTouchUpInside",

@@ -1,5 +1,6 @@
 #include "ui/PopupLayer.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/actions/ActionInstant.h"
@@ -7,6 +8,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerTouchOneByOne.h"
 #include "engine/nodes/Label.h"
+#include "engine/nodes/Scale9Sprite.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
@@ -19,6 +21,8 @@ namespace {
 
 constexpr float kDelayedShowAfter = 3.f;
 constexpr float kDelayedFadeIn = 1.f;
+const engine::Size kRedPanelSize(972.f, 1292.f);
+constexpr float kPulseSeconds = 0.5f;
 
 }  // namespace
 
@@ -64,10 +68,11 @@ void PopupLayer::closeBtnTouchUpInside(engine::Ref*, int event) {
     release();
 }
 
-bool PopupLayer::invokeHandler(const std::string& name, int index) {
+bool PopupLayer::invokeHandler(const std::string& name, std::size_t index) {
+    if (index >= handlerButtonCount(name)) return false;
     // The handler may close the dialog; keep it alive until it returns.
     const engine::RefPtr<PopupLayer> keepSelf(this);
-    return _buttons.invoke(name, index);
+    return _buttons.invoke(name, static_cast<int>(index));
 }
 
 std::vector<PopupLayer*> PopupLayer::openDialogs(engine::Node* root) {
@@ -122,6 +127,27 @@ engine::Button* PopupLayer::createTextButton(const std::string& labelKey, float 
     return button;
 }
 
+engine::Button* PopupLayer::createSlicedButton(const std::string& frame, float insetX, const engine::Size& size) {
+    engine::Button* button = engine::Button::create(frame);
+    button->setScale9Enabled(true);
+    button->setCapInsets(engine::Rect(insetX, 0.f, 1.f, 0.f));
+    button->setContentSize(size);
+    return button;
+}
+
+engine::Label* PopupLayer::createBoxedLabel(const std::string& key, float size, float width) {
+    engine::Label* label = createLabel("word1.fnt", VeskoLibrary::LocalLanguage::localizedString(key), size);
+    label->setDimensions(width, label->getContentSize().height);
+    label->setOverflow(engine::Label::Overflow::SHRINK);
+    label->setAlignment(engine::TextHAlignment::CENTER, engine::TextVAlignment::CENTER);
+    return label;
+}
+
+void PopupLayer::pulse(engine::Node* node) {
+    node->runAction(engine::RepeatForever::create(engine::Sequence::create(
+        engine::ScaleTo::create(kPulseSeconds, 1.1f), engine::ScaleTo::create(kPulseSeconds, 1.f))));
+}
+
 engine::Button* PopupLayer::createPlainButton(const std::string& labelKey, float fontSize, const engine::Size& size,
                                              engine::Label** label) {
     engine::Button* button = engine::Button::create();
@@ -152,9 +178,11 @@ void PopupLayer::bindControl(engine::Control* control, const std::string& name, 
     _buttons.bindControl(control, name, [tap](engine::Ref*, int) { tap(); });
 }
 
+void PopupLayer::unbindAllButtons() { _buttons.clear(); }
+
 engine::Button* PopupLayer::buildFullScreenWindow(const std::string& name,
                                                   const std::function<void(engine::Ref*, int)>& handler) {
-    addChild(engine::LayerGradient::create(engine::Color4B(9, 7, 38, 255), engine::Color4B(29, 27, 49, 255)));
+    addWindowGradient();
     engine::Button* back = createSpriteButton("window-back.png");
     const float margin =
         VeskoLibrary::CommonUtils::isFullScreen() ? VeskoLibrary::CommonUtils::fullScreenMarginTopCompact() : 10.f;
@@ -172,6 +200,40 @@ void PopupLayer::delayAppearance(engine::Node* node) {
         engine::DelayTime::create(kDelayedShowAfter),
         engine::TargetedAction::create(node, engine::Sequence::create(engine::Show::create(),
                                                                       engine::FadeIn::create(kDelayedFadeIn)))));
+}
+
+void PopupLayer::addWindowGradient() {
+    addChild(engine::LayerGradient::create(engine::Color4B(9, 7, 38, 255), engine::Color4B(29, 27, 49, 255)));
+}
+
+engine::Node* PopupLayer::addRedEnvelopePanel() {
+    engine::Scale9Sprite* panel =
+        engine::Scale9Sprite::createWithSpriteFrameName("window-red-bg.png", engine::Rect(95.5f, 0.f, 1.f, 0.f));
+    panel->setPreferredSize(kRedPanelSize);
+    const engine::Size size = getContentSize();
+    panel->setPosition(size.width / 2, size.height / 2 + VeskoLibrary::AdUtils::bannerHeight() / 2);
+    engine::Sprite* front = engine::Sprite::createWithSpriteFrameName("window-red-fg.png");
+    front->setPosition(486.f, 428.f);
+    panel->addChild(front);
+    addChild(panel);
+    return panel;
+}
+
+engine::Button* PopupLayer::addDelayedCloseButton(engine::Node* panel, const std::string& name,
+                                                  const std::function<void(engine::Ref*, int)>& handler) {
+    engine::Button* button = engine::Button::create();
+    button->setContentSize(engine::Size(120.f, 120.f));
+    engine::Sprite* cross = engine::Sprite::createWithSpriteFrameName("common-close.png");
+    cross->setScale(0.8f);
+    cross->setColor(engine::Color3B(228, 39, 28));
+    cross->setPosition(60.f, 60.f);
+    button->addChild(cross);
+    const engine::Size panelSize = panel->getContentSize();
+    button->setPosition(panelSize.width - 81.f, panelSize.height - 81.f);
+    bindButton(button, name, handler);
+    panel->addChild(button);
+    delayAppearance(button);
+    return button;
 }
 
 void PopupLayer::handOver(PopupLayer* next) {

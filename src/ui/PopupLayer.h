@@ -53,11 +53,16 @@ public:
     virtual std::string dialogClassName() const { return "PopupLayer"; }
     // Names of the handlers bound to this dialog's buttons, in binding order.
     std::vector<std::string> handlerNames() const { return _buttons.names(); }
-    // Runs the named handler as a tap on its button (the index-th of the
-    // buttons sharing it) runs it (sender: the button, event 32). False when
-    // there is no such handler, or when its button cannot be tapped now
-    // (hidden, or inside a hidden node, or disabled).
-    bool invokeHandler(const std::string& name, int index = 0);
+    // Runs the named handler as a tap on its button runs it (sender: the button,
+    // event 32). Where several buttons share a handler, `index` picks one (from
+    // 0, in binding order). False when there is no such handler or button, or
+    // when the button cannot be tapped now (hidden, or inside a hidden node, or
+    // disabled).
+    bool invokeHandler(const std::string& name, std::size_t index = 0);
+    // How many buttons are bound to the named handler.
+    std::size_t handlerButtonCount(const std::string& name) const {
+        return static_cast<std::size_t>(_buttons.count(name));
+    }
     ButtonHandlers& buttonHandlers() override { return _buttons; }
 
     // The open dialogs under a node (the running scene): every PopupLayer child,
@@ -75,6 +80,13 @@ public:
     // A 612 x 172 button (green unless another picture is given) with a centred label.
     static engine::Button* createTextButton(const std::string& labelKey, float fontSize,
                                             const std::string& picture = "btn-l-g.png");
+    // A button of a 9-slice picture (cap insets x, 0, 1, 0) stretched to `size`.
+    static engine::Button* createSlicedButton(const std::string& frame, float insetX, const engine::Size& size);
+    // A label of the localised key in "word1.fnt" boxed to `width` by its own
+    // height, centred and shrunk to fit.
+    static engine::Label* createBoxedLabel(const std::string& key, float size, float width);
+    // The main button of a red-envelope dialog pulses for ever (1.0 to 1.1 and back, 0.5 s each way).
+    static void pulse(engine::Node* node);
     // A button of the given size showing only a centred label (handed out
     // through `label` when given).
     static engine::Button* createPlainButton(const std::string& labelKey, float fontSize, const engine::Size& size,
@@ -83,7 +95,8 @@ public:
     static engine::Button* createSpriteButton(const std::string& frameName);
 
 protected:
-    // Binds `handler` to the button's touch-up-inside under `name`.
+    // Binds `handler` to the button's touch-up-inside under `name`; several
+    // buttons may share a name.
     engine::Button* bindButton(engine::Button* button, const std::string& name,
                                const std::function<void(engine::Ref*, int)>& handler);
     // Names a control whose own events are wired by the dialog: `tap` does what
@@ -93,9 +106,19 @@ protected:
     // top left, bound to `handler` under `name`. Returns the back button.
     engine::Button* buildFullScreenWindow(const std::string& name,
                                           const std::function<void(engine::Ref*, int)>& handler);
+    // Forgets every binding (for a dialog that builds its buttons anew).
+    void unbindAllButtons();
+    // The dark gradient that full-screen windows lie on, as the first child.
+    void addWindowGradient();
     // The node shows up late: invisible and transparent at first, shown after
     // 3 s and faded in over 1 s.
     void delayAppearance(engine::Node* node);
+    // The red-envelope panel (972 x 1292) centred above the banner, with its
+    // foreground picture. Panel coordinates start at its lower left.
+    engine::Node* addRedEnvelopePanel();
+    // The corner close button of a panel that offers money, shown after 3 s.
+    engine::Button* addDelayedCloseButton(engine::Node* panel, const std::string& name,
+                                          const std::function<void(engine::Ref*, int)>& handler);
     // Replaces this dialog by the next step of the same flow: the follow-up
     // takes over the close callback and this dialog goes without running it.
     void handOver(PopupLayer* next);

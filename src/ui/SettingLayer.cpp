@@ -2,7 +2,6 @@
 
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Scale9Sprite.h"
-#include "engine/nodes/Sprite.h"
 #include "engine/ui/Button.h"
 #include "level/LevelTexts.h"
 #include "player/AssistantUtils.h"
@@ -41,22 +40,6 @@ PellControlSwitch* createSwitch() {
 
 engine::Label* localizedLabel(const std::string& key, float size) {
     return PopupLayer::createLabel("word1.fnt", LocalLanguage::localizedString(key), size);
-}
-
-// The player's round picture. The plain default picture in its ring until the
-// avatar node with the downloaded picture is part of the game.
-engine::Node* userPicture() {
-    engine::Sprite* ring = engine::Sprite::createWithSpriteFrameName("user-fg.png");
-    engine::Node* node = engine::Node::create();
-    node->setContentSize(ring->getContentSize());
-    node->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE);
-    const engine::Vec2 centre(ring->getContentSize().width / 2, ring->getContentSize().height / 2);
-    engine::Sprite* picture = engine::Sprite::create("user-default.png");
-    picture->setPosition(centre);
-    ring->setPosition(centre);
-    node->addChild(picture);
-    node->addChild(ring);
-    return node;
 }
 
 }  // namespace
@@ -129,7 +112,8 @@ bool SettingLayer::init() {
     const bool money = AssistantUtils::canGameHongBaoFunc();
     const bool invite = AssistantUtils::canInvite();
     if (money || invite) {
-        engine::Node* picture = userPicture();
+        engine::Node* picture = AssistantUtils::getUserImageNode("");
+        picture->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE);
         picture->setPosition(x, reference - 159.f);
         addChild(picture);
         engine::Label* name = engine::Label::createWithSystemFont(
@@ -229,12 +213,9 @@ bool LogoutLayer::init() {
     confirm->setPosition(x, title->getPositionY() - 215.f);
     addChild(confirm);
 
-    engine::Button* cancel = engine::Button::create();
-    cancel->setContentSize(engine::Size(500.f, 90.f));
-    engine::Label* text = localizedLabel("LogoutCancel", 60.f);
+    engine::Label* text = nullptr;
+    engine::Button* cancel = createPlainButton("LogoutCancel", 60.f, engine::Size(500.f, 90.f), &text);
     text->setOpacity(153);
-    text->setPosition(250.f, 45.f);
-    cancel->addChild(text);
     cancel->setPosition(x, confirm->getPositionY() - 195.f);
     bindButton(cancel, "closeBtnTouchUpInside",
                [this](engine::Ref* sender, int event) { closeBtnTouchUpInside(sender, event); });

@@ -28,6 +28,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/EditBox.h"
 #include "VirtualDisplay.h"
 
 using namespace engine;
@@ -147,6 +148,37 @@ TEST_F(WindowTest, MouseDragArrivesAsTouchesInDesignCoordinates) {
     EXPECT_NEAR(began[0].y, 2338.f / 4.f, 2 * unit);
     EXPECT_NEAR(ended[0].x, 1080.f / 2.f, 2 * unit);
     EXPECT_NEAR(ended[0].y, 2338.f / 4.f, 2 * unit);
+}
+
+TEST_F(WindowTest, KeysTypedWhileAnEditBoxHasTheKeyboardGoToIt) {
+    Scene* scene = Scene::create();
+    EditBox* box = EditBox::create(Size(1080.f, 2338.f), Scale9Sprite::create());
+    scene->addChild(box);
+    Director::getInstance()->runWithScene(scene);
+    Director::getInstance()->step(1.f / 60.f);
+
+    desktop::SdlWindow window;
+    std::string error;
+    ASSERT_TRUE(window.open("Pebblix", 1080, 2338, &error)) << error;
+    SDL_RaiseWindow(window.window());
+    pumpUntil(window, [] { return false; });
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    int wx = 0, wy = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window.window(), &wx, &wy);
+    SDL_GetWindowSize(window.window(), &w, &h);
+
+    ASSERT_EQ(run({"xdotool", "mousemove", std::to_string(wx + w / 2), std::to_string(wy + h / 2), "click", "1"}), 0);
+    pumpUntil(window, [] { return EditBox::focused() != nullptr; });
+    ASSERT_EQ(EditBox::focused(), box);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    ASSERT_EQ(run({"xdotool", "type", "--delay", "20", "pay7x"}), 0);
+    ASSERT_EQ(run({"xdotool", "key", "BackSpace"}), 0);
+    pumpUntil(window, [&] { return box->getText() == "pay7"; });
+    EXPECT_EQ(box->getText(), "pay7");
+    ASSERT_EQ(run({"xdotool", "key", "Return"}), 0);
+    pumpUntil(window, [] { return EditBox::focused() == nullptr; });
+    EXPECT_EQ(EditBox::focused(), nullptr);
+    EXPECT_FALSE(SDL_IsTextInputActive());
 }
 
 // A WAV file of a few silent samples.

@@ -1,10 +1,12 @@
 // The display around the board: the background of the level, the props bar,
-// the buttons that do nothing once the targets are reached, and the floating
-// envelope that goes when the targets are complete.
+// the buttons that do nothing once the targets are reached, the money button,
+// and the floating envelope that opens an envelope dialog and goes when the
+// targets are complete.
 #include "level/LevelFlowFixture.h"
 
 #include "engine/ui/Button.h"
 #include "props/PropsType.h"
+#include "services/LocalLanguage.h"
 
 namespace level_test {
 namespace {
@@ -68,15 +70,46 @@ TEST_F(LevelFlowTest, TheFloatingEnvelopeGoesWhenTheTargetsAreComplete) {
     EXPECT_EQ(envelope->getParent(), nullptr);
 }
 
-TEST_F(LevelFlowTest, ATapOnTheFloatingEnvelopeTakesItAway) {
-    ASSERT_NE(play(), nullptr);
-    scene->placeEnvelopeButton(0);
-    const engine::RefPtr<engine::Node> envelope(scene->envelopeButton);
-    frames(120);  // it has popped up
-    scene->hongbaoBtnTouchUpInside(envelope, PopupLayer::kTouchUpInside);
-    EXPECT_EQ(scene->envelopeButton, nullptr);
-    EXPECT_EQ(envelope->getParent(), nullptr);
-    EXPECT_EQ(count(sounds(), "click"), 1);
+TEST_F(LevelFlowTest, ATapOnTheFloatingEnvelopeOpensTheFirstOrTheInLevelEnvelopeAndTakesItAway) {
+    for (const float balance : {0.f, 8.88f}) {
+        freshSandbox();
+        setMoney(balance, balance == 0.f ? 0 : 1);
+        ASSERT_NE(play(), nullptr);
+        scene->placeEnvelopeButton(0);
+        const engine::RefPtr<engine::Node> envelope(scene->envelopeButton);
+        frames(120);  // it has popped up
+        scene->hongbaoBtnTouchUpInside(envelope, PopupLayer::kTouchUpInside);
+        EXPECT_EQ(scene->envelopeButton, nullptr);
+        EXPECT_EQ(envelope->getParent(), nullptr);
+        EXPECT_EQ(count(sounds(), "click"), 1);
+        EXPECT_EQ(dialogs(), std::vector<std::string>{balance == 0.f ? "NewbieHongBaoLayer" : "InGameHongBaoLayer"});
+    }
+}
+
+TEST_F(LevelFlowTest, TheMoneyButtonShowsTheBalanceAndOpensTheCashScreen) {
+    for (const bool featureOn : {false, true}) {
+        SCOPED_TRACE(featureOn ? "feature on" : "feature off");
+        freshSandbox();
+        AssistantUtils::setFullFunc(featureOn);
+        ASSERT_NE(play(), nullptr);
+        AssistantUtils::setFullFunc(false);
+        EXPECT_EQ(scene->moneyButton != nullptr, featureOn);
+        if (!featureOn) {
+            EXPECT_EQ(scene->moneyLabel, nullptr);
+            continue;
+        }
+        EXPECT_EQ(scene->moneyLabel->getString(), VeskoLibrary::LocalLanguage::localizedFormat("MoneyWithUnit", 0.0));
+        AssistantUtils::changeHongBao(8.88f);
+        EXPECT_EQ(scene->moneyLabel->getString(), VeskoLibrary::LocalLanguage::localizedFormat("MoneyWithUnit", 8.88));
+        AssistantUtils::changeHongBao(95.f);  // over the cap: the visible balance shows
+        EXPECT_EQ(scene->moneyLabel->getString(), VeskoLibrary::LocalLanguage::localizedFormat("MoneyWithUnit", 99.99));
+
+        for (const bool ended : {true, false}) {
+            scene->levelEnded = ended;
+            scene->cashBtnTouchUpInside(scene->moneyButton, PopupLayer::kTouchUpInside);
+            EXPECT_EQ(dialogs(), ended ? std::vector<std::string>{} : std::vector<std::string>{"CashLayer"});
+        }
+    }
 }
 
 }  // namespace

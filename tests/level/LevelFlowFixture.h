@@ -16,6 +16,7 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/HeadlessAudioBackend.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/nodes/Label.h"
 #include "engine/scene/Director.h"
 #include "player/AssistantUtils.h"
 #include "services/PlatformBridgeDesktop.h"
@@ -47,6 +48,14 @@ protected:
         sandbox.reset();
         bridge().reset();
         engine::AudioBackend::setCurrent(std::move(previousAudio));
+    }
+
+    // A new sandbox (the old one goes first: it takes its folders with it).
+    void freshSandbox() {
+        sandbox.reset();
+        sandbox = std::make_unique<board_test::Sandbox>();
+        bridge().reset();
+        bridge().setVideoLoadDelay(0.f);
     }
 
     static VeskoLibrary::DesktopPlatformBridge& bridge() { return *VeskoLibrary::DesktopPlatformBridge::getInstance(); }
@@ -98,6 +107,24 @@ protected:
     template <class T>
     T* top() const {
         return dynamic_cast<T*>(PopupLayer::topDialog(scene));
+    }
+
+    // The text of the message toast on screen, empty when none shows.
+    std::string toast() const {
+        engine::Node* layer = scene->getChildByName(AssistantUtils::kMsgBoxName);
+        engine::Node* box = layer != nullptr ? layer->getChildByName(AssistantUtils::kMsgBoxName) : nullptr;
+        if (box == nullptr) return "";
+        for (engine::Node* child : box->getChildren()) {
+            if (auto* label = dynamic_cast<engine::Label*>(child)) return label->getString();
+        }
+        return "";
+    }
+
+    // Stored money: a balance after `envelopes` envelopes (at least one when
+    // the balance is not 0), under cap level `capLevel`.
+    static void setMoney(float balance, unsigned envelopes, unsigned capLevel = 0) {
+        for (unsigned level = 0; level < capLevel; ++level) AssistantUtils::addHongBaoUpdate();
+        for (unsigned i = 0; i < envelopes; ++i) AssistantUtils::changeHongBao(i == 0 ? balance : 0.f);
     }
 
     std::unique_ptr<board_test::Sandbox> sandbox;

@@ -26,7 +26,7 @@ protected:
         dialog = LoginLayer::create();
         ASSERT_NE(dialog, nullptr);
         dialog->closeCallback = [this] { ++closed; };
-        scene->addChild(dialog);
+        scene->addChild(dialog.get());
         frames(1);
         clicks();
     }
@@ -47,7 +47,8 @@ protected:
 
     std::string reply;
     servertest::GameServerStandIn game{[this](const nettest::ServedRequest&) { return reply; }};
-    LoginLayer* dialog = nullptr;
+    // Held by the test, so that it can be looked at after it has closed.
+    engine::RefPtr<LoginLayer> dialog;
     int closed = 0;
 };
 
@@ -79,6 +80,15 @@ TEST_F(LoginLayerTest, AnyOtherAnswerIsAFailedLoginAndTheDialogStays) {
         EXPECT_TRUE(open()) << answer;
         scene->removeChildByName(AssistantUtils::kMsgBoxName);
     }
+    // A server whose certificate is not trusted is never asked.
+    reply = servertest::httpReply("123");
+    engine::setExtraTrustedCertificates("");
+    const std::size_t asked = game.server().requests().size();
+    ASSERT_TRUE(dialog->invokeHandler("loginBtnTouchUpInside"));
+    ASSERT_TRUE(nettest::stepUntil([&] { return overlay() == nullptr; }));
+    EXPECT_EQ(toast(), localized("LoginFailed"));
+    EXPECT_EQ(game.server().requests().size(), asked);
+    EXPECT_EQ(AssistantUtils::getUserCode(), "");
     EXPECT_EQ(closed, 0);
 }
 

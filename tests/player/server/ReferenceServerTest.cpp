@@ -57,10 +57,10 @@ protected:
         AssistantUtils::setUserCode("");
         bridge().setLoginDelay(0.1f);
         bridge().setLoginOutcome(Outcome::Succeed, platformCode);
-        LoginLayer* dialog = LoginLayer::create();
+        const engine::RefPtr<LoginLayer> dialog(LoginLayer::create());
         int closed = 0;
         dialog->closeCallback = [&closed] { ++closed; };
-        scene->addChild(dialog);
+        scene->addChild(dialog.get());
         frames(1);
         clicks();
         EXPECT_TRUE(dialog->invokeHandler("loginBtnTouchUpInside"));
@@ -161,8 +161,8 @@ TEST_F(ReferenceServerTest, ARefusedPlatformCodeIsAFailedLogin) {
     start();
     bridge().setLoginDelay(0.1f);
     bridge().setLoginOutcome(Outcome::Succeed, std::string(200, 'x'));
-    LoginLayer* dialog = LoginLayer::create();
-    scene->addChild(dialog);
+    const engine::RefPtr<LoginLayer> dialog(LoginLayer::create());
+    scene->addChild(dialog.get());
     frames(1);
     ASSERT_TRUE(dialog->invokeHandler("loginBtnTouchUpInside"));
     EXPECT_TRUE(nettest::stepUntil([&] { return dialog->getChildByName(LoginLayer::kLoadingName) == nullptr; }));
