@@ -23,6 +23,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EditBox.h"
 #include "engine/ui/ScrollView.h"
 #include "player/AssistantUtils.h"
 #include "services/PlatformBridgeDesktop.h"
@@ -260,6 +261,16 @@ AppSimulation::Press AppSimulation::press(const std::string& handler, int index)
     const bool pressed = buttons->invoke(handler, index);
     noteToast();
     return pressed ? Press::Done : Press::Ignored;
+}
+
+bool AppSimulation::input(int index, const std::string& text) {
+    PopupLayer* dialog = PopupLayer::topDialog(director()->getRunningScene());
+    if (dialog == nullptr || index < 0) return false;
+    const std::vector<engine::EditBox*> boxes = engine::EditBox::findIn(dialog);
+    if (index >= static_cast<int>(boxes.size())) return false;
+    boxes[static_cast<std::size_t>(index)]->typeText(text);
+    noteToast();
+    return true;
 }
 
 bool AppSimulation::finishVideo(int result) {

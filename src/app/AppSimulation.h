@@ -65,6 +65,9 @@ public:
     // dialog is open, runs as a tap on its button (the index-th of the buttons
     // sharing it) would. A button a finger could not tap now is not pressed.
     Press press(const std::string& handler, int index);
+    // The edit box `index` (in creation order) of the top-most dialog takes the
+    // text as if typed; false when there is no such box.
+    bool input(int index, const std::string& text);
     // Handler names offered now (of the top dialog, else of the scene).
     std::vector<std::string> handlerNames() const;
     // The rewarded video on screen ends: result 0 with the reward, any other

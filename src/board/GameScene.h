@@ -26,6 +26,7 @@
 #include "engine/base/Types.h"
 #include "engine/scene/Scene.h"
 #include "props/PropsType.h"
+#include "ui/ButtonHandlers.h"
 
 class GameElement;
 
@@ -40,7 +41,7 @@ class Touch;
 class Ref;
 }  // namespace engine
 
-class GameScene : public engine::Scene {
+class GameScene : public engine::Scene, public NamedButtonsOwner {
 public:
     // One board cell. The element pointers are not owning: the elements are
     // children of the board's layers.
@@ -619,6 +620,10 @@ public:
     engine::Node* moneyButton = nullptr;
     engine::Label* moneyLabel = nullptr;
     void refreshMoneyLabel();
+    // The scene's own buttons, bound by their handlers' names (the props bar,
+    // the settings and money buttons, the floating envelope).
+    ButtonHandlers sceneButtons;
+    ButtonHandlers& buttonHandlers() override { return sceneButtons; }
     // Button handlers of the display: nothing while levelEnded is set, else
     // the click sound first.
     void settingBtnTouchUpInside(engine::Ref* sender, int event);

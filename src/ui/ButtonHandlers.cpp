@@ -21,11 +21,26 @@ engine::Button* ButtonHandlers::bind(engine::Button* button, const std::string& 
 void ButtonHandlers::bindControl(engine::Control* control, const std::string& name, const Handler& handler) {
     if (_buttons.count(name) == 0) _order.push_back(name);
     std::vector<Entry>& bound = _buttons[name];
-    auto same = std::find_if(bound.begin(), bound.end(), [control](const Entry& entry) { return entry.control == control; });
+    auto same = std::find_if(bound.begin(), bound.end(), [control](const Entry& entry) { return entry.control.get() == control; });
     if (same != bound.end()) {
         same->run = handler;
     } else {
         bound.push_back(Entry{control, handler});
+    }
+}
+
+void ButtonHandlers::unbind(engine::Control* control) {
+    for (auto it = _buttons.begin(); it != _buttons.end();) {
+        std::vector<Entry>& bound = it->second;
+        bound.erase(std::remove_if(bound.begin(), bound.end(),
+                                   [control](const Entry& entry) { return entry.control.get() == control; }),
+                    bound.end());
+        if (!bound.empty()) {
+            ++it;
+            continue;
+        }
+        _order.erase(std::remove(_order.begin(), _order.end(), it->first), _order.end());
+        it = _buttons.erase(it);
     }
 }
 
@@ -42,11 +57,12 @@ int ButtonHandlers::count(const std::string& name) const {
 engine::Control* ButtonHandlers::button(const std::string& name, int index) const {
     const auto it = _buttons.find(name);
     if (it == _buttons.end() || index < 0 || index >= static_cast<int>(it->second.size())) return nullptr;
-    return it->second[static_cast<std::size_t>(index)].control;
+    return it->second[static_cast<std::size_t>(index)].control.get();
 }
 
 bool ButtonHandlers::isTappable(const engine::Control* control) {
-    return control != nullptr && control->isEnabled() && control->hasVisibleParents();
+    return control != nullptr && control->getParent() != nullptr && control->isEnabled() &&
+           control->hasVisibleParents();
 }
 
 bool ButtonHandlers::invoke(const std::string& name, int index) {

@@ -1,7 +1,7 @@
 // Buttons bound to named handlers (`startBtnTouchUpInside` ...), so that a
 // tool can list a screen's handlers and run one as a tap on its button would.
 // Several buttons may share a handler; they are told apart by their index in
-// binding order.
+// binding order. A screen that takes a button away for good unbinds it.
 #pragma once
 
 #include <functional>
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "engine/ui/Control.h"
 
 namespace engine {
 class Button;
-class Control;
 }  // namespace engine
 
 class ButtonHandlers {
@@ -27,6 +27,8 @@ public:
     // what a tap on it does. A control bound again under its name keeps its
     // place and takes the new handler.
     void bindControl(engine::Control* control, const std::string& name, const Handler& handler);
+    // Forgets the control's bindings (a handler left without one is gone).
+    void unbind(engine::Control* control);
     // Forgets every binding (for a screen that builds its buttons anew).
     void clear();
 
@@ -38,8 +40,8 @@ public:
     // Button (or control) `index` of the handler, or null.
     engine::Control* button(const std::string& name, int index = 0) const;
 
-    // Whether a finger could tap the control now: it is enabled and it and its
-    // parents are visible.
+    // Whether a finger could tap the control now: it is on its screen, enabled,
+    // and it and its parents are visible.
     static bool isTappable(const engine::Control* control);
     // Runs the handler of button `index` as a tap on it runs it (sender: the
     // button, event 32). False when there is no such button or it cannot be
@@ -48,7 +50,8 @@ public:
 
 private:
     struct Entry {
-        engine::Control* control = nullptr;  // a child of the owner, not retained
+        // Held, so that a button its screen took away is never used after it went.
+        engine::RefPtr<engine::Control> control;
         Handler run;
     };
     std::vector<std::string> _order;

@@ -33,6 +33,7 @@ TEST(AppCommand, ABadCommandStopsTheScriptNamingItsLine) {
         {"login maybe\n", 0, "line 1: expected \"login ok CODE|fail|cancel\""},
         {"clock -5\n", 0, "line 1: clock wants a whole number of seconds"},
         {"input 0 hello\n", 0, "line 1: input: the top dialog has no edit box 0"},
+        {"input 0\n", 0, "line 1: expected \"input K TEXT\""},
         {"background now\n", 0, "line 1: expected \"background\""},
     };
     for (const Case& c : cases) {

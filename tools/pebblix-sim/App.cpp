@@ -100,9 +100,17 @@ public:
                 case AppSimulation::Press::NoHandler: return noHandler(words[1], static_cast<int>(index), error);
             }
         } else if (name == "input") {
-            if (argc < 1) return wrongArgs("input K TEXT", error);
-            error = "input: the top dialog has no edit box " + words[1];
-            return false;
+            long index = 0;
+            if (argc < 2) return wrongArgs("input K TEXT", error);
+            if (!parseNumber(words[1], index) || index < 0 || index > 1000) {
+                error = "input: K is an edit box's number from 0, not \"" + words[1] + "\"";
+                return false;
+            }
+            const std::vector<std::string> text(words.begin() + 2, words.end());
+            if (!_app.input(static_cast<int>(index), joinWords(text))) {
+                error = "input: the top dialog has no edit box " + words[1];
+                return false;
+            }
         } else if (name == "video") {
             long result = 0;
             if (argc > 1) return wrongArgs("video [R]", error);
