@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  zlib1g-dev libmbedtls-dev rapidjson-dev libcurl4-openssl-dev libssl-dev libtinyxml2-dev
+  zlib1g-dev libmbedtls-dev rapidjson-dev libcurl4-openssl-dev libtinyxml2-dev
   libpng-dev libjpeg-dev libfreetype-dev libsdl2-dev libtcmalloc-minimal4
   python3 openssl gzip zbar-tools libqrencode-dev
   fonts-dejavu-core fonts-wqy-microhei

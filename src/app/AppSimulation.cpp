@@ -246,19 +246,13 @@ std::vector<std::string> AppSimulation::handlerNames() const {
 
 AppSimulation::Press AppSimulation::press(const std::string& handler, int index) {
     engine::Scene* scene = director()->getRunningScene();
-    ButtonHandlers* buttons = nullptr;
-    engine::RefPtr<engine::Node> keep;
-    if (PopupLayer* dialog = PopupLayer::topDialog(scene)) {
-        buttons = &dialog->buttonHandlers();
-        keep = dialog;
-    } else if (auto* owner = dynamic_cast<NamedButtonsOwner*>(scene)) {
-        buttons = &owner->buttonHandlers();
-        keep = scene;
-    }
-    if (buttons == nullptr || index < 0 || index >= buttons->count(handler)) return Press::NoHandler;
-    // A message over the screen takes the touch first.
-    if (toastOf(scene) != nullptr) return Press::Ignored;
-    const bool pressed = buttons->invoke(handler, index);
+    engine::Node* screen = PopupLayer::topDialog(scene);
+    if (screen == nullptr) screen = scene;
+    auto* owner = dynamic_cast<NamedButtonsOwner*>(screen);
+    if (owner == nullptr || index < 0 || index >= owner->buttonHandlers().count(handler)) return Press::NoHandler;
+    // The handler may take the screen away; keep it until it returns.
+    const engine::RefPtr<engine::Node> keep(screen);
+    const bool pressed = owner->buttonHandlers().invoke(handler, index, screen);
     noteToast();
     return pressed ? Press::Done : Press::Ignored;
 }

@@ -211,18 +211,12 @@ std::vector<std::string> Simulation::dialogNames() const {
     return names;
 }
 
-Simulation::Press Simulation::press(const std::string& handler, int limit) {
+Simulation::Press Simulation::press(const std::string& handler) {
     PopupLayer* dialog = PopupLayer::topDialog(director()->getRunningScene());
     if (dialog == nullptr) return Press::NoDialog;
     const std::vector<std::string> names = dialog->handlerNames();
     if (std::find(names.begin(), names.end(), handler) == names.end()) return Press::NoHandler;
-    const engine::RefPtr<PopupLayer> keep(dialog);
-    for (int frame = 0; frame <= limit; ++frame) {
-        if (dialog->invokeHandler(handler)) return Press::Done;
-        if (dialog->getParent() == nullptr) break;
-        runFrames(1);
-    }
-    return Press::NotTappable;
+    return dialog->invokeHandler(handler) ? Press::Done : Press::Ignored;
 }
 
 bool Simulation::finishVideo() { return VeskoLibrary::DesktopPlatformBridge::getInstance()->finishShownVideo(); }
@@ -240,13 +234,18 @@ std::vector<std::string> Simulation::takeSounds() {
     return names;
 }
 
-std::string Simulation::stateJson(const std::string& command, const std::vector<std::string>& sounds) const {
+std::string Simulation::stateJson(const std::string& command, const std::vector<std::string>& sounds,
+                                  bool ignored) const {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> out(buffer);
     const GameScene* scene = _scene;
     out.StartObject();
     out.Key("command");
     out.String(command.c_str(), static_cast<rapidjson::SizeType>(command.size()));
+    if (ignored) {
+        out.Key("ignored");
+        out.Bool(true);
+    }
     out.Key("steps");
     out.Int(scene != nullptr ? scene->steps : 0);
     out.Key("busy");

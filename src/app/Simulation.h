@@ -82,16 +82,18 @@ public:
 
     // Class names of the open dialogs of the running scene, bottom first.
     std::vector<std::string> dialogNames() const;
-    enum class Press { Done, NoDialog, NoHandler, NotTappable };
+    enum class Press { Done, NoDialog, NoHandler, Ignored };
     // Runs the named button handler of the top-most dialog as a tap on the
-    // button would. A button that cannot be tapped yet (still hidden while the
-    // dialog comes up) is waited for, up to `limit` frames.
-    Press press(const std::string& handler, int limit = kRestLimitFrames);
+    // button would, at once. A button that a finger could not tap now (hidden,
+    // disabled, not yet faded in, under a toast or another layer) is not
+    // pressed and the game is left as it was: Ignored.
+    Press press(const std::string& handler);
 
     // Names of the effects played since the last call (or the start).
     std::vector<std::string> takeSounds();
-    // The state as one line of JSON (no line break).
-    std::string stateJson(const std::string& command, const std::vector<std::string>& sounds) const;
+    // The state as one line of JSON (no line break); an ignored command says so.
+    std::string stateJson(const std::string& command, const std::vector<std::string>& sounds,
+                          bool ignored = false) const;
 
 private:
     engine::Vec2 cellCentre(int row, int col) const;

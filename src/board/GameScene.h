@@ -66,6 +66,7 @@ public:
     // (number level + 1). Null when the file is missing, is not a map, or the
     // level names no fish colour.
     static GameScene* create(int level, bool withLevelProp);
+    using engine::Scene::init;
     bool init(int level, bool withLevelProp);
 
     // ---- kind predicates ----------------------------------------------------
@@ -584,7 +585,7 @@ public:
     // ---- level flow and head-up display
     // The level flow and the display around the board live in src/level/:
     // LevelFlow.cpp (the scene-enter ad preloads, readyPlay, the ends of a
-    // level), MovesLabel.cpp (changeGameSteps), HeadUpDisplay.cpp,
+    // level), DialogOrder.cpp, MovesLabel.cpp (changeGameSteps), HeadUpDisplay.cpp,
     // TargetPanel.cpp and FloatingEnvelope.cpp.
     //
     // Entering the scene asks for the ads the level's dialogs show.
@@ -604,6 +605,15 @@ public:
     // After a pass: the next level's start panel, or a new menu scene in
     // place of this one after the last level.
     void passNext();
+    // Dialogs of the level scene lie above everything else the scene holds (the
+    // board, the head-up display and its props bar, the overlays): they are
+    // drawn on top and take touches first. A dialog added at a lower order is
+    // put at this one (DialogOrder.cpp); only toasts lie above.
+    static constexpr int kDialogOrder = 1000;
+    using engine::Scene::addChild;
+    void addChild(engine::Node* child, int localZOrder) override;
+    void addChild(engine::Node* child, int localZOrder, int tag) override;
+    void addChild(engine::Node* child, int localZOrder, const std::string& name) override;
 
     // The head-up display, built once during the set-up before the board goes
     // on screen: the background, the top bar with the level number and the

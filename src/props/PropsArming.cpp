@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int kMarkOrder = 10;
-constexpr int kDialogOrder = 1000;
 // The forced swap disarms the force prop when it completes; this job takes the
 // armed mark off its button then.
 constexpr const char* kForceMarkKey = "ForceMarkFollow";

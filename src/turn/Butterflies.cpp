@@ -9,7 +9,6 @@
 #include "element/GameElement.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
-#include "services/audio/VeskoAudioEngine.h"
 
 namespace {
 
@@ -43,7 +42,7 @@ bool GameScene::moveButterflies(const std::vector<int>& cells) {
     // the same fish down) flies once, straight to the cell where it ends.
     std::vector<std::pair<GameElement*, int>> flights;
     for (const auto& [piece, cell] : moves) {
-        auto known = std::find_if(flights.begin(), flights.end(), [piece](const auto& f) { return f.first == piece; });
+        auto known = std::find_if(flights.begin(), flights.end(), [p = piece](const auto& f) { return f.first == p; });
         if (known != flights.end()) {
             known->second = cell;
         } else {
@@ -71,9 +70,10 @@ void GameScene::butterflyEscape(GameElement* butterfly) {
 }
 
 void GameScene::playButterflyCapture(GameElement* butterfly) {
+    // "fail" and the level-start panel of this level; no revive is offered.
     const auto lose = [this] {
-        VeskoAudioEngine::getInstance()->playEffect("fail", 1.f);
         levelOutcome = LevelOutcome::ButterflyEscaped;
+        gameOver();
     };
     engine::Node* catcher = butterflyCatcher;
     if (catcher == nullptr || catcher->getParent() == nullptr || butterfly->getParent() == nullptr) {

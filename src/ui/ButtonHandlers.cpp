@@ -2,11 +2,25 @@
 
 #include <algorithm>
 
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListenerTouchOneByOne.h"
+#include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
 
 namespace {
 
 constexpr int kTouchUpInside = 32;
+
+// Whether the listener would take a touch beginning at the world point.
+bool takesTouchAt(const engine::EventListenerTouchOneByOne* listener, const engine::Vec2& point) {
+    const engine::Node* node = listener->getAssociatedNode();
+    // A fixed-priority listener has no place on the screen to tell by.
+    if (node == nullptr) return true;
+    if (const auto* control = dynamic_cast<const engine::Control*>(node); control != nullptr && !control->isEnabled()) {
+        return false;
+    }
+    return engine::Rect(engine::Vec2::ZERO, node->getContentSize()).containsPoint(node->convertToNodeSpace(point));
+}
 
 }  // namespace
 
@@ -60,14 +74,28 @@ engine::Control* ButtonHandlers::button(const std::string& name, int index) cons
     return it->second[static_cast<std::size_t>(index)].control.get();
 }
 
-bool ButtonHandlers::isTappable(const engine::Control* control) {
-    return control != nullptr && control->getParent() != nullptr && control->isEnabled() &&
-           control->hasVisibleParents();
+bool ButtonHandlers::isTappable(const std::string& name, int index, const engine::Node* screen) const {
+    const engine::Control* control = button(name, index);
+    if (control == nullptr || !control->isRunning() || !control->isEnabled() || !control->hasVisibleParents()) {
+        return false;
+    }
+    if (control->getOpacity() < 255) return false;
+    for (const engine::Node* node = control->getParent(); node != nullptr && node != screen; node = node->getParent()) {
+        if (node->isCascadeOpacityEnabled() && node->getOpacity() < 255) return false;
+    }
+    const engine::Size size = control->getContentSize();
+    const engine::Vec2 centre = control->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+    for (engine::EventListenerTouchOneByOne* listener :
+         engine::Director::getInstance()->getEventDispatcher()->getTouchListenersInOrder()) {
+        if (listener->getAssociatedNode() == control) return true;
+        if (listener->isSwallowTouches() && takesTouchAt(listener, centre)) return false;
+    }
+    return false;
 }
 
-bool ButtonHandlers::invoke(const std::string& name, int index) {
+bool ButtonHandlers::invoke(const std::string& name, int index, const engine::Node* screen) {
+    if (!isTappable(name, index, screen)) return false;
     engine::Control* target = button(name, index);
-    if (!isTappable(target)) return false;
     // The handler may take the button (and its screen) away; keep it until it returns.
     const engine::RefPtr<engine::Control> keep(target);
     const Handler run = _buttons[name][static_cast<std::size_t>(index)].run;

@@ -40,13 +40,19 @@ public:
     // Button (or control) `index` of the handler, or null.
     engine::Control* button(const std::string& name, int index = 0) const;
 
-    // Whether a finger could tap the control now: it is on its screen, enabled,
-    // and it and its parents are visible.
-    static bool isTappable(const engine::Control* control);
+    // Whether a finger could tap button `index` of the handler now: it is on
+    // the running scene, it and its parents are shown, it is enabled, it has
+    // faded in (it, and every parent below `screen` that passes its opacity on,
+    // is fully opaque), and no swallowing touch listener in front of it (a
+    // toast, another layer, another button) would take a touch at its centre.
+    // A listener in front counts as taking the touch when the centre lies in
+    // its node's rectangle (a button's only while it is enabled), as every
+    // touch handler of the game answers.
+    bool isTappable(const std::string& name, int index, const engine::Node* screen) const;
     // Runs the handler of button `index` as a tap on it runs it (sender: the
-    // button, event 32). False when there is no such button or it cannot be
-    // tapped now.
-    bool invoke(const std::string& name, int index = 0);
+    // button, event 32). False, running nothing, when there is no such button
+    // or it is not tappable now.
+    bool invoke(const std::string& name, int index, const engine::Node* screen);
 
 private:
     struct Entry {

@@ -70,7 +70,10 @@ bool CashLayer::init() {
                [this](engine::Ref* sender, int event) { cashBtnTouchUpInside(sender, event); });
     addChild(_action);
 
-    engine::Label* intro = createBoxedLabel("CashIntro", 40.f, size.width - 120.f);
+    // Wrapped within the screen's width less a margin.
+    engine::Label* intro = createLabel("word1.fnt", LocalLanguage::localizedString("CashIntro"), 40.f);
+    intro->setMaxLineWidth(size.width - 120.f);
+    intro->setAlignment(engine::TextHAlignment::CENTER);
     intro->setOpacity(128);
     intro->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_TOP);
     intro->setPosition(x, 630.f);

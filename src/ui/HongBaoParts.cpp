@@ -46,6 +46,13 @@ engine::Label* addLabelPlate(engine::Node* parent, const std::string& text, floa
     return label;
 }
 
+void addAvatar(engine::Node* panel) {
+    if (engine::Node* avatar = AssistantUtils::getUserImageNode("")) {
+        avatar->setPosition(486.f, 1046.f);
+        panel->addChild(avatar);
+    }
+}
+
 engine::Button* createPanelButton(const std::string& key) {
     const engine::Size size(492.f, 172.f);
     engine::Button* button = PopupLayer::createSlicedButton("window-invite-btn.png", 95.5f, size);

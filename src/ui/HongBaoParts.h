@@ -28,6 +28,9 @@ AmountWithUnit addAmountWithUnit(engine::Node* parent, const std::string& text, 
 // 1) sized to the text plus 36 by 72, at (x, y). Returns the label.
 engine::Label* addLabelPlate(engine::Node* parent, const std::string& text, float inset, float x, float y);
 
+// The player's own picture at the top of an envelope panel.
+void addAvatar(engine::Node* panel);
+
 // The main button of an envelope panel: "window-invite-btn.png" stretched to
 // 492 x 172 with the key's label (60, dark red) in its middle.
 engine::Button* createPanelButton(const std::string& key);

@@ -38,6 +38,7 @@ bool HongBaoUpdateLayer::init() {
     _close = addDelayedCloseButton(panel, "closeBtnTouchUpInside",
                                    [this](engine::Ref* sender, int event) { closeBtnTouchUpInside(sender, event); });
 
+    hongbao_parts::addAvatar(panel);
     engine::Label* title = createLabel("word1.fnt", LocalLanguage::localizedString("HongBaoUpdateTitle"), 48.f);
     title->setColor(engine::Color3B(255, 244, 87));
     title->setPosition(kMiddle, 806.f);

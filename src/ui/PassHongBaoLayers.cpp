@@ -49,6 +49,7 @@ bool PassHongBaoLayer::init() {
     _close = addDelayedCloseButton(panel, "giveUpBtnTouchUpInside",
                                    [this](engine::Ref* sender, int event) { giveUpBtnTouchUpInside(sender, event); });
 
+    hongbao_parts::addAvatar(panel);
     const engine::Label* title = addTitle(panel, "PassHongBaoTitle", 782.f, false);
     hongbao_parts::addLabelPlate(panel, LocalLanguage::localizedString("CanCash"), 15.f, kMiddle,
                                  title->getPositionY() - 108.f);
@@ -87,6 +88,7 @@ bool PassHongBaoOpenLayer::init() {
     _amount = AssistantUtils::getNewHongBao();
     engine::Node* panel = addRedEnvelopePanel();
 
+    hongbao_parts::addAvatar(panel);
     const engine::Label* title = addTitle(panel, "PassHongBaoOpenTitle", 806.f, true);
     _balance = hongbao_parts::addAmountWithUnit(panel, hongbao_parts::money(AssistantUtils::getVisibleTotalHongBao()),
                                                 180.f, kMiddle, title->getPositionY() - 135.f)

@@ -72,7 +72,7 @@ bool PopupLayer::invokeHandler(const std::string& name, std::size_t index) {
     if (index >= handlerButtonCount(name)) return false;
     // The handler may close the dialog; keep it alive until it returns.
     const engine::RefPtr<PopupLayer> keepSelf(this);
-    return _buttons.invoke(name, static_cast<int>(index));
+    return _buttons.invoke(name, static_cast<int>(index), this);
 }
 
 std::vector<PopupLayer*> PopupLayer::openDialogs(engine::Node* root) {
@@ -239,7 +239,8 @@ engine::Button* PopupLayer::addDelayedCloseButton(engine::Node* panel, const std
 void PopupLayer::handOver(PopupLayer* next) {
     if (next == nullptr) return;
     next->closeCallback = closeCallback;
-    if (engine::Node* parent = getParent()) parent->addChild(next);
+    // The follow-up takes this dialog's place in the drawing order.
+    if (engine::Node* parent = getParent()) parent->addChild(next, getLocalZOrder());
     removeFromParent();
 }
 

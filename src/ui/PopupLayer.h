@@ -53,11 +53,15 @@ public:
     virtual std::string dialogClassName() const { return "PopupLayer"; }
     // Names of the handlers bound to this dialog's buttons, in binding order.
     std::vector<std::string> handlerNames() const { return _buttons.names(); }
+    // Whether a finger could tap the named handler's button (the index-th bound
+    // to it) now (see ButtonHandlers::isTappable).
+    bool isTappable(const std::string& name, std::size_t index = 0) const {
+        return _buttons.isTappable(name, static_cast<int>(index), this);
+    }
     // Runs the named handler as a tap on its button runs it (sender: the button,
     // event 32). Where several buttons share a handler, `index` picks one (from
-    // 0, in binding order). False when there is no such handler or button, or
-    // when the button cannot be tapped now (hidden, or inside a hidden node, or
-    // disabled).
+    // 0, in binding order). False, running nothing, when there is no such
+    // handler or button, or the button is not tappable now.
     bool invokeHandler(const std::string& name, std::size_t index = 0);
     // How many buttons are bound to the named handler.
     std::size_t handlerButtonCount(const std::string& name) const {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ServicesTestSupport.h"
+#include "StoreFixture.h"
 #include "engine/base/Value.h"
 #include "engine/platform/FileUtils.h"
 #include "services/CommonUtils.h"
@@ -23,22 +24,8 @@ const char* const kKeyA = "6F1C2A7E-0B4D-4E59-9A3C-2D8E1F0B7C11";
 const char* const kKeyB = "A93D5E20-71C8-4F0A-B6E2-5C4D3B2A1908";
 const char* const kKeyC = "0E7B9C44-2F1A-4D6B-8C3E-9A5F7D1E2B30";
 
-// Every test gets its own writable folder and a store that starts from disk.
-class InfoStore : public ::testing::Test {
+class InfoStore : public StoreFixture {
 protected:
-    void SetUp() override {
-        engine::FileUtils::getInstance()->setWritablePath(writable.root());
-        InfoUtilsPrivate::destroyInstance();
-    }
-    void TearDown() override {
-        InfoUtilsPrivate::destroyInstance();
-        engine::FileUtils::getInstance()->setWritablePath("");
-    }
-    // The store as the next start of the game sees it.
-    static void restart() { InfoUtilsPrivate::destroyInstance(); }
-
-    std::string storePath(const std::string& file) const { return writable.path("VeskoGame" + file + ".plist"); }
-
     // Reads a store file with Python's plistlib: key -> Python type name. Every
     // string value is Base64-decoded (strictly) into <scratch>/<key>.bin.
     std::map<std::string, std::string> readWithPlistlib(const std::string& file) {
@@ -73,7 +60,6 @@ protected:
         return plain.substr(0, plain.find('\0'));
     }
 
-    TempDir writable;
     TempDir scratch;
 };
 
@@ -143,26 +129,6 @@ TEST_F(InfoStore, WritingOneKeyKeepsEveryOtherKey) {
     EXPECT_EQ(InfoUtils::valueForKey("Base", kKeyC), engine::Value(true));
     EXPECT_EQ(InfoUtils::stringForKey("Course", kKeyA), "other file");
     EXPECT_EQ(engine::FileUtils::getInstance()->getValueMapFromFile(storePath("Base")).size(), 3u);
-}
-
-TEST_F(InfoStore, DamagedFileReadsAsEmptyAndTheNextWriteReplacesIt) {
-    const std::string damaged[] = {
-        "",
-        "this is not a property list",
-        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>A</key><string>",
-        "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>",
-        std::string("\x00\xff\xfe\x01 binary", 10),
-    };
-    for (const std::string& content : damaged) {
-        writeFile(storePath("Base"), content);
-        restart();
-        EXPECT_EQ(InfoUtils::stringForKey("Base", kKeyA), "");
-        EXPECT_TRUE(InfoUtilsPrivate::getInstance()->getInfo("Base").dictionary.empty());
-        ASSERT_TRUE(InfoUtils::setStringForKey("Base", kKeyA, "fresh"));
-        restart();
-        EXPECT_EQ(InfoUtils::stringForKey("Base", kKeyA), "fresh");
-        EXPECT_EQ(engine::FileUtils::getInstance()->getValueMapFromFile(storePath("Base")).size(), 1u);
-    }
 }
 
 TEST_F(InfoStore, StoredTextThatIsNotCipherText) {

@@ -118,3 +118,25 @@ TEST_F(Localisation, TableIsChosenOnceButTheLanguageIsAskedAnew) {
     EXPECT_TRUE(LocalLanguage::isChinese());
     EXPECT_EQ(LocalLanguage::localizedString("LoadFailed"), "Loading failed");
 }
+
+TEST(LocalisedFormat, TheNumberFillsTheFirstNumberConversionAndNothingElseIsAFormat) {
+    struct Case {
+        const char* text;
+        double value;
+        const char* shown;
+    } cases[] = {
+        {"¥%.2f", 8.88, "¥8.88"},
+        {"%.2f元", 99.99, "99.99元"},
+        {"¥%.0f", 1000.0, "¥1000"},
+        {"第%d关", 12.0, "第12关"},
+        {"%u more", 29.0, "29 more"},
+        {"%u more", -3.0, "0 more"},
+        {"100%% sure: %d", 3.0, "100% sure: 3"},
+        {"%d then %d", 7.0, "7 then %d"},
+        {"%s and %n and %x", 5.0, "%s and %n and %x"},
+        {"%08.3f", 2.5, "0002.500"},
+        {"ends in %", 1.0, "ends in %"},
+        {"no number", 1.0, "no number"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LocalLanguage::formatNumber(c.text, c.value), c.shown) << c.text;
+}

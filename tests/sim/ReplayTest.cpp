@@ -94,12 +94,16 @@ TEST_F(ReplayTest, TheLastMoveOpensTheReviveOfferOrTheRestartPanel) {
         std::string script;
         std::vector<std::string> dialogs;  // of the last state
         int steps;
+        bool ignored;  // the last command was a press that could not be tapped
     };
     const Case cases[] = {
-        {{}, "swap 1 2 0 2\n", {"ReviveLayer"}, 0},
-        {{"--no-video"}, "swap 1 2 0 2\n", {"StartLayer"}, 0},
-        {{}, "swap 1 2 0 2\npress cancelBtnTouchUpInside\n", {"StartLayer"}, 0},
-        {{}, "swap 1 2 0 2\npress confirmBtnTouchUpInside\nvideo\n", {}, 5},
+        {{}, "swap 1 2 0 2\n", {"ReviveLayer"}, 0, false},
+        {{"--no-video"}, "swap 1 2 0 2\n", {"StartLayer"}, 0, false},
+        // The decline button shows after 3 s and fades in over 1 s.
+        {{}, "swap 1 2 0 2\npress cancelBtnTouchUpInside\n", {"ReviveLayer"}, 0, true},
+        {{}, "swap 1 2 0 2\nframes 200\npress cancelBtnTouchUpInside\n", {"ReviveLayer"}, 0, true},
+        {{}, "swap 1 2 0 2\nframes 240\npress cancelBtnTouchUpInside\n", {"StartLayer"}, 0, false},
+        {{}, "swap 1 2 0 2\npress confirmBtnTouchUpInside\nvideo\n", {}, 5, false},
     };
     for (const Case& c : cases) {
         std::vector<std::string> flags = {"--seed", "5"};
@@ -111,6 +115,7 @@ TEST_F(ReplayTest, TheLastMoveOpensTheReviveOfferOrTheRestartPanel) {
         for (const auto& name : last.doc["dialogs"].GetArray()) dialogs.emplace_back(name.GetString());
         EXPECT_EQ(dialogs, c.dialogs) << c.script;
         EXPECT_EQ(last.steps(), c.steps) << c.script;
+        EXPECT_EQ(last.doc.HasMember("ignored") && last.doc["ignored"].GetBool(), c.ignored) << c.script;
     }
 
     const ToolRun unknown = replay("swap 1 2 0 2\npress rewindBtnTouchUpInside\n");
@@ -118,6 +123,30 @@ TEST_F(ReplayTest, TheLastMoveOpensTheReviveOfferOrTheRestartPanel) {
     EXPECT_NE(unknown.err.find("line 2: press: the top dialog has no handler \"rewindBtnTouchUpInside\""),
               std::string::npos)
         << unknown.err;
+}
+
+TEST_F(ReplayTest, APressUnderAToastIsIgnoredAndLeavesTheGameAsItWas) {
+    board_test::LevelMap withProp = knownBoard();
+    withProp.properties["Step"] = "1";
+    withProp.properties["Props"] = "Hammer";
+    writeFile(level, withProp.toTmx());
+    // Without a video the start panel's video button says so in a toast for
+    // 1.5 s; the props box under it cannot be tapped until it has gone.
+    const ToolRun run = replay(
+        "swap 1 2 0 2\npress selectPropsBtnTouchUpInside\npress propsStartBtnTouchUpInside\n"
+        "press selectPropsBtnTouchUpInside\nframes 120\npress selectPropsBtnTouchUpInside\n",
+        {"--seed", "5", "--no-video"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = run.lines();
+    ASSERT_EQ(lines.size(), 6u);
+    const auto ignored = [](const State& state) { return state.doc.HasMember("ignored") && state.doc["ignored"].GetBool(); };
+    const State underToast(lines[3]);
+    EXPECT_TRUE(ignored(underToast));
+    EXPECT_FALSE(underToast.played("click"));
+    const State afterToast(lines[5]);
+    EXPECT_FALSE(ignored(afterToast));
+    EXPECT_TRUE(afterToast.played("click"));
+    for (const std::string& line : {lines[1], lines[2]}) EXPECT_FALSE(ignored(State(line))) << line;
 }
 
 TEST_F(ReplayTest, AFileIsTheFirstLevelAndTheShippedLevelsFollowIt) {

@@ -2,6 +2,9 @@
 // they fell; one in the top row escapes and the level is lost.
 #include "turn/TurnFixture.h"
 
+#include "ui/PopupLayer.h"
+#include "ui/StartLayer.h"
+
 namespace turn_test {
 namespace {
 
@@ -74,7 +77,15 @@ TEST_F(TurnTest, AButterflyInTheTopRowEscapesAndTheLevelIsLost) {
     EXPECT_TRUE(caught) << "the butterfly shrinks into the catcher";
     EXPECT_EQ(scene->levelOutcome, GameScene::LevelOutcome::ButterflyEscaped);
     EXPECT_TRUE(scene->busy);
-    EXPECT_EQ(count(sounds(), "fail"), 1);
+    const std::vector<std::string> played = sounds();
+    EXPECT_EQ(count(played, "fail"), 1);
+    EXPECT_EQ(count(played, "over"), 0);
+    // The level-start panel of the same level opens; no revive is offered.
+    const std::vector<PopupLayer*> open = PopupLayer::openDialogs(scene);
+    ASSERT_EQ(open.size(), 1u);
+    auto* panel = dynamic_cast<StartLayer*>(open[0]);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->level(), scene->level);
     EXPECT_EQ(piece(1, 0), nullptr);
     EXPECT_EQ(butterfly->getParent(), nullptr);
     EXPECT_FLOAT_EQ(butterfly->getScale(), 0.f);

@@ -97,6 +97,7 @@ TEST_F(HongBaoTest, ThePassEnvelopeOpensAfterItsVideoAndPaysTheAmountDrawnThen) 
     EXPECT_EQ(toast(), LocalLanguage::localizedString("HongBaoVideoTips"));
     EXPECT_EQ(AssistantUtils::getHongBaoIndex(), 1u);
 
+    frames(181);  // the toast lies over the button for 3 s
     watchVideo();
     ASSERT_EQ(dialogs(), std::vector<std::string>{"PassHongBaoOpenLayer"});
     auto* opened = top<PassHongBaoOpenLayer>();
@@ -222,7 +223,7 @@ TEST_F(HongBaoTest, ThePanelCloseButtonsCannotBeTappedInTheFirstThreeSeconds) {
         frames(170);  // under 3 s
         EXPECT_FALSE(dialog->invokeHandler(c.handler));
         EXPECT_EQ(closed, 0);
-        frames(15);
+        frames(70);  // shown after 3 s and faded in by 4 s
         ASSERT_TRUE(dialog->invokeHandler(c.handler));
         EXPECT_EQ(closed, 1);
         EXPECT_EQ(bridge().callCount("interstitialShow"), c.interstitials);

@@ -1,24 +1,26 @@
-// The level select and the settings window drawn by the software renderer: the
-// tile pictures stand where the layout puts them (open tiles blue, locked ones
-// grey), and the pictures are written to build/screenshots/ (full size, and
-// half size as shown in the README).
+// The level select, the settings window, the envelopes and the cash screen
+// drawn by the software renderer: the tile pictures stand where the layout
+// puts them (open tiles blue, locked ones grey), the envelope panel is red,
+// the chosen amount looks chosen, and the pictures are written to
+// build/screenshots/ (full size, and half size as shown in the README).
 #include "ui/ScreensFixture.h"
 
 #include <filesystem>
+#include <tuple>
 
 #include "engine/render/Canvas.h"
 #include "engine/render/PngFile.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/PageView.h"
+#include "ui/CashLayer.h"
+#include "ui/HongBaoLayers.h"
 #include "ui/LevelSelectLayer.h"
 #include "ui/PellControlSwitch.h"
 #include "ui/SettingLayer.h"
 
 namespace level_test {
 namespace {
-
-// Where the level scene's dialogs stand: over its props bar and backdrop.
-constexpr int kAboveTheDisplay = 1000;
 
 class ScreenshotTest : public ScreensTest {
 protected:
@@ -58,7 +60,7 @@ TEST_F(ScreenshotTest, TheLevelSelectDrawsEachTileWhereTheLayoutPutsIt) {
     AssistantUtils::setPlayLevel(12);
     LevelSelectLayer* layer = LevelSelectLayer::create();
     ASSERT_NE(layer, nullptr);
-    scene->addChild(layer, kAboveTheDisplay);
+    scene->addChild(layer);
     frames(2);
     ASSERT_EQ(layer->pageView()->getCurrentPageIndex(), 1);
     const engine::Canvas canvas = shoot("level-select");
@@ -87,9 +89,10 @@ TEST_F(ScreenshotTest, TheSettingsWindowDrawsItsSwitchesInTheirStates) {
     AssistantUtils::setUserName("Pebbles");
     AssistantUtils::setInviteHongBao(12.5f);
     AssistantUtils::setSoundAvailable(false);
-    SettingLayer* screen = SettingLayer::create();
+    // Opened as the player opens it, from the gear on the top bar.
+    scene->settingBtnTouchUpInside(scene->settingButton, PopupLayer::kTouchUpInside);
+    auto* screen = top<SettingLayer>();
     ASSERT_NE(screen, nullptr);
-    scene->addChild(screen, kAboveTheDisplay);
     frames(2);
     const engine::Canvas canvas = shoot("settings");
     // The music switch is on (green background), the sound switch off (dark
@@ -102,6 +105,44 @@ TEST_F(ScreenshotTest, TheSettingsWindowDrawsItsSwitchesInTheirStates) {
     const engine::Color4B off = background(screen->soundSwitch());
     EXPECT_GT(on.g, on.r + 40) << int(on.r) << "," << int(on.g) << "," << int(on.b);
     EXPECT_GT(off.b, off.g + 20) << int(off.r) << "," << int(off.g) << "," << int(off.b);
+}
+
+TEST_F(ScreenshotTest, TheEnvelopesAndTheCashScreenDrawTheirMoney) {
+    // The first envelope: its amount in the middle of the red panel.
+    NewbieHongBaoLayer* first = NewbieHongBaoLayer::create();
+    ASSERT_NE(first, nullptr);
+    scene->addChild(first);
+    frames(4 * 60 + 10);  // the close button has faded in
+    engine::Canvas canvas = shoot("newbie-envelope");
+    const engine::Color4B panel = pixelAt(canvas, first->amountLabel()->getParent(), engine::Vec2(486.f, 420.f));
+    EXPECT_GT(panel.r, panel.g + 60) << int(panel.r) << "," << int(panel.g) << "," << int(panel.b);
+    EXPECT_FALSE(first->amountLabel()->getGlyphs().empty());
+    first->removeFromParent();
+
+    // The opened envelope after a few envelopes.
+    AssistantUtils::changeHongBao(8.88f);
+    AssistantUtils::changeHongBao(0.42f);
+    PassHongBaoOpenLayer* opened = PassHongBaoOpenLayer::create();
+    ASSERT_NE(opened, nullptr);
+    scene->addChild(opened);
+    frames(2);
+    canvas = shoot("opened-envelope");
+    EXPECT_EQ(opened->balanceLabel()->getString(), "9.30");
+    opened->removeFromParent();
+
+    CashLayer* cash = CashLayer::create();
+    ASSERT_NE(cash, nullptr);
+    scene->addChild(cash);
+    frames(2);
+    canvas = shoot("cash-screen");
+    // The selected amount shows its own picture, the others theirs.
+    const auto middle = [&](engine::Node* node) {
+        const engine::Size size = node->getContentSize();
+        return pixelAt(canvas, node, engine::Vec2(size.width * 0.1f, size.height / 2));
+    };
+    const engine::Color4B selected = middle(cash->amountButtons()[0]);
+    const engine::Color4B other = middle(cash->amountButtons()[1]);
+    EXPECT_NE(std::make_tuple(selected.r, selected.g, selected.b), std::make_tuple(other.r, other.g, other.b));
 }
 
 }  // namespace

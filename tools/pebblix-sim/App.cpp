@@ -96,7 +96,11 @@ public:
             }
             switch (_app.press(words[1], static_cast<int>(index))) {
                 case AppSimulation::Press::Done: break;
-                case AppSimulation::Press::Ignored: _ignored = true; break;
+                case AppSimulation::Press::Ignored:
+                    // A finger could not tap it now: nothing happens, not even a frame.
+                    _ignored = true;
+                    _rested = true;
+                    return true;
                 case AppSimulation::Press::NoHandler: return noHandler(words[1], static_cast<int>(index), error);
             }
         } else if (name == "input") {

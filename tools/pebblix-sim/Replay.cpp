@@ -93,6 +93,7 @@ public:
     bool run(const std::vector<std::string>& words, std::string& error) {
         const std::string& name = words[0];
         const std::size_t argc = words.size() - 1;
+        _ignored = false;
         if (name == "state") {
             if (argc != 0) return wrongArgs("state", error);
             return true;
@@ -121,9 +122,11 @@ public:
                 case Simulation::Press::NoHandler:
                     error = "press: the top dialog has no handler \"" + words[1] + "\"";
                     return false;
-                case Simulation::Press::NotTappable:
-                    error = "press: the button of \"" + words[1] + "\" cannot be tapped";
-                    return false;
+                case Simulation::Press::Ignored:
+                    // A finger could not tap it now: nothing happens, not even a frame.
+                    _ignored = true;
+                    _rested = true;
+                    return true;
             }
         } else {
             error = "unknown command \"" + name + "\"";
@@ -138,10 +141,13 @@ public:
 
     // The last command's frames ran out before the game came to rest.
     bool rested() const { return _rested; }
+    // The last command was a press of a button that could not be tapped.
+    bool ignored() const { return _ignored; }
 
 private:
     Simulation& _sim;
     bool _rested = true;
+    bool _ignored = false;
 };
 
 int play(const ReplayArgs& args, const std::string& writable, ScriptInput& script) {
@@ -174,7 +180,7 @@ int play(const ReplayArgs& args, const std::string& writable, ScriptInput& scrip
     steps.rested = [&replayer] { return replayer.rested(); };
     steps.activity = [&sim] { return sim.activity(); };
     steps.state = [&sim](const std::vector<std::string>& words) {
-        return sim.stateJson(joinWords(words), sim.takeSounds());
+        return sim.stateJson(joinWords(words), sim.takeSounds(), replayer.ignored());
     };
     return runScript(script, steps);
 }

@@ -259,6 +259,15 @@ void EventDispatcher::dispatchTouch(EventTouch& event) {
     event.setCurrentTarget(nullptr);
 }
 
+std::vector<EventListenerTouchOneByOne*> EventDispatcher::getTouchListenersInOrder() {
+    std::vector<RefPtr<EventListener>> listeners;
+    collectOrdered(EventListener::Type::TOUCH_ONE_BY_ONE, nullptr, listeners);
+    std::vector<EventListenerTouchOneByOne*> out;
+    for (auto& ref : listeners)
+        if (isAvailableForTouch(ref.get())) out.push_back(static_cast<EventListenerTouchOneByOne*>(ref.get()));
+    return out;
+}
+
 void EventDispatcher::handleTouchBegin(float x, float y) {
     if (!_helperTouch) {
         _helperTouch = Touch::create();

@@ -64,6 +64,11 @@ public:
     void handleTouchEnd(float x, float y);
     void handleTouchCancel(float x, float y);
 
+    // The touch listeners that a touch beginning now would be offered to, in the
+    // order of delivery (unavailable ones left out). Nothing is dispatched; tools
+    // use it to tell what lies over a point.
+    std::vector<EventListenerTouchOneByOne*> getTouchListenersInOrder();
+
     std::size_t getListenerCount() const { return _listeners.size(); }
     bool hasEventListener(const EventListener* listener) const;
 

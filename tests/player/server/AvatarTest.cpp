@@ -66,6 +66,8 @@ TEST_F(Avatars, OneFinishedDownloadShowsThePictureOnEveryWaitingNode) {
     EXPECT_TRUE(showsDownload(second, url)) << "both nodes switch with the first finished download";
     EXPECT_FLOAT_EQ(pictureOf(second)->getScaleX(), maskWidth / 64.f);
     EXPECT_EQ(testsupport::readFile(cachePath(url)), picture);
+    // The second node's own download of the same file.
+    ASSERT_TRUE(nettest::stepUntil([&] { return server.requests().size() == 2; }));
     nettest::stepAFewMore();
     const std::size_t downloads = server.requests().size();
 
