@@ -179,7 +179,7 @@ int play(const ReplayArgs& args, const std::string& writable, ScriptInput& scrip
     };
     steps.rested = [&replayer] { return replayer.rested(); };
     steps.activity = [&sim] { return sim.activity(); };
-    steps.state = [&sim](const std::vector<std::string>& words) {
+    steps.state = [&sim, &replayer](const std::vector<std::string>& words) {
         return sim.stateJson(joinWords(words), sim.takeSounds(), replayer.ignored());
     };
     return runScript(script, steps);
