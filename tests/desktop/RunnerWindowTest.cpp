@@ -191,7 +191,14 @@ TEST(RunnerWindow, AFreshStartRunsItsOwnServerAndShowsTheFirstLevel) {
         ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the runner ended:\n" << readText(log);
         int wx = 0, wy = 0, ww = 0, wh = 0;
         Screen screen;
-        if (!windowGeometry(&wx, &wy, &ww, &wh) || !screen.read(folder.path("fb/Xvfb_screen0"))) continue;
+        if (!windowGeometry(&wx, &wy, &ww, &wh)) {
+            seen = "(no window named Pebblix on " + std::string(std::getenv("DISPLAY")) + ")";
+            continue;
+        }
+        if (!screen.read(folder.path("fb/Xvfb_screen0"))) {
+            seen = "(the screen's pixels cannot be read)";
+            continue;
+        }
         if (std::chrono::steady_clock::now() - lastClick > std::chrono::seconds(2)) {
             // An introduction over the board goes with a tap near the screen's corner.
             lastClick = std::chrono::steady_clock::now();
