@@ -68,6 +68,18 @@ public:
     static GameScene* create(int level, bool withLevelProp);
     using engine::Scene::init;
     bool init(int level, bool withLevelProp);
+    // Why the last create() on this thread gave nothing: the level file, the
+    // map reader's own reason, or what the board lacks. Empty after a success.
+    static const std::string& setUpFault();
+
+    // The largest board a level may have, in cells each way.
+    static constexpr int kMaxBoardSide = 24;
+    // The map of level file "level_%d.tmx.bin" (number level + 1), or of map
+    // text, checked as set-up needs it (cells, tile size, the "Elements"
+    // group, at most kMaxBoardSide cells each way); autoreleased. Null with
+    // the reason in `fault` otherwise.
+    static engine::TMXTiledMap* readLevelMap(int level, std::string& fault);
+    static engine::TMXTiledMap* levelMapFromText(const std::string& text, std::string& fault);
 
     // ---- kind predicates ----------------------------------------------------
     static bool isFishElement(ElementType type);
@@ -369,7 +381,6 @@ public:
 
 private:
     // Set-up steps; each returns false when the level cannot be played.
-    bool readLevelFile(engine::TMXTiledMap*& map);
     bool readProperties(engine::TMXTiledMap* map);
     void createBlocks();
     void readElements(engine::TMXTiledMap* map, std::unordered_map<int, std::vector<Entry>>& cells,
@@ -639,6 +650,10 @@ public:
     void settingBtnTouchUpInside(engine::Ref* sender, int event);
     // Opens the cash screen.
     void cashBtnTouchUpInside(engine::Ref* sender, int event);
+    // Opens the lucky wheel.
+    void spinBtnTouchUpInside(engine::Ref* sender, int event);
+    // With the game spin on: the phone button under the moves label on the right.
+    engine::Node* phoneButton = nullptr;
     // Opens the in-level envelope (the first envelope while the balance is 0)
     // and takes the floating envelope off the board.
     void hongbaoBtnTouchUpInside(engine::Ref* sender, int event);
@@ -649,6 +664,7 @@ public:
 private:
     void buildTopBar();
     void buildMoneyButton(float y);
+    void buildPhoneButton(const engine::Vec2& position);
     void buildMovesLabel();
     void buildTargetIcons();
 };

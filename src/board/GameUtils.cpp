@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -294,4 +295,50 @@ std::string GameUtils::elementTypeName(int type) {
     };
     auto found = names.find(type);
     return found == names.end() ? std::to_string(type) : found->second;
+}
+
+void GameUtils::shareRates(std::map<ElementType, double>& rates) {
+    double given = 0;
+    int sharing = 0;
+    for (const auto& [kind, rate] : rates) {
+        if (rate > 0) {
+            given += rate;
+        } else {
+            ++sharing;
+        }
+    }
+    for (auto& [kind, rate] : rates) {
+        if (rate <= 0) rate = (100.0 - given) / sharing;
+    }
+}
+
+std::string GameUtils::settleFault(const engine::TMXTiledMap* map) {
+    std::map<ElementType, double> rates;
+    analyzeTMXProperties(map, nullptr, &rates, nullptr, nullptr, nullptr);
+    shareRates(rates);
+    // The colours refills can bring: those with a share, or every listed one
+    // when sad or ringed fish (which take any listed colour) have a share.
+    int listed = 0;
+    int drawn = 0;
+    bool anyColour = false;
+    for (const auto& [kind, rate] : rates) {
+        if (kind >= FishRed && kind <= FishWhite) {
+            ++listed;
+            if (rate > 0) ++drawn;
+        }
+        if ((kind == SadFish || kind == ColorfulFish) && rate > 0) anyColour = true;
+        if (!(rate >= 0 && rate <= 100)) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%g", rate);
+            return "the rate of " + elementTypeName(kind) + " in \"Element\" comes to " + text +
+                   "; rates lie from 0 to 100, and those given leave the others their share";
+        }
+    }
+    const int colours = anyColour ? listed : drawn;
+    if (colours < 3) {
+        return "\"Element\" names " + std::to_string(colours) +
+               (colours == 1 ? " fish colour" : " fish colours") + (colours < listed ? " with a share of the rates" : "") +
+               "; with fewer than three every refill can match again and the board never settles";
+    }
+    return {};
 }

@@ -37,6 +37,13 @@ public:
     // The PropsType value named by a "Props" word, or 0.
     static int propsTypeFromWord(std::string_view word);
 
+    // Rates of 0 or less share what the given rates leave of 100, in place.
+    static void shareRates(std::map<ElementType, double>& rates);
+    // Why the level's random pieces could never let the board settle: fewer
+    // than three fish colours (every refill would match again), or a rate,
+    // after sharing, outside 0 to 100. Empty when they can.
+    static std::string settleFault(const engine::TMXTiledMap* map);
+
     // The kind and initial status that a tile "Type" string places; false for
     // an unknown string. "BlackPearlCreator" gives kind -1 (it places no element).
     static bool elementFromTypeName(std::string_view name, int& kind, int& status);

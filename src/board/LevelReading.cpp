@@ -5,25 +5,61 @@
 
 #include "board/GameScene.h"
 #include "board/GameUtils.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/tiled/TMXTiledMap.h"
 #include "player/CourseUtils.h"
 #include "services/CommonUtils.h"
 
-bool GameScene::readLevelFile(engine::TMXTiledMap*& map) {
-    map = nullptr;
-    if (level < 0) return false;
-    char name[32];
-    std::snprintf(name, sizeof name, "level_%d.tmx.bin", level + 1);
-    const std::string text = VeskoLibrary::CommonUtils::getBinFileContents(name);
-    if (text.empty()) return false;
-    map = engine::TMXTiledMap::createWithXML(text, "");
-    if (map == nullptr) return false;
+engine::TMXTiledMap* GameScene::levelMapFromText(const std::string& text, std::string& fault) {
+    engine::TMXTiledMap* map = engine::TMXTiledMap::createWithXML(text, "", &fault);
+    if (map == nullptr) return nullptr;
     const engine::Size size = map->getMapSize();
     const engine::Size tile = map->getTileSize();
     // A board needs cells, a tile size to place objects with, and its object group.
-    return size.width >= 1 && size.height >= 1 && size.width * size.height <= 1e6f && tile.width > 0 &&
-           tile.height > 0 && map->getObjectGroup("Elements") != nullptr;
+    if (size.width > kMaxBoardSide || size.height > kMaxBoardSide) {
+        fault = "the board is " + std::to_string(static_cast<long>(size.width)) + " x " +
+                std::to_string(static_cast<long>(size.height)) + " cells; a board has at most " +
+                std::to_string(kMaxBoardSide) + " x " + std::to_string(kMaxBoardSide);
+        return nullptr;
+    }
+    if (!(size.width >= 1 && size.height >= 1)) {
+        fault = "the board has no cells";
+        return nullptr;
+    }
+    if (!(tile.width > 0 && tile.height > 0)) {
+        fault = "the map has no tile size";
+        return nullptr;
+    }
+    if (map->getObjectGroup("Elements") == nullptr) {
+        fault = "the map has no object group \"Elements\"";
+        return nullptr;
+    }
+    return map;
+}
+
+engine::TMXTiledMap* GameScene::readLevelMap(int level, std::string& fault) {
+    if (level < 0) {
+        fault = "there is no level " + std::to_string(static_cast<long>(level) + 1);
+        return nullptr;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "level_%d.tmx.bin", level + 1);
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    if (!files->isFileExist(name)) {
+        fault = std::string(name) + ": not found in the content";
+        return nullptr;
+    }
+    const std::string text = VeskoLibrary::CommonUtils::getBinFileContents(name);
+    if (text.empty()) {
+        fault = std::string(name) + (files->getDataFromFile(name).empty()
+                                         ? ": the file is empty"
+                                         : ": not an encrypted level (not whole cipher blocks, or nothing in them)");
+        return nullptr;
+    }
+    engine::TMXTiledMap* map = levelMapFromText(text, fault);
+    if (map == nullptr) fault = std::string(name) + ": " + fault;
+    return map;
 }
 
 bool GameScene::readProperties(engine::TMXTiledMap* map) {
@@ -36,19 +72,7 @@ bool GameScene::readProperties(engine::TMXTiledMap* map) {
     hasPearlTarget = targets.count(BlackPearl) != 0;
     levelProp = withLevelProp ? static_cast<PropsType>(prop) : PropsType::None;
 
-    // Rates of 0 or less share what the given rates leave of 100.
-    double given = 0;
-    int sharing = 0;
-    for (const auto& [kind, rate] : rates) {
-        if (rate > 0) {
-            given += rate;
-        } else {
-            ++sharing;
-        }
-    }
-    for (auto& [kind, rate] : rates) {
-        if (rate <= 0) rate = (100.0 - given) / sharing;
-    }
+    GameUtils::shareRates(rates);
     for (const auto& [kind, rate] : rates) {
         if (isFishElement(kind)) fishTypes.push_back(kind);
         elementTypes.push_back(kind);

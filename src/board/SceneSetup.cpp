@@ -3,7 +3,16 @@
 #include "engine/platform/Seams.h"
 #include "engine/tiled/TMXTiledMap.h"
 
+namespace {
+
+thread_local std::string t_setUpFault;
+
+}  // namespace
+
+const std::string& GameScene::setUpFault() { return t_setUpFault; }
+
 GameScene* GameScene::create(int level, bool withLevelProp) {
+    t_setUpFault.clear();
     return engine::createWithInit<GameScene>(level, withLevelProp);
 }
 
@@ -25,8 +34,12 @@ bool GameScene::init(int levelIndex, bool withProp) {
     comboCount = 0;
     forceMode = anchorMode = netMode = magicMode = false;
 
-    engine::TMXTiledMap* map = nullptr;
-    if (!readLevelFile(map) || !readProperties(map)) return false;
+    engine::TMXTiledMap* map = readLevelMap(level, t_setUpFault);
+    if (map == nullptr) return false;
+    if (!readProperties(map)) {
+        t_setUpFault = "the level names no fish colour in its \"Element\" property";
+        return false;
+    }
 
     mapSize = map->getMapSize();
     createBlocks();

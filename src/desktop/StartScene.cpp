@@ -1,5 +1,7 @@
 #include "desktop/StartScene.h"
 
+#include <algorithm>
+
 #include "board/GameScene.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/scene/Director.h"
@@ -9,15 +11,18 @@ namespace desktop {
 
 using namespace engine;
 
+int levelCount() { return AssistantUtils::getMaxLevel(); }
+
 Scene* createStartScene(int levelNumber, std::string* error) {
     const int maxLevel = AssistantUtils::getMaxLevel();
-    const int index = levelNumber > 0 ? levelNumber - 1 : AssistantUtils::getNowLevel();
+    // The player's level, or the last one for a player who has passed them all.
+    const int index = levelNumber > 0 ? levelNumber - 1 : std::min(AssistantUtils::getNowLevel(), maxLevel - 1);
     if (index < 0 || index >= maxLevel) {
         if (error) *error = "there is no level " + std::to_string(index + 1) + " (levels 1 to " + std::to_string(maxLevel) + ")";
         return nullptr;
     }
     if (Scene* scene = GameScene::create(index, false)) return scene;
-    if (error) *error = "level " + std::to_string(index + 1) + " cannot be set up (is the game content built?)";
+    if (error) *error = "level " + std::to_string(index + 1) + " cannot be set up: " + GameScene::setUpFault();
     return nullptr;
 }
 

@@ -8,6 +8,9 @@
 
 namespace desktop {
 
+// The number of levels of the game.
+int levelCount();
+
 // The level scene of a level number (1 = the first level), or of the
 // player's current level when `levelNumber` is 0. Null, with `error` set, when
 // the level cannot be set up.

@@ -19,6 +19,7 @@
 #include "desktop/StartScene.h"
 #include "desktop/WindowLoop.h"
 #include "engine/audio/AudioBackend.h"
+#include "engine/base/Echo.h"
 #include "engine/network/NetworkActivity.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Canvas.h"
@@ -91,9 +92,13 @@ bool parse(int argc, char** argv, Options* o, std::string* error) {
         if (arg == "--help" || arg == "-h") {
             o->help = true;
         } else if (arg == "--level") {
-            if (!next(&value)) return false;
-            if (!parseNumber(value, &o->level) || o->level < 1) {
-                *error = "--level needs a level number from 1";
+            const std::string wanted = "--level needs a level number from 1 to " + std::to_string(desktop::levelCount());
+            if (!next(&value)) {
+                *error = wanted;
+                return false;
+            }
+            if (!parseNumber(value, &o->level) || o->level < 1 || o->level > desktop::levelCount()) {
+                *error = wanted + ", not \"" + engine::echoed(value) + "\"";
                 return false;
             }
         } else if (arg == "--server") {
@@ -136,7 +141,7 @@ bool parse(int argc, char** argv, Options* o, std::string* error) {
                 return false;
             }
         } else {
-            *error = "unknown argument " + arg;
+            *error = "unknown argument \"" + engine::echoed(arg) + "\"";
             return false;
         }
     }

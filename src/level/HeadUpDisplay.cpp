@@ -25,6 +25,9 @@ constexpr float kMovesLeft = 40.f;
 // The props bar's buttons end this far above the bottom of the screen.
 constexpr float kPropsBarTop = 340.f;
 constexpr int kBackgroundOrder = -100;
+// The invite and phone buttons: this far below the moves label, and this far in from the screen's sides.
+constexpr float kPromotionBelowMoves = 152.f;
+constexpr float kPromotionInset = 100.f;
 
 }  // namespace
 
@@ -45,6 +48,9 @@ void GameScene::buildHeadUpDisplay() {
     buildTopBar();
     buildMovesLabel();
     buildTargetIcons();
+    // The promotional buttons stand one row below the moves label, one on each side.
+    const float promotionY = movesLabel->getPositionY() - kPromotionBelowMoves;
+    if (AssistantUtils::canGameSpinFunc()) buildPhoneButton(engine::Vec2(size.width - kPromotionInset, promotionY));
     createPropsBar(origin.y + kPropsBarTop);
 }
 

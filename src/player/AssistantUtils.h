@@ -183,6 +183,9 @@ private:
     static bool writeText(const char* key, const std::string& text);
     // Decimal text; empty or not a number reads as 0.
     static int64_t readNumber(const char* key);
+    // The same, brought into [low, high], so that a damaged number neither
+    // overflows the caller's type nor wraps around.
+    static int64_t readNumber(const char* key, int64_t low, int64_t high);
     static bool writeNumber(const char* key, int64_t value);
     static float readMoney(const char* key);
     static bool writeMoney(const char* key, float value);

@@ -1,6 +1,7 @@
 // The red-envelope money model. All amounts are single-precision floats.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <random>
 #include <string>
@@ -76,11 +77,11 @@ float AssistantUtils::drawUnit() {
 
 float AssistantUtils::getTotalHongBao() { return readMoney(kBalanceKey); }
 
-unsigned AssistantUtils::getHongBaoIndex() { return static_cast<unsigned>(readNumber(kIndexKey)); }
+unsigned AssistantUtils::getHongBaoIndex() { return static_cast<unsigned>(readNumber(kIndexKey, 0, UINT32_MAX)); }
 
-unsigned AssistantUtils::getHongBaoUpdate() { return static_cast<unsigned>(readNumber(kCapLevelKey)); }
+unsigned AssistantUtils::getHongBaoUpdate() { return static_cast<unsigned>(readNumber(kCapLevelKey, 0, UINT32_MAX)); }
 
-unsigned AssistantUtils::getHongBaoNextMaxIndex() { return static_cast<unsigned>(readNumber(kNextMaxKey)); }
+unsigned AssistantUtils::getHongBaoNextMaxIndex() { return static_cast<unsigned>(readNumber(kNextMaxKey, 0, UINT32_MAX)); }
 
 float AssistantUtils::getMaxHongBao() { return capOf(getHongBaoUpdate()); }
 

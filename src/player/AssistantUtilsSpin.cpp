@@ -1,5 +1,6 @@
 // Lucky-spin allowance per two-hour window and the phone-piece count.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "engine/platform/Seams.h"
@@ -16,6 +17,8 @@ const char* const kDebrisKey = "DACB7AD3-E585-4885-9246-13FCB97EE3DC";
 constexpr int64_t kWindowSeconds = 7200;
 constexpr int kSpinsPerWindow = 20;
 constexpr int kDebrisCeiling = 99;
+// The last window whose end in seconds still fits the clock's type.
+constexpr int64_t kLastWindow = INT64_MAX / kWindowSeconds - 1;
 
 std::string twoDigits(long value) { return (value <= 9 ? "0" : "") + std::to_string(value); }
 
@@ -23,11 +26,11 @@ std::string twoDigits(long value) { return (value <= 9 ? "0" : "") + std::to_str
 
 int AssistantUtils::canSpinNum() {
     const int64_t window = engine::seams::wallClockSeconds() / kWindowSeconds;
-    if (readNumber(kWindowKey) < window) {
+    if (readNumber(kWindowKey, 0, kLastWindow) < window) {
         writeNumber(kWindowKey, window);
         writeNumber(kSpinsLeftKey, kSpinsPerWindow);
     }
-    return static_cast<int>(std::max<int64_t>(readNumber(kSpinsLeftKey), 0));
+    return static_cast<int>(readNumber(kSpinsLeftKey, 0, kSpinsPerWindow));
 }
 
 bool AssistantUtils::addOneSpin() {
@@ -39,7 +42,7 @@ bool AssistantUtils::addOneSpin() {
 int64_t AssistantUtils::getCanSpinWaitTime() {
     const int64_t now = engine::seams::wallClockSeconds();
     if (readText(kWindowKey).empty()) return kWindowSeconds - now;
-    return (readNumber(kWindowKey) + 1) * kWindowSeconds - now;
+    return (readNumber(kWindowKey, 0, kLastWindow) + 1) * kWindowSeconds - now;
 }
 
 std::string AssistantUtils::formatWaitTime(long seconds) {
@@ -48,7 +51,7 @@ std::string AssistantUtils::formatWaitTime(long seconds) {
 }
 
 int AssistantUtils::getSpinDebris() {
-    return static_cast<int>(std::clamp<int64_t>(readNumber(kDebrisKey), 0, kDebrisCeiling));
+    return static_cast<int>(readNumber(kDebrisKey, 0, kDebrisCeiling));
 }
 
 void AssistantUtils::addSpinDebris(int count) {

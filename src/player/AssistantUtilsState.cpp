@@ -1,4 +1,5 @@
 // Settings, level progress, identity and feature switches.
+#include <algorithm>
 #include <charconv>
 #include <random>
 
@@ -68,6 +69,10 @@ int64_t AssistantUtils::readNumber(const char* key) {
     return value;
 }
 
+int64_t AssistantUtils::readNumber(const char* key, int64_t low, int64_t high) {
+    return std::clamp(readNumber(key), low, high);
+}
+
 bool AssistantUtils::writeNumber(const char* key, int64_t value) { return writeText(key, std::to_string(value)); }
 
 // ---- settings -----------------------------------------------------------------------
@@ -87,11 +92,17 @@ void AssistantUtils::playClickSound() { VeskoAudioEngine::getInstance()->playEff
 
 // ---- levels -----------------------------------------------------------------------------
 
-int AssistantUtils::getNowLevel() { return static_cast<int>(readNumber(kNowLevelKey)); }
+// Stored levels are read into the range the game can reach: a damaged or
+// foreign number never wraps around or overflows into another level.
+int AssistantUtils::getNowLevel() {
+    return static_cast<int>(readNumber(kNowLevelKey, 0, getMaxLevel()));
+}
 
-bool AssistantUtils::levelPass() { return writeNumber(kNowLevelKey, getNowLevel() + 1); }
+bool AssistantUtils::levelPass() { return writeNumber(kNowLevelKey, std::min(getNowLevel() + 1, getMaxLevel())); }
 
-int AssistantUtils::lastPlayLevel() { return static_cast<int>(readNumber(kLastPlayLevelKey)); }
+int AssistantUtils::lastPlayLevel() {
+    return static_cast<int>(readNumber(kLastPlayLevelKey, 0, getMaxLevel() - 1));
+}
 
 void AssistantUtils::setPlayLevel(int level) { writeNumber(kLastPlayLevelKey, level); }
 

@@ -8,11 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/platform/FileUtils.h"
 #include "engine/render/PngFile.h"
+#include "services/InfoUtils.h"
+#include "services/InfoUtilsPrivate.h"
 
 namespace {
 
@@ -78,6 +82,41 @@ TEST_F(RunnerTest, ASwapOffTheBoardIsRefusedWithoutAPicture) {
     EXPECT_EQ(run("--offline --level 1 --screenshot '" + shot.string() + "' --swap 40 0 40 1", &err), 1);
     EXPECT_NE(err.find("--swap needs cells of the"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(shot));
+}
+
+TEST_F(RunnerTest, TheStoredLevelStartsTheLastPlayableLevel) {
+    // The player's level as a damaged or foreign store may hold it.
+    const auto startPicture = [&](const std::string& storedLevel, const std::string& arguments) {
+        engine::FileUtils::getInstance()->setWritablePath((folder / "writable").string());
+        VeskoLibrary::InfoUtilsPrivate::destroyInstance();
+        if (!storedLevel.empty())
+            VeskoLibrary::InfoUtils::setStringForKey("Base", "E7A99881-2DDE-4D99-B66E-A8C60BFAA83C", storedLevel);
+        VeskoLibrary::InfoUtilsPrivate::destroyInstance();
+        engine::FileUtils::getInstance()->setWritablePath("");
+        const fs::path shot = folder / "start.png";
+        std::string err;
+        EXPECT_EQ(run(arguments + " --seed 3 --frames 1 --screenshot '" + shot.string() + "'", &err), 0) << err;
+        fs::remove_all(folder / "writable");
+        std::ifstream in(shot, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string last = startPicture("", "--level 616");
+    const std::string first = startPicture("", "--level 1");
+    ASSERT_NE(last, first);
+    // Passed every level, or beyond what any number of levels could reach.
+    EXPECT_EQ(startPicture("616", ""), last);
+    EXPECT_EQ(startPicture("4294967300", ""), last);  // not level 5
+    EXPECT_EQ(startPicture("-1", ""), first);
+}
+
+TEST_F(RunnerTest, ABadLevelIsOneMessageBeforeAnythingElse) {
+    for (const std::string& level : std::vector<std::string>{"0", "617", "-1", "99999999999999999999", "x", std::string(300, '7')}) {
+        std::string err;
+        EXPECT_EQ(run("--level " + level + " --frames 1", &err), 2) << level;
+        const std::string wanted = "pebblix: --level needs a level number from 1 to 616, not \"" +
+                                   (level.size() > 80 ? level.substr(0, 80) + "..." : level) + "\"\n";
+        EXPECT_EQ(err.substr(0, wanted.size()), wanted) << err;
+    }
 }
 
 TEST_F(RunnerTest, BadArgumentsAreRefused) {

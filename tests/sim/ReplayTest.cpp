@@ -257,6 +257,16 @@ TEST_F(ReplayTest, ABadLevelOrArgumentStopsBeforeAnyState) {
     writeFile(notMap, "<?xml version=\"1.0\"?>\n\n<tileset name=\"x\"/>\n");
     const std::string noise = folder.path() + "noise.tmx.bin";
     writeFile(noise, std::string(64, 'x'));
+    const std::string empty = folder.path() + "empty.tmx.bin";
+    writeFile(empty, "");
+    board_test::LevelMap twoColours = knownBoard();
+    twoColours.properties["Element"] = "FishRed,FishGreen";
+    const std::string settleless = folder.path() + "two.tmx";
+    writeFile(settleless, twoColours.toTmx());
+    std::string unknownTile = knownBoard().toTmx();
+    unknownTile.replace(unknownTile.find("<tileset "), 0, "<tileset firstgid=\"900\" source=\"gone.tsx\"/>");
+    const std::string noTileset = folder.path() + "notileset.tmx";
+    writeFile(noTileset, unknownTile);
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -272,6 +282,10 @@ TEST_F(ReplayTest, ABadLevelOrArgumentStopsBeforeAnyState) {
         {{"replay", level, "--fast"}, "unknown option \"--fast\""},
         {{"replay", level, "--script", folder.path() + "none.txt"}, "cannot read the script"},
         {{"rewind", "1"}, "unknown command \"rewind\""},
+        {{"replay", empty}, "empty.tmx.bin: the file is empty"},
+        {{"replay", settleless}, "two.tmx: \"Element\" names 2 fish colours"},
+        {{"replay", noTileset}, "notileset.tmx: <tileset> (line 8): tileset file 'gone.tsx' not found"},
+        {{"replay", level, "--" + std::string(200, 'x')}, "unknown option \"--" + std::string(78, 'x') + "...\"\n"},
     };
     for (const Case& c : cases) {
         const ToolRun run = runTool(c.args, "state\n");

@@ -15,6 +15,7 @@
 #include "Script.h"
 #include "app/AppSimulation.h"
 #include "app/ReferenceServer.h"
+#include "engine/base/Echo.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ bool parseArgs(const std::vector<std::string>& args, AppArgs& out, std::string& 
         } else if (arg == "--no-video") {
             out.video = false;
         } else {
-            error = "app: unknown argument \"" + arg + "\"";
+            error = "app: unknown argument \"" + engine::echoed(arg) + "\"";
             return false;
         }
     }
@@ -91,7 +92,7 @@ public:
             long index = 0;
             if (argc != 1 && argc != 2) return wrongArgs("press HANDLER [K]", error);
             if (argc == 2 && (!parseNumber(words[2], index) || index < 0 || index > 100000)) {
-                error = "press: K is a button's number from 0, not \"" + words[2] + "\"";
+                error = "press: K is a button's number from 0, not \"" + engine::echoed(words[2]) + "\"";
                 return false;
             }
             switch (_app.press(words[1], static_cast<int>(index))) {
@@ -107,12 +108,12 @@ public:
             long index = 0;
             if (argc < 2) return wrongArgs("input K TEXT", error);
             if (!parseNumber(words[1], index) || index < 0 || index > 1000) {
-                error = "input: K is an edit box's number from 0, not \"" + words[1] + "\"";
+                error = "input: K is an edit box's number from 0, not \"" + engine::echoed(words[1]) + "\"";
                 return false;
             }
             const std::vector<std::string> text(words.begin() + 2, words.end());
             if (!_app.input(static_cast<int>(index), joinWords(text))) {
-                error = "input: the top dialog has no edit box " + words[1];
+                error = "input: the top dialog has no edit box " + engine::echoed(words[1]);
                 return false;
             }
         } else if (name == "video") {
@@ -159,7 +160,7 @@ public:
             _app.runFrames(static_cast<int>(count));
             runsFrame = false;
         } else {
-            error = "unknown command \"" + name + "\"";
+            error = "unknown command \"" + engine::echoed(name) + "\"";
             return false;
         }
         // What a touch or a button sets off may start in the next frame (a
@@ -176,7 +177,7 @@ private:
     bool noHandler(const std::string& handler, int index, std::string& error) const {
         std::string offered;
         for (const std::string& name : _app.handlerNames()) offered += (offered.empty() ? "" : ", ") + name;
-        error = "press: no button " + std::to_string(index) + " of \"" + handler + "\" on the screen" +
+        error = "press: no button " + std::to_string(index) + " of \"" + engine::echoed(handler) + "\" on the screen" +
                 (offered.empty() ? std::string(" (it has no buttons)") : " (it has " + offered + ")");
         return false;
     }

@@ -28,6 +28,9 @@
 
 #include "AutoplayRun.h"
 #include "Commands.h"
+#include "app/Headless.h"
+#include "board/GameScene.h"
+#include "board/GameUtils.h"
 #include "player/AssistantUtils.h"
 
 namespace {
@@ -508,12 +511,26 @@ bool writeJson(const std::string& path, Bot bot, const std::vector<RunResult>& r
     return std::fclose(file) == 0 && ok;
 }
 
+// The first level of the range that cannot be played at all, as a message:
+// a map the game cannot read, or random pieces that never let it settle.
+std::string unplayableLevel(int from, int to) {
+    Headless::setUp();
+    for (int level = from; level <= to; ++level) {
+        std::string fault;
+        const engine::TMXTiledMap* map = GameScene::readLevelMap(level - 1, fault);
+        if (map != nullptr) fault = GameUtils::settleFault(map);
+        if (!fault.empty()) return "level " + std::to_string(level) + ": " + fault;
+    }
+    return {};
+}
+
 }  // namespace
 
 int runAutoplayCommand(const std::vector<std::string>& argv) {
     AutoplayArgs args;
     std::string error;
     if (!parseArgs(argv, args, error)) return fail(error);
+    if (const std::string fault = unplayableLevel(args.from, args.to); !fault.empty()) return fail(fault);
 
     std::vector<Task> tasks;
     for (int level = args.from; level <= args.to; ++level) {

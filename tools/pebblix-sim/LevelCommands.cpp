@@ -12,6 +12,9 @@
 #include "LevelSource.h"
 #include "app/Headless.h"
 #include "board/GameScene.h"
+#include "board/GameUtils.h"
+#include "engine/base/Echo.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 
 namespace {
@@ -23,6 +26,15 @@ int compileLevel(const std::string& in, const std::string& out) {
         return fail(in + ": the map holds a zero byte, the game would cut the map there");
     }
     if (!looksLikeMap(text)) return fail(in + ": not a level map (no well-formed <map> document)");
+    // Read as the game reads it, with the map's own folder to find its tileset in.
+    Headless::setUp();
+    const std::string folder = std::filesystem::absolute(std::filesystem::path(in)).parent_path().string() + "/";
+    engine::FileUtils::getInstance()->addSearchPath(folder, true);
+    std::string fault;
+    const engine::TMXTiledMap* map = GameScene::levelMapFromText(text, fault);
+    if (map == nullptr) return fail(in + ": " + fault);
+    fault = GameUtils::settleFault(map);
+    if (!fault.empty()) return fail(in + ": " + fault);
     if (!writeFileAtomically(out, encryptLevelText(text))) return fail(out + ": cannot write the file");
     return 0;
 }
@@ -77,7 +89,7 @@ int showLevel(const std::vector<std::string>& args) {
         } else if (GameScene* scene = GameScene::create(source.index(), true)) {
             std::fputs(describeBoard(*scene, source.description()).c_str(), stdout);
         } else {
-            status = fail(source.description() + ": not a playable level (missing, not a map, or no fish colour)");
+            status = fail(source.description() + ": " + GameScene::setUpFault());
         }
         engine::Director::getInstance()->reset();
     }
@@ -98,5 +110,5 @@ int runLevelCommand(const std::vector<std::string>& args) {
         return what == "compile" ? compileLevel(args[1], args[2]) : decryptLevel(args[1], args[2]);
     }
     if (what == "show") return showLevel(std::vector<std::string>(args.begin() + 1, args.end()));
-    return fail("unknown level command \"" + what + "\"");
+    return fail("unknown level command \"" + engine::echoed(what) + "\"");
 }

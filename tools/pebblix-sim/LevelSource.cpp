@@ -9,6 +9,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "board/GameScene.h"
+#include "board/GameUtils.h"
+#include "engine/base/Echo.h"
 #include "engine/platform/FileUtils.h"
 #include "player/AssistantUtils.h"
 #include "services/CommonUtilsPrivate.h"
@@ -86,7 +89,7 @@ bool LevelSource::prepare(const std::string& argument, std::string& error) {
     if (isNumber) {
         const long number = argument.size() > 6 ? -1 : std::strtol(argument.c_str(), nullptr, 10);
         if (number < 1 || number > AssistantUtils::getMaxLevel()) {
-            error = "level " + argument + " is not a level of the game (1 to " +
+            error = "level " + engine::echoed(argument) + " is not a level of the game (1 to " +
                     std::to_string(AssistantUtils::getMaxLevel()) + ")";
             return false;
         }
@@ -98,6 +101,10 @@ bool LevelSource::prepare(const std::string& argument, std::string& error) {
     std::string bytes;
     if (!readWholeFile(argument, bytes)) {
         error = argument + ": cannot read the file";
+        return false;
+    }
+    if (bytes.empty()) {
+        error = argument + ": the file is empty";
         return false;
     }
     std::string text;
@@ -139,5 +146,23 @@ bool LevelSource::prepare(const std::string& argument, std::string& error) {
     engine::FileUtils::getInstance()->addSearchPath(_tempDir + "/", true);
     _index = 0;
     _description = argument;
+    return true;
+}
+
+bool LevelSource::checkPlayable(std::string& error) const {
+    std::string fault;
+    const engine::TMXTiledMap* map = GameScene::readLevelMap(_index, fault);
+    if (map == nullptr) {
+        // A map given as a file is named by its own path, not by the level file made of it.
+        const std::string madeName = "level_1.tmx.bin: ";
+        if (!_tempDir.empty() && fault.rfind(madeName, 0) == 0) fault.erase(0, madeName.size());
+        error = _description + ": " + fault;
+        return false;
+    }
+    fault = GameUtils::settleFault(map);
+    if (!fault.empty()) {
+        error = _description + ": " + fault;
+        return false;
+    }
     return true;
 }

@@ -15,6 +15,9 @@ public:
     // Call after the headless set-up (it adds a search path). False with a
     // message when the argument names no readable level.
     bool prepare(const std::string& argument, std::string& error);
+    // After prepare: false with the reason when the map cannot be read as a
+    // board, or when its random pieces could never let the board settle.
+    bool checkPlayable(std::string& error) const;
     int index() const { return _index; }
     const std::string& description() const { return _description; }
 

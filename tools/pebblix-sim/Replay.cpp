@@ -17,6 +17,7 @@
 #include "LevelSource.h"
 #include "app/Simulation.h"
 #include "board/GameScene.h"
+#include "engine/base/Echo.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ bool parseArgs(const std::vector<std::string>& args, ReplayArgs& out, std::strin
         } else if (arg == "--no-video") {
             out.video = false;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            error = "replay: unknown option \"" + arg + "\"";
+            error = "replay: unknown option \"" + engine::echoed(arg) + "\"";
             return false;
         } else if (out.level.empty()) {
             out.level = arg;
@@ -120,7 +121,7 @@ public:
                 case Simulation::Press::Done: break;
                 case Simulation::Press::NoDialog: error = "press: no dialog is open"; return false;
                 case Simulation::Press::NoHandler:
-                    error = "press: the top dialog has no handler \"" + words[1] + "\"";
+                    error = "press: the top dialog has no handler \"" + engine::echoed(words[1]) + "\"";
                     return false;
                 case Simulation::Press::Ignored:
                     // A finger could not tap it now: nothing happens, not even a frame.
@@ -129,7 +130,7 @@ public:
                     return true;
             }
         } else {
-            error = "unknown command \"" + name + "\"";
+            error = "unknown command \"" + engine::echoed(name) + "\"";
             return false;
         }
         // What a touch or a dialog's button sets off may start in the next
@@ -160,9 +161,10 @@ int play(const ReplayArgs& args, const std::string& writable, ScriptInput& scrip
     LevelSource source;
     std::string error;
     if (!source.prepare(args.level, error)) return fail(error);
+    if (!source.checkPlayable(error)) return fail(error);
     switch (sim.start(source.index(), args.withProp)) {
         case Simulation::Start::NoScene:
-            return fail(source.description() + ": not a playable level (not a map the game can read, or no fish colour)");
+            return fail(source.description() + ": " + GameScene::setUpFault());
         case Simulation::Start::NotAtRest:
             std::fprintf(stderr, "pebblix-sim: %s: the start of the level did not come to rest within %d s of game time (%s)\n",
                          source.description().c_str(), Simulation::kRestLimitFrames / Simulation::kFramesPerSecond,

@@ -8,6 +8,7 @@
 
 #include "Commands.h"
 #include "board/GameScene.h"
+#include "engine/base/Echo.h"
 #include "props/PropsType.h"
 
 namespace {
@@ -19,13 +20,13 @@ bool cell(const Simulation& sim, const std::string& rowText, const std::string& 
     long r = 0;
     long c = 0;
     if (!parseNumber(rowText, r) || !parseNumber(colText, c)) {
-        error = "a cell is two whole numbers, row and column, not \"" + rowText + " " + colText + "\"";
+        error = "a cell is two whole numbers, row and column, not \"" + engine::echoed(rowText + " " + colText) + "\"";
         return false;
     }
     const GameScene* scene = sim.scene();
     if (r < -kCellLimit || r > kCellLimit || c < -kCellLimit || c > kCellLimit ||
         !sim.isOnBoard(static_cast<int>(r), static_cast<int>(c))) {
-        error = "cell (" + rowText + ", " + colText + ") is off the board (" +
+        error = "cell (" + engine::echoed(rowText) + ", " + engine::echoed(colText) + ") is off the board (" +
                 std::to_string(static_cast<int>(scene->mapSize.height)) + " rows, " +
                 std::to_string(static_cast<int>(scene->mapSize.width)) + " columns)";
         return false;
@@ -88,7 +89,7 @@ BoardCommand runBoardCommand(Simulation& sim, const std::vector<std::string>& wo
         else if (words[3] == "left") direction = Simulation::Direction::Left;
         else if (words[3] == "right") direction = Simulation::Direction::Right;
         else {
-            error = "drag goes up, down, left or right, not \"" + words[3] + "\"";
+            error = "drag goes up, down, left or right, not \"" + engine::echoed(words[3]) + "\"";
             return BoardCommand::Bad;
         }
         sim.drag(row, col, direction);
@@ -112,7 +113,7 @@ BoardCommand runBoardCommand(Simulation& sim, const std::vector<std::string>& wo
         if (argc != 1) return bad(wrongArgs("prop T", error));
         if (!parseNumber(words[1], type) || !((type >= PropsType::Anchor && type <= PropsType::Double) ||
                                               (type >= PropsType::Defibrillator && type <= PropsType::Weeder))) {
-            error = "prop wants a prop's number (1 to 7, 51 to 62), not \"" + words[1] + "\"";
+            error = "prop wants a prop's number (1 to 7, 51 to 62), not \"" + engine::echoed(words[1]) + "\"";
             return BoardCommand::Bad;
         }
         sim.scene()->useProps(static_cast<int>(type));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "engine/base/Echo.h"
 
 namespace {
 
@@ -45,5 +46,5 @@ int main(int argc, char** argv) {
     if (command == "autoplay") return runAutoplayCommand(args);
     if (command == "app") return runAppCommand(args);
     std::fputs(kUsage, stderr);
-    return fail("unknown command \"" + command + "\"");
+    return fail("unknown command \"" + engine::echoed(command) + "\"");
 }

@@ -25,6 +25,11 @@ uint32_t TMXLayerInfo::getTileGIDAt(int x, int y) const {
 // with a message naming the element.
 class TMXParser {
 public:
+    // Bounds that keep a small file from asking for much memory: tiles of the
+    // map, and tiles of all its layers together.
+    static constexpr long long kMaxMapTiles = 1LL << 20;
+    static constexpr long long kMaxLayerTiles = 1LL << 22;
+
     TMXParser(TMXTiledMap& map, std::string resourcePath) : _map(map), _resourcePath(std::move(resourcePath)) {}
 
     bool parse(const std::string& text);
@@ -53,6 +58,7 @@ private:
     TMXTiledMap& _map;
     std::string _resourcePath;
     std::string _error;
+    long long _layerTiles = 0;
 };
 
 namespace {
@@ -81,7 +87,9 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool inflateAll(const std::string& in, std::string& out) {
+// Unpacks zlib or gzip data, but never past `limit` bytes: data that would
+// unpack to more is refused as soon as it gets there.
+bool inflateAll(const std::string& in, std::string& out, std::size_t limit) {
     z_stream zs{};
     if (inflateInit2(&zs, 15 + 32) != Z_OK) return false;  // zlib or gzip header
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
@@ -93,7 +101,12 @@ bool inflateAll(const std::string& in, std::string& out) {
         zs.avail_out = sizeof buf;
         rc = inflate(&zs, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END) break;
-        out.append(buf, sizeof buf - zs.avail_out);
+        const std::size_t produced = sizeof buf - zs.avail_out;
+        if (out.size() + produced > limit) {
+            rc = Z_BUF_ERROR;
+            break;
+        }
+        out.append(buf, produced);
     }
     inflateEnd(&zs);
     return rc == Z_STREAM_END;
@@ -209,7 +222,9 @@ bool TMXParser::readTileset(const XMLElement* e) {
     if (!info.source.empty() && info.source[0] == '/') path = fu->fullPathForFilename(info.source);
     if (path.empty() && !_resourcePath.empty()) path = fu->fullPathForFilename(_resourcePath + info.source);
     if (path.empty()) path = fu->fullPathForFilename(info.source);
-    if (path.empty() || !fu->isFileExist(path)) return fail("tileset file '" + info.source + "' not found");
+    if (path.empty() || !fu->isFileExist(path))
+        return fail(describe(e) + ": tileset file '" + info.source + "' not found" +
+                    (_resourcePath.empty() ? "" : " in " + _resourcePath) + " nor in the search paths");
     std::string text = fu->getStringFromFile(path);
     tinyxml2::XMLDocument doc;
     if (text.empty() || doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
@@ -230,7 +245,13 @@ bool TMXParser::readLayer(const XMLElement* e) {
     if (!readInt(e, "width", w, true) || !readInt(e, "height", h, true) || !readInt(e, "visible", visible, false) ||
         !readFloat(e, "opacity", layer.opacity, false))
         return false;
-    if (w < 0 || h < 0 || w * h > (1LL << 26)) return fail(describe(e) + ": bad layer size");
+    if (w < 0 || h < 0 || w > _map._mapSize.width || h > _map._mapSize.height)
+        return fail(describe(e) + ": bad layer size " + std::to_string(w) + " x " + std::to_string(h) +
+                    " (the map is " + std::to_string(static_cast<long long>(_map._mapSize.width)) + " x " +
+                    std::to_string(static_cast<long long>(_map._mapSize.height)) + ")");
+    _layerTiles += w * h;
+    if (_layerTiles > kMaxLayerTiles)
+        return fail(describe(e) + ": the layers hold more than " + std::to_string(kMaxLayerTiles) + " tiles");
     layer.width = static_cast<int>(w);
     layer.height = static_cast<int>(h);
     layer.visible = visible != 0;
@@ -271,7 +292,10 @@ bool TMXParser::readLayer(const XMLElement* e) {
             return fail(describe(e) + ": bad Base64 data");
         if (compression == "zlib" || compression == "gzip") {
             std::string raw;
-            if (!inflateAll(bytes, raw)) return fail(describe(e) + ": damaged " + compression + " data");
+            if (!inflateAll(bytes, raw, expected * 4)) {
+                return fail(describe(e) + ": damaged " + compression + " data, or more than the " +
+                            std::to_string(w) + " x " + std::to_string(h) + " tiles of the layer");
+            }
             bytes.swap(raw);
         } else if (!compression.empty()) {
             return fail(describe(e) + ": unsupported compression '" + compression + "'");
@@ -347,7 +371,8 @@ bool TMXParser::parse(const std::string& text) {
     tinyxml2::XMLDocument doc;
     if (text.empty()) return fail("empty map text");
     if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
-        return fail(std::string("map is not valid XML: ") + (doc.ErrorStr() ? doc.ErrorStr() : ""));
+        return fail("line " + std::to_string(doc.ErrorLineNum()) + ": the map is not well-formed XML (" +
+                    doc.ErrorName() + ")");
     const XMLElement* root = doc.RootElement();
     if (!root || std::strcmp(root->Name(), "map") != 0) return fail("document has no <map>");
     long long w = 0, h = 0, infinite = 0;
@@ -357,7 +382,8 @@ bool TMXParser::parse(const std::string& text) {
         !readInt(root, "infinite", infinite, false))
         return false;
     if (infinite != 0) return fail("infinite maps are not supported");
-    if (w <= 0 || h <= 0 || w > 65536 || h > 65536) return fail("<map>: bad map size");
+    if (w <= 0 || h <= 0 || w > kMaxMapTiles || h > kMaxMapTiles || w * h > kMaxMapTiles)
+        return fail(std::string("<map>: bad map size ") + root->Attribute("width") + " x " + root->Attribute("height"));
     if (!(tw > 0.f) || !(th > 0.f)) return fail("<map>: bad tile size");
     _map._mapSize = Size(static_cast<float>(w), static_cast<float>(h));
     _map._tileSize = Size(tw, th);

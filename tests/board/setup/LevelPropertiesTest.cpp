@@ -141,36 +141,57 @@ TEST(LevelProperties, RandomEngineSeededFromTheDevice) {
     }
 }
 
-TEST(LevelProperties, LevelsThatCannotBePlayedGiveNoScene) {
+TEST(LevelProperties, LevelsThatCannotBePlayedGiveNoSceneAndSayWhy) {
     Sandbox sandbox;
     EXPECT_EQ(GameScene::create(9998, false), nullptr) << "missing file";
+    EXPECT_EQ(GameScene::setUpFault(), "level_9999.tmx.bin: not found in the content");
     EXPECT_EQ(GameScene::create(-1, false), nullptr);
 
     const std::string good = basicMap({"FishRed FishGreen"}).toTmx();
+    const std::string row24 = "FishRed FishGreen FishBlue FishRed FishGreen FishBlue FishRed FishGreen FishBlue FishRed "
+                              "FishGreen FishBlue FishRed FishGreen FishBlue FishRed FishGreen FishBlue FishRed "
+                              "FishGreen FishBlue FishRed FishGreen FishBlue";
+    std::string badGid = good;
+    badGid.replace(badGid.find(" gid=\"") + 6, 0, "x");
+    std::string otherTileset = good;
+    otherTileset.replace(otherTileset.find("<tileset "), 0, "<tileset firstgid=\"900\" source=\"nowhere/extra.tsx\"/>\n ");
     const struct {
         const char* what;
         std::string text;
+        std::string fault;
     } texts[] = {
-        {"not a map", "just some words"},
-        {"cut short", good.substr(0, good.size() / 2)},
-        {"no fish colour", basicMap({"FishRed"}, "Numismatics:50,CoralSeed").toTmx()},
+        {"not a map", "just some words", "line 1: the map is not well-formed XML (XML_ERROR_PARSING_TEXT)"},
+        {"cut short", good.substr(0, good.size() / 2), "the map is not well-formed XML"},
+        {"no fish colour", basicMap({"FishRed"}, "Numismatics:50,CoralSeed").toTmx(), "names no fish colour"},
         {"no element property", [] {
              LevelMap map = basicMap({"FishRed"});
              map.properties.erase("Element");
              return map.toTmx();
-         }()},
+         }(), "names no fish colour"},
         {"no object group", "<?xml version=\"1.0\"?><map orientation=\"orthogonal\" width=\"2\" height=\"2\" "
                             "tilewidth=\"120\" tileheight=\"120\"><properties><property name=\"Element\" "
-                            "value=\"FishRed\"/></properties></map>"},
-        {"no cells", basicMap({""}).toTmx()},
+                            "value=\"FishRed\"/></properties></map>", "no object group \"Elements\""},
+        {"no cells", basicMap({""}).toTmx(), "bad map size 0 x 1"},
+        {"a gid that is no number", badGid, "<object> (line 79): bad number 'x2' for 'gid'"},
+        {"a tileset file missing", otherTileset, "tileset file 'nowhere/extra.tsx' not found"},
+        {"a board of 25 x 24", basicMap(std::vector<std::string>(24, row24 + " FishRed")).toTmx(),
+         "the board is 25 x 24 cells; a board has at most 24 x 24"},
     };
     for (const auto& t : texts) {
         sandbox.installText(1, t.text);
         EXPECT_EQ(GameScene::create(0, false), nullptr) << t.what;
+        EXPECT_NE(GameScene::setUpFault().find(t.fault), std::string::npos) << t.what << ": " << GameScene::setUpFault();
+        EXPECT_EQ(GameScene::setUpFault().rfind("level_1.tmx.bin: ", 0), t.fault == "names no fish colour" ? std::string::npos : 0u)
+            << GameScene::setUpFault();
     }
     sandbox.installRaw(1, "seventeen bytes!!");
     EXPECT_EQ(GameScene::create(0, false), nullptr) << "not whole cipher blocks";
+    EXPECT_NE(GameScene::setUpFault().find("not an encrypted level"), std::string::npos);
+    sandbox.installRaw(1, "");
+    EXPECT_EQ(GameScene::create(0, false), nullptr);
+    EXPECT_EQ(GameScene::setUpFault(), "level_1.tmx.bin: the file is empty");
 
-    sandbox.installText(1, good);
-    EXPECT_NE(GameScene::create(0, false), nullptr) << "the same file when it is well-formed";
+    sandbox.installText(1, basicMap(std::vector<std::string>(24, row24)).toTmx());
+    EXPECT_NE(GameScene::create(0, false), nullptr) << "the largest board";
+    EXPECT_EQ(GameScene::setUpFault(), "");
 }

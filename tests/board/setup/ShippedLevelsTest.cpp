@@ -102,18 +102,32 @@ TEST(ShippedLevels, SimulatorLevelFiles) {
     std::ofstream(dir + "/words.tmx.bin") << std::string(64, 'x');
     const std::string noFish = basicMap({"FishRed"}, "Numismatics").toTmx();
     std::ofstream(dir + "/nofish.tmx") << noFish;
+    std::ofstream(dir + "/two.tmx") << basicMap({"FishRed FishGreen"}, "FishRed,FishGreen").toTmx();
+    std::ofstream(dir + "/rate.tmx") << basicMap({"FishRed"}, "FishRed:150,FishGreen,FishBlue").toTmx();
+    std::ofstream(dir + "/wide.tmx") << basicMap({[] {
+        std::string row = "FishRed";
+        for (int col = 1; col < 25; ++col) row += " FishRed";
+        return row;
+    }()}).toTmx();
+    std::ofstream(dir + "/empty.tmx.bin");
     const struct {
         std::string args;
         std::string message;
     } bad[] = {
         {"level show '" + dir + "/junk.tmx'", "junk.tmx: not a level map"},
         {"level show '" + dir + "/junk.tmx.bin'", "junk.tmx.bin: not an encrypted level file"},
-        {"level show '" + dir + "/nofish.tmx'", "not a playable level"},
+        {"level show '" + dir + "/nofish.tmx'", "nofish.tmx: the level names no fish colour"},
         {"level show '" + dir + "/missing.tmx'", "missing.tmx: cannot read the file"},
         {"level show 617", "not a level of the game"},
         {"level decrypt '" + dir + "/words.tmx.bin' '" + dir + "/out.tmx'", "does not decrypt to a level map"},
         {"level compile '" + dir + "/junk.tmx' '" + dir + "/out.bin'", "junk.tmx: not a level map"},
         {"level frobnicate", "unknown level command"},
+        {"level show '" + dir + "/empty.tmx.bin'", "empty.tmx.bin: the file is empty"},
+        {"level compile '" + dir + "/two.tmx' '" + dir + "/out.bin'",
+         "two.tmx: \"Element\" names 2 fish colours; with fewer than three every refill can match again"},
+        {"level compile '" + dir + "/rate.tmx' '" + dir + "/out.bin'",
+         "rate.tmx: the rate of FishRed in \"Element\" comes to 150"},
+        {"level compile '" + dir + "/wide.tmx' '" + dir + "/out.bin'", "wide.tmx: the board is 25 x 1 cells"},
     };
     for (const auto& b : bad) {
         const SimRun run = runSim(b.args);

@@ -21,6 +21,7 @@
 #include "support/TempDir.h"
 #include "ui/PropsUseLayer.h"
 #include "ui/ReviveLayer.h"
+#include "ui/SpinLayer.h"
 #include "ui/StartLayer.h"
 
 namespace {
@@ -40,6 +41,7 @@ std::vector<Dialog> dialogs() {
     for (int prop = PropsType::Anchor; prop <= PropsType::Shuffle; ++prop)
         list.push_back({"PropsUseLayer " + std::to_string(prop), [prop] { return PropsUseLayer::create(prop); }});
     list.push_back({"ReviveLayer", [] { return ReviveLayer::create(); }});
+    list.push_back({"SpinLayer", [] { return SpinLayer::create(); }});
     // The first level, and one level offering each special prop (level indices).
     for (int level : {0, 120, 27, 169, 204, 115, 175, 138, 207, 143, 135, 125, 167})
         list.push_back({"StartLayer " + std::to_string(level), [level] { return StartLayer::create(level); }});

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <mbedtls/base64.h>
+#include <sys/resource.h>
 #include <zlib.h>
+
+#include <algorithm>
 
 #include "engine/base/Ref.h"
 #include "engine/platform/FileUtils.h"
@@ -251,6 +254,61 @@ TEST_F(TMXTest, TileLayerDataInEveryEncodingTiledWrites) {
         ASSERT_TRUE(map) << error;
         EXPECT_EQ(map->getLayer("L")->gids, gids);
     }
+}
+
+// zlib data of `size` zero bytes, made a piece at a time so that the test
+// itself never holds them.
+std::string zerosDeflated(std::size_t size) {
+    z_stream zs{};
+    deflateInit(&zs, Z_BEST_COMPRESSION);
+    const std::string zeros(1 << 20, '\0');
+    std::string out;
+    char buffer[65536];
+    for (std::size_t fed = 0; fed < size;) {
+        const std::size_t piece = std::min(zeros.size(), size - fed);
+        fed += piece;
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        zs.avail_in = static_cast<uInt>(piece);
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(buffer);
+            zs.avail_out = sizeof buffer;
+            deflate(&zs, fed == size ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buffer, sizeof buffer - zs.avail_out);
+        } while (zs.avail_out == 0);
+    }
+    deflateEnd(&zs);
+    return out;
+}
+
+long peakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(TMXTest, CompressedDataUnpacksOnlyAsFarAsTheLayerNeeds) {
+    // 256 MiB of zeros in 256 KiB, for a layer of 3 x 4 tiles (48 bytes).
+    const std::string bomb = base64(zerosDeflated(std::size_t(256) << 20));
+    const std::string layer = "<layer id=\"1\" name=\"L\" width=\"3\" height=\"4\"><data encoding=\"base64\" "
+                              "compression=\"zlib\">" + bomb + "</data></layer>";
+    const long before = peakKilobytes();
+    EXPECT_FALSE(load(mapText(layer)));
+    EXPECT_LT(peakKilobytes() - before, 32 * 1024) << "kilobytes more at the peak";
+    EXPECT_NE(error.find("more than the 3 x 4 tiles of the layer"), std::string::npos) << error;
+
+    // Nor can layers ask for more than the map has, alone or together.
+    const std::string wide = "<layer id=\"1\" name=\"L\" width=\"4\" height=\"4\"><data encoding=\"csv\">0</data></layer>";
+    EXPECT_FALSE(load(mapText(wide)));
+    EXPECT_NE(error.find("bad layer size 4 x 4 (the map is 3 x 4)"), std::string::npos) << error;
+    std::string layers;
+    const std::string full = base64(zerosDeflated(4'000'000));
+    for (int i = 0; i < 5; ++i)
+        layers += "<layer id=\"1\" name=\"L\" width=\"1000\" height=\"1000\"><data encoding=\"base64\" "
+                  "compression=\"zlib\">" + full + "</data></layer>";
+    EXPECT_FALSE(load(mapText(layers, "width=\"1000\" height=\"1000\"")));
+    EXPECT_NE(error.find("the layers hold more than 4194304 tiles"), std::string::npos) << error;
+    EXPECT_FALSE(load(mapText("", "width=\"100000\" height=\"100000\"")));
+    EXPECT_NE(error.find("bad map size 100000 x 100000"), std::string::npos) << error;
 }
 
 TEST_F(TMXTest, BrokenMapsGiveNothingAndSayWhy) {

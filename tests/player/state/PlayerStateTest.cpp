@@ -91,6 +91,26 @@ TEST_F(PlayerState, NumbersThatAreNotDecimalTextReadAsZero) {
     EXPECT_EQ(AssistantUtils::getNowLevel(), 615);
 }
 
+TEST_F(PlayerState, StoredLevelsOutOfRangeNeitherOverflowNorWrap) {
+    const struct {
+        const char* text;
+        int nowLevel;
+        int lastPlayed;
+    } cases[] = {
+        {"2147483647", 616, 615}, {"99999", 616, 615}, {"4294967300", 616, 615}, {"-1", 0, 0}, {"616", 616, 615},
+    };
+    for (const auto& c : cases) {
+        store(kNowLevelKey, c.text);
+        store(kLastPlayLevelKey, c.text);
+        EXPECT_EQ(AssistantUtils::getNowLevel(), c.nowLevel) << c.text;
+        EXPECT_EQ(AssistantUtils::lastPlayLevel(), c.lastPlayed) << c.text;
+    }
+    // Past the last level there is nothing more to unlock.
+    store(kNowLevelKey, "2147483647");
+    EXPECT_TRUE(AssistantUtils::levelPass());
+    EXPECT_EQ(stored(kNowLevelKey), "616");
+}
+
 TEST_F(PlayerState, GuestNameIsMadeOnceAndGivesWayToTheNickname) {
     const std::string guest = AssistantUtils::getUserName();
     ASSERT_EQ(guest.size(), 8u);

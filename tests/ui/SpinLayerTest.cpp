@@ -1,0 +1,160 @@
+// The lucky wheel: the odds of its draw, the turns of the wheel and the angle it keeps, the busy back
+// button, the counter display with its countdown, and the messages of the buttons.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "PlainSceneFixture.h"
+#include "engine/platform/Seams.h"
+#include "engine/nodes/ProgressTimer.h"
+#include "engine/nodes/Sprite.h"
+#include "ui/HongBaoLayers.h"
+#include "level/LevelTexts.h"
+#include "ui/SpinLayer.h"
+
+namespace ui_test {
+namespace {
+
+// The chi-square test's limit at a one-in-a-thousand level, by degrees of freedom.
+double chiSquareLimit(std::size_t degrees) {
+    static const double limits[] = {0, 10.83, 13.82, 16.27};
+    return limits[degrees];
+}
+
+TEST(SpinOdds, SectorCountsFitTheWeightsOfEachRow) {
+    constexpr int kDraws = 20000;
+    for (int pieces : {0, 4, 5, 19, 20, 59, 60, 89, 90, 98}) {
+        SCOPED_TRACE("pieces " + std::to_string(pieces));
+        const SpinLayer::Odds odds = SpinLayer::oddsFor(pieces);
+        std::map<int, int> counts;
+        // Every spin seeds its own generator from one value of the random device: a fixed run of values.
+        for (uint32_t i = 1; i <= kDraws; ++i) ++counts[SpinLayer::drawSector(pieces, i * 2654435761u)];
+        double total = 0;
+        for (double w : odds.weights) total += w;
+        double chi = 0;
+        int counted = 0;
+        for (std::size_t k = 0; k < odds.sectors.size(); ++k) {
+            const double expected = kDraws * odds.weights[k] / total;
+            const double seen = counts[odds.sectors[k]];
+            chi += (seen - expected) * (seen - expected) / expected;
+            counted += counts[odds.sectors[k]];
+        }
+        EXPECT_EQ(counted, kDraws) << "only the row's sectors are drawn";
+        EXPECT_LT(chi, chiSquareLimit(odds.sectors.size() - 1));
+        EXPECT_EQ(counts[0] + counts[1], 0);
+        if (pieces <= 4) {
+            EXPECT_EQ(counts[SpinLayer::kEnvelopeSector], 0);
+        }
+    }
+    for (int pieces : {99, 150})
+        for (uint32_t i = 1; i <= 200; ++i) EXPECT_EQ(SpinLayer::drawSector(pieces, i * 7919u), SpinLayer::kEnvelopeSector);
+}
+
+class SpinLayerTest : public PlainSceneTest {
+protected:
+    void SetUp() override {
+        PlainSceneTest::SetUp();
+        engine::seams::setWallClock([this] { return now; });
+    }
+    void TearDown() override {
+        engine::seams::setWallClock({});
+        engine::seams::setRandomDevice({});
+        PlainSceneTest::TearDown();
+    }
+    SpinLayer* open() {
+        SpinLayer* spin = SpinLayer::create();
+        EXPECT_NE(spin, nullptr);
+        scene->addChild(spin);
+        frames(2);
+        return spin;
+    }
+    // A random-device value whose draw with these pieces is the sector.
+    static uint32_t valueDrawing(int pieces, int sector) {
+        for (uint32_t v = 1;; ++v)
+            if (SpinLayer::drawSector(pieces, v) == sector) return v;
+    }
+    // A watched video of the wheel's placement.
+    static void watched(SpinLayer* spin) { spin->onCompleted(0, SpinLayer::kPlacement); }
+
+    int64_t now = 1767225600 + 600;  // ten minutes into a two-hour window
+};
+
+TEST_F(SpinLayerTest, TheWheelTurnsToItsSectorAndKeepsTheAngleBetweenSpins) {
+    AssistantUtils::addSpinDebris(99);
+    SpinLayer* spin = open();
+    watched(spin);
+    EXPECT_TRUE(spin->busy);
+    frames(10);
+    EXPECT_TRUE(spin->invokeHandler("closeBtnTouchUpInside"));
+    frames(1);
+    EXPECT_EQ(PopupLayer::topDialog(scene), spin) << "the back button does nothing while the wheel turns";
+    EXPECT_EQ(spin->getParent(), scene);
+
+    // 3960 - 180 - 0 = 3780 degrees over 5.25 s, then the highlight's 0.2 s.
+    frames(60 * 6);
+    EXPECT_FALSE(spin->busy);
+    EXPECT_FLOAT_EQ(spin->wheel()->getRotation(), 3780.f);
+    EXPECT_FLOAT_EQ(spin->wheelAngle(), 180.f);
+    PopupLayer* envelope = PopupLayer::topDialog(scene);
+    ASSERT_NE(envelope, nullptr);
+    EXPECT_EQ(envelope->dialogClassName(), "PassHongBaoOpenLayer");
+    envelope->removeFromParent();
+
+    // Now sector 5: 3960 - 300 - 180 = 3480 degrees over 4.833 s.
+    AssistantUtils::addSpinDebris(-AssistantUtils::getSpinDebris());
+    const uint32_t value = valueDrawing(0, 5);
+    engine::seams::setRandomDevice([value] { return value; });
+    watched(spin);
+    frames(288);  // 4.8 s: the last tenth of a degree is still to go
+    EXPECT_LT(spin->wheel()->getRotation(), 3780.f + 3480.f - 0.05f);
+    EXPECT_GT(spin->wheel()->getRotation(), 3780.f + 3480.f - 1.f);
+    frames(2);  // 4.833 s: the turn is done, the highlight fades in
+    EXPECT_NEAR(spin->wheel()->getRotation(), 3780.f + 3480.f, 0.01f);
+    EXPECT_TRUE(spin->busy);
+    frames(30);
+    EXPECT_FLOAT_EQ(spin->wheel()->getRotation(), 3780.f + 3480.f);
+    EXPECT_FLOAT_EQ(spin->wheelAngle(), 60.f);
+    EXPECT_EQ(AssistantUtils::getSpinDebris(), 5);
+    frames(60);  // the piece flies to the phone
+    EXPECT_EQ(spin->progressLabel()->getString(), "5/100");
+    EXPECT_FLOAT_EQ(spin->progressBar()->getPercentage(), 5.f);
+    EXPECT_EQ(AssistantUtils::canSpinNum(), 18);
+}
+
+TEST_F(SpinLayerTest, TheCounterShowsTheWaitWhenNoSpinIsLeftAndSpinsAgainWhenTheWindowTurns) {
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(AssistantUtils::addOneSpin());
+    SpinLayer* spin = open();
+    EXPECT_EQ(spin->infoLabel()->getString(), localized("SpinLaterTips"));
+    EXPECT_TRUE(spin->waitLabel()->isVisible());
+    EXPECT_EQ(spin->waitLabel()->getString(), "01:50:00");
+    now += 5;
+    frames(61);
+    EXPECT_EQ(spin->waitLabel()->getString(), "01:49:55");
+
+    EXPECT_TRUE(spin->invokeHandler("getBtnTouchUpInside"));
+    frames(1);
+    EXPECT_EQ(toast(), localized("SpinFull"));
+    EXPECT_EQ(clicks(), 1);
+
+    now += 6600;  // the next window has started
+    frames(61);
+    EXPECT_FALSE(spin->waitLabel()->isVisible());
+    EXPECT_EQ(spin->infoLabel()->getString(), level_texts::withNumber("SpinIntro", 20));
+    EXPECT_FALSE(spin->waitLabel()->isScheduled(SpinLayer::kTimeScheduleKey));
+}
+
+TEST_F(SpinLayerTest, TheExchangeButtonsAlwaysSayThereAreNotEnoughPieces) {
+    AssistantUtils::addSpinDebris(99);
+    SpinLayer* spin = open();
+    ASSERT_EQ(spin->handlerButtonCount("exchangeBtnTouchUpInside"), 2u);
+    for (std::size_t button = 0; button < 2; ++button) {
+        EXPECT_TRUE(spin->invokeHandler("exchangeBtnTouchUpInside", button));
+        frames(1);
+        EXPECT_EQ(toast(), localized("SpinLackOf"));
+        frames(150);  // the toast has gone and the buttons can be tapped again
+    }
+    EXPECT_EQ(AssistantUtils::getSpinDebris(), 99);
+}
+
+}  // namespace
+}  // namespace ui_test
