@@ -100,8 +100,10 @@ TEST_F(RunnerTest, TheStoredLevelStartsTheLastPlayableLevel) {
         std::ifstream in(shot, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
-    const std::string last = startPicture("", "--level 616");
-    const std::string first = startPicture("", "--level 1");
+    // The start goes through the loading scene, which asks the runner's own
+    // server for the money features and then opens the stored level.
+    const std::string last = startPicture("615", "");
+    const std::string first = startPicture("0", "");
     ASSERT_NE(last, first);
     // Passed every level, or beyond what any number of levels could reach.
     EXPECT_EQ(startPicture("616", ""), last);
