@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang libclang-rt-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libmbedtls-dev rapidjson-dev libcurl4-openssl-dev libtinyxml2-dev
   libpng-dev libjpeg-dev libfreetype-dev libsdl2-dev libtcmalloc-minimal4

@@ -31,11 +31,7 @@ bool MenuScene::init() {
     const engine::Size area = director->getVisibleSize();
     const engine::Vec2 origin = director->getVisibleOrigin();
 
-    engine::Button* setting = engine::Button::create();
-    setting->setContentSize(engine::Size(120.f, 120.f));
-    engine::Sprite* gear = engine::Sprite::createWithSpriteFrameName("game-setting.png");
-    gear->setPosition(60.f, 60.f);
-    setting->addChild(gear);
+    engine::Button* setting = PopupLayer::createSpriteButton("game-setting.png");
     setting->setPressedActionEnabled(true);
     setting->setZoomScale(1.05f);
     const float raise = VeskoLibrary::CommonUtils::isFullScreen() ? 0.f : kSettingRaise;

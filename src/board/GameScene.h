@@ -657,6 +657,12 @@ public:
     // Opens the in-level envelope (the first envelope while the balance is 0)
     // and takes the floating envelope off the board.
     void hongbaoBtnTouchUpInside(engine::Ref* sender, int event);
+    // While invites are allowed: the invite-rewards button below the moves
+    // label, with its envelope running the attention loop.
+    engine::Node* inviteButton = nullptr;
+    engine::Node* inviteEnvelope = nullptr;
+    // Starts the invite flow on this scene.
+    void inviteBtnTouchUpInside(engine::Ref* sender, int event);
     // Puts the floating red envelope on the centre of the cell (element layer)
     // and remembers it in envelopeButton.
     void placeEnvelopeButton(int cell);
@@ -667,4 +673,5 @@ private:
     void buildPhoneButton(const engine::Vec2& position);
     void buildMovesLabel();
     void buildTargetIcons();
+    void buildInviteButton(const engine::Vec2& position);
 };

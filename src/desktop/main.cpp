@@ -26,6 +26,7 @@
 #include "engine/render/PngFile.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
+#include "services/PlatformBridgeDesktop.h"
 #include "ui/PopupLayer.h"
 
 namespace {
@@ -264,6 +265,9 @@ int main(int argc, char** argv) {
     Headless::Options setup;
     if (options.seed >= 0) setup.seed = uint32_t(options.seed);
     Headless::setUp(setup);
+    VeskoLibrary::DesktopPlatformBridge::getInstance()->setShareListener([](const std::string& text, bool chat) {
+        std::cout << "pebblix: shared to WeChat " << (chat ? "chat" : "timeline") << ": " << text << "\n";
+    });
     bool headless = !options.screenshot.empty();
     std::string why;
     if (!headless && !desktop::SdlWindow::isDisplayAvailable(&why)) {

@@ -50,6 +50,7 @@ void GameScene::buildHeadUpDisplay() {
     buildTargetIcons();
     // The promotional buttons stand one row below the moves label, one on each side.
     const float promotionY = movesLabel->getPositionY() - kPromotionBelowMoves;
+    if (AssistantUtils::canInvite()) buildInviteButton(engine::Vec2(kPromotionInset, promotionY));
     if (AssistantUtils::canGameSpinFunc()) buildPhoneButton(engine::Vec2(size.width - kPromotionInset, promotionY));
     createPropsBar(origin.y + kPropsBarTop);
 }

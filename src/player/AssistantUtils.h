@@ -85,6 +85,22 @@ public:
     // default picture until a download of it has finished.
     static engine::Node* getUserImageNode(const std::string& url);
     static void setNetworkProbe(std::function<bool()> probe);
+    // The invite flow on `parent`: a player who is not logged in (or may not
+    // invite) gets the login dialog first (`first` runs, then `second` when
+    // it closes, and the flow starts again once logged in). Otherwise the
+    // player's "info" and then the "inviteelist" are fetched, with a loading
+    // overlay when that takes more than 0.5 s, and Invite1Layer (fewer than 5
+    // paid-out friends) or Invite2Layer opens with `second` as its close
+    // callback; a failed request shows "LoadFailed", and `second` runs after
+    // it. Either callback may be empty.
+    static void showInvite(engine::Node* parent, const std::function<void()>& first,
+                           const std::function<void()>& second);
+    // The QR code of the text (level L, the smallest version that fits) as a
+    // drawing node: 8 units a module on a white square with a one-module border,
+    // so 8 N + 16 units wide for N modules, reading upright in the engine's
+    // y-up space. `colour` is "rr:gg:bb" in hexadecimal, empty for black. Null
+    // when the text cannot be encoded.
+    static engine::Node* getQRNode(const std::string& text, const std::string& colour);
 
     // ---- message toast ---------------------------------------------------------------
     // Shows a short message over everything in the running scene; a newer toast

@@ -1,6 +1,7 @@
 #include "services/PlatformBridgeDesktop.h"
 
 #include <algorithm>
+#include <variant>
 
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
@@ -148,9 +149,15 @@ void DesktopPlatformBridge::dispatch(const std::string& method, const std::strin
             _notifications.erase(std::remove(_notifications.begin(), _notifications.end(), text),
                                  _notifications.end());
         }
+    } else if (method == "wechatShare") {
+        if (_shareListener) {
+            const bool chat = arguments.size() > 1 && std::holds_alternative<bool>(arguments[1]) &&
+                              std::get<bool>(arguments[1]);
+            _shareListener(textArgument(arguments, 0), chat);
+        }
     }
-    // The remaining methods (store page, interstitial and native ads, shares) only
-    // leave their record.
+    // The remaining methods (store page, interstitial and native ads, app shares)
+    // only leave their record.
 }
 
 bool DesktopPlatformBridge::finishShownVideo() {

@@ -70,6 +70,13 @@ public:
     // Makes a method (under every signature) unknown, as on a Java part without it.
     void setMethodMissing(const std::string& method, bool missing);
 
+    // Told of every WeChat share (the text, a picture path or a link, and
+    // whether it goes to a chat rather than the timeline); the desktop runner
+    // says where the picture is. Kept by reset().
+    void setShareListener(std::function<void(const std::string& text, bool chat)> listener) {
+        _shareListener = std::move(listener);
+    }
+
     // Ends the video on screen now, as its outcome says. False when none is playing.
     bool finishShownVideo();
 
@@ -133,6 +140,7 @@ private:
     bool _bannerHidden = false;
     std::string _clipboard;
     std::vector<std::string> _notifications;
+    std::function<void(const std::string&, bool)> _shareListener;
 };
 
 }  // namespace VeskoLibrary

@@ -219,8 +219,7 @@ engine::Node* PopupLayer::addRedEnvelopePanel() {
     return panel;
 }
 
-engine::Button* PopupLayer::addDelayedCloseButton(engine::Node* panel, const std::string& name,
-                                                  const std::function<void(engine::Ref*, int)>& handler) {
+engine::Button* PopupLayer::createCornerCloseButton() {
     engine::Button* button = engine::Button::create();
     button->setContentSize(engine::Size(120.f, 120.f));
     engine::Sprite* cross = engine::Sprite::createWithSpriteFrameName("common-close.png");
@@ -228,6 +227,12 @@ engine::Button* PopupLayer::addDelayedCloseButton(engine::Node* panel, const std
     cross->setColor(engine::Color3B(228, 39, 28));
     cross->setPosition(60.f, 60.f);
     button->addChild(cross);
+    return button;
+}
+
+engine::Button* PopupLayer::addDelayedCloseButton(engine::Node* panel, const std::string& name,
+                                                  const std::function<void(engine::Ref*, int)>& handler) {
+    engine::Button* button = createCornerCloseButton();
     const engine::Size panelSize = panel->getContentSize();
     button->setPosition(panelSize.width - 81.f, panelSize.height - 81.f);
     bindButton(button, name, handler);

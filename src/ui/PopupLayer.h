@@ -95,6 +95,8 @@ public:
     // through `label` when given).
     static engine::Button* createPlainButton(const std::string& labelKey, float fontSize, const engine::Size& size,
                                              engine::Label** label = nullptr);
+    // The corner close button's face: "common-close.png" at 0.8, tinted red, in 120 x 120.
+    static engine::Button* createCornerCloseButton();
     // A 120 x 120 button showing the sprite frame at its centre.
     static engine::Button* createSpriteButton(const std::string& frameName);
 

@@ -112,5 +112,41 @@ TEST_F(LevelFlowTest, TheMoneyButtonShowsTheBalanceAndOpensTheCashScreen) {
     }
 }
 
+
+TEST_F(LevelFlowTest, TheInviteButtonShowsWhileInvitesAreAllowedAndStartsTheInviteFlow) {
+    ASSERT_NE(play(), nullptr);
+    EXPECT_EQ(scene->inviteButton, nullptr) << "invites are off without full function";
+
+    freshSandbox();
+    AssistantUtils::setFullFunc(true);
+    ASSERT_NE(play(), nullptr);
+    AssistantUtils::setFullFunc(false);
+    ASSERT_NE(scene->inviteButton, nullptr);
+    const auto worldY = [](engine::Node* node) { return node->getParent()->convertToWorldSpace(node->getPosition()).y; };
+    EXPECT_FLOAT_EQ(worldY(scene->movesLabel) - worldY(scene->inviteButton), 152.f);
+    // One round of the attention loop (8 s): two shakes to -30 and 30, pulses to 1.25.
+    float lowest = 0.f, highest = 0.f, largest = 1.f;
+    for (int frame = 0; frame < 8 * 60; ++frame) {
+        frames(1);
+        lowest = std::min(lowest, scene->inviteEnvelope->getRotation());
+        highest = std::max(highest, scene->inviteEnvelope->getRotation());
+        largest = std::max(largest, scene->inviteEnvelope->getScale());
+    }
+    EXPECT_NEAR(lowest, -30.f, 0.5f);
+    EXPECT_NEAR(highest, 30.f, 0.5f);
+    EXPECT_NEAR(largest, 1.25f, 0.01f);
+
+    AssistantUtils::setFullFunc(true);
+    for (const bool ended : {true, false}) {
+        scene->levelEnded = ended;
+        sounds();
+        scene->inviteBtnTouchUpInside(scene->inviteButton, PopupLayer::kTouchUpInside);
+        EXPECT_EQ(count(sounds(), "click") > 0, !ended);
+        // Not logged in: the flow starts with the login.
+        EXPECT_EQ(dialogs(), ended ? std::vector<std::string>{} : std::vector<std::string>{"LoginLayer"});
+    }
+    AssistantUtils::setFullFunc(false);
+}
+
 }  // namespace
 }  // namespace level_test

@@ -4,6 +4,7 @@
 // the chosen amount looks chosen, and the pictures are written to
 // build/screenshots/ (full size, and half size as shown in the README).
 #include "ui/ScreensFixture.h"
+#include "ui/ScreenshotSupport.h"
 
 #include <filesystem>
 #include <tuple>
@@ -24,31 +25,12 @@ namespace {
 
 class ScreenshotTest : public ScreensTest {
 protected:
-    // Draws the running scene over black at full size and writes it, and a
-    // half-size copy, under build/screenshots/.
+    // Draws the running scene and writes it under build/screenshots/.
     engine::Canvas shoot(const std::string& name) {
-        const engine::Size size = director()->getWinSize();
-        engine::Canvas canvas(int(size.width), int(size.height));
-        engine::Renderer renderer(canvas);
-        renderer.clearAndRender(scene, engine::Color4B(0, 0, 0, 255));
-
-        engine::Canvas half(int(size.width) / 2, int(size.height) / 2);
-        engine::Renderer halfRenderer(half);
-        halfRenderer.setWorldToTarget(
-            engine::Renderer::fitWorld(engine::Rect(0.f, 0.f, size.width, size.height), half.width(), half.height()));
-        halfRenderer.clearAndRender(scene, engine::Color4B(0, 0, 0, 255));
-
-        const std::string folder = std::string(PEBBLIX_BINARY_DIR) + "/screenshots/";
-        std::filesystem::create_directories(folder);
-        std::string error;
-        EXPECT_TRUE(engine::PngFile::write(folder + name + ".png", canvas, &error)) << error;
-        EXPECT_TRUE(engine::PngFile::write(folder + name + "-half.png", half, &error)) << error;
-        return canvas;
+        return screenshot_support::shoot(scene, director()->getWinSize(), name);
     }
-    // The pixel under a point of a node (in the node's space).
     static engine::Color4B pixelAt(const engine::Canvas& canvas, const engine::Node* node, engine::Vec2 local) {
-        const engine::Vec2 world = node->convertToWorldSpace(local);
-        return canvas.pixel(int(world.x), canvas.height() - 1 - int(world.y));
+        return screenshot_support::pixelAt(canvas, node, local);
     }
     // Blue: the open tile's picture; grey: the locked one's.
     static bool looksOpen(const engine::Color4B& c) { return c.b > 180 && c.b - c.r > 100; }
