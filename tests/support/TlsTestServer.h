@@ -71,6 +71,12 @@ public:
     // While set, connections are accepted but TLS never starts (the client
     // waits in its handshake).
     void holdConnections(bool hold) { _hold = hold; }
+    // Closes the connections held so far (their clients see the connection fail).
+    void dropHeldConnections() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        for (int fd : _heldFds) ::close(fd);
+        _heldFds.clear();
+    }
     std::string baseUrl() const { return "https://127.0.0.1:" + std::to_string(_port); }
     std::vector<nettest::ServedRequest> requests() const {
         std::lock_guard<std::mutex> lock(_mutex);
@@ -102,6 +108,7 @@ private:
     void serve(int fd) {
         nettest::ServedRequest request;
         if (_hold) {
+            std::lock_guard<std::mutex> lock(_mutex);
             _heldFds.push_back(fd);
             return;
         }

@@ -23,7 +23,7 @@ protected:
     // Opens the screen inside a window standing in for the invite window.
     void open() {
         window = engine::createWithInit<PopupLayer>();
-        scene->addChild(window);
+        scene->addChild(window.get());
         screen = InviteCashLayer::create();
         ASSERT_NE(screen, nullptr);
         window->addChild(screen);
@@ -48,7 +48,8 @@ protected:
     }
     bool windowOpen() const { return window->getParent() == scene; }
 
-    PopupLayer* window = nullptr;
+    // Held by the test, so that it can be looked at after it has closed.
+    engine::RefPtr<PopupLayer> window;
     InviteCashLayer* screen = nullptr;
 };
 

@@ -101,18 +101,19 @@ TEST_F(Invite1, SlotsShowFriendsOrTheAddPictureAndOnlyTheFirstInactiveFriendGets
 }
 
 TEST_F(Invite1, TheInviteButtonOpensTheShareSheetOverTheWindow) {
-    Invite1Layer* window = Invite1Layer::create(friendsOf(1, 1));
-    scene->addChild(window);
+    // Held by the test, so that it can be looked at after it has closed.
+    const engine::RefPtr<Invite1Layer> window(Invite1Layer::create(friendsOf(1, 1)));
+    scene->addChild(window.get());
     frames(1);
     clicks();
     ASSERT_TRUE(window->invokeHandler("inviteBtnTouchUpInside"));
     EXPECT_EQ(clicks(), 1);
     EXPECT_EQ(PopupLayer::topDialog(scene)->dialogClassName(), "InviteChooseLayer");
-    EXPECT_EQ(PopupLayer::topDialog(scene)->getParent(), window);
+    EXPECT_EQ(PopupLayer::topDialog(scene)->getParent(), window.get());
     // The sheet covers the window's close button until it goes; that button shows at once.
     EXPECT_FALSE(window->invokeHandler("closeBtnTouchUpInside"));
     ASSERT_TRUE(PopupLayer::topDialog(scene)->invokeHandler("closeBtnTouchUpInside"));
-    EXPECT_EQ(PopupLayer::topDialog(scene), window);
+    EXPECT_EQ(PopupLayer::topDialog(scene), window.get());
     ASSERT_TRUE(window->invokeHandler("closeBtnTouchUpInside"));
     EXPECT_EQ(window->getParent(), nullptr);
 }
@@ -229,6 +230,18 @@ TEST_F(Invite2, TheWithdrawalStatusAnswerDecidesWhatTheMoneyBoxShows) {
         }
         window->removeFromParent();
     }
+}
+
+TEST_F(Invite2, AnAnswerAfterTheWindowHasClosedChangesNothing) {
+    reply = servertest::httpReply(R"({"status": "1"})");
+    const std::size_t before = answered;
+    Invite2Layer* window = Invite2Layer::create({});
+    ASSERT_NE(window, nullptr);
+    scene->addChild(window);
+    window->closeBtnTouchUpInside(nullptr, PopupLayer::kTouchUpOutside);
+    ASSERT_TRUE(nettest::stepUntil([&] { return answered > before; }));
+    nettest::stepAFewMore();
+    EXPECT_EQ(PopupLayer::topDialog(scene), nullptr);
 }
 
 TEST_F(Invite2, AThousandFriendsScrollWithAFewCells) {

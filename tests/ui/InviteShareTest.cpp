@@ -85,9 +85,9 @@ TEST_F(InviteShare, TheSharePictureScansAsTheInviteLinkAndGoesToTheChosenShare) 
     bridge().setShareListener([&told](const std::string& text, bool chat) { told.emplace_back(text, chat); });
     for (int tag : {1, 0}) {
         SCOPED_TRACE(tag);
-        InviteChooseLayer* chooser = InviteChooseLayer::create();
-        ASSERT_NE(chooser, nullptr);
-        scene->addChild(chooser);
+        const engine::RefPtr<InviteChooseLayer> chooser(InviteChooseLayer::create());
+        ASSERT_NE(chooser.get(), nullptr);
+        scene->addChild(chooser.get());
         frames(1);
         clicks();
         bridge().clearCalls();

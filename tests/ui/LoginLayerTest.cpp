@@ -124,6 +124,12 @@ TEST_F(LoginLayerTest, TheOverlayGoesAfterTenSecondsUnlessTheCodeArrives) {
     EXPECT_FALSE(overlay()->isScheduled(LoginLayer::kAutoCloseKey));
     frames(11 * 60);
     EXPECT_NE(overlay(), nullptr);
+    // The server gives up on the connection (once it has taken it): the failure is the answer.
+    ASSERT_TRUE(nettest::stepUntil([&] {
+        game.server().dropHeldConnections();
+        return overlay() == nullptr;
+    }));
+    EXPECT_EQ(toast(), localized("LoginFailed"));
 }
 
 TEST_F(LoginLayerTest, AnAnswerForAClosedDialogIsDropped) {

@@ -2,6 +2,7 @@
 // by every node that waits for it, and the default picture when it fails.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,21 +67,21 @@ TEST_F(Avatars, OneFinishedDownloadShowsThePictureOnEveryWaitingNode) {
     EXPECT_TRUE(showsDownload(second, url)) << "both nodes switch with the first finished download";
     EXPECT_FLOAT_EQ(pictureOf(second)->getScaleX(), maskWidth / 64.f);
     EXPECT_EQ(testsupport::readFile(cachePath(url)), picture);
-    // The second node's own download of the same file.
-    ASSERT_TRUE(nettest::stepUntil([&] { return server.requests().size() == 2; }));
     nettest::stepAFewMore();
-    const std::size_t downloads = server.requests().size();
+    EXPECT_EQ(server.requests().size(), 1u) << "the second node waits for the first node's download";
 
     engine::Node* later = addAvatar(url);
     EXPECT_TRUE(showsDownload(later, url)) << "a cached picture shows at once";
     nettest::stepAFewMore();
-    EXPECT_EQ(server.requests().size(), downloads) << "and is not downloaded again";
+    EXPECT_EQ(server.requests().size(), 1u) << "and is not downloaded again";
     EXPECT_EQ(server.requests().front().method, "GET");
 }
 
-TEST_F(Avatars, AFailedDownloadKeepsTheDefaultPicture) {
-    TlsTestServer server(certificate("trusted"), key("trusted"),
-                         [](const nettest::ServedRequest&) { return httpReply("gone", 404); });
+TEST_F(Avatars, AFailedDownloadKeepsTheDefaultPictureAndALaterNodeTriesAgain) {
+    std::atomic<int> served{0};
+    TlsTestServer server(certificate("trusted"), key("trusted"), [this, &served](const nettest::ServedRequest&) {
+        return ++served == 1 ? httpReply("gone", 404) : httpReply(picture);
+    });
     ASSERT_TRUE(server.ok());
     const std::string url = server.baseUrl() + "/missing.png";
     engine::Node* node = addAvatar(url);
@@ -90,6 +91,15 @@ TEST_F(Avatars, AFailedDownloadKeepsTheDefaultPicture) {
     nettest::stepAFewMore();
     EXPECT_EQ(pictureOf(node)->getTexture(), before);
     EXPECT_FALSE(std::filesystem::exists(cachePath(url)));
+
+    // Nodes made while the failed download runs wait for it; the first one made
+    // after its failure downloads the picture again.
+    engine::Node* retried = nullptr;
+    EXPECT_TRUE(nettest::stepUntil([&] {
+        if (server.requests().size() < 2) retried = addAvatar(url);
+        return showsDownload(retried, url);
+    }));
+    EXPECT_EQ(server.requests().size(), 2u);
 }
 
 TEST_F(Avatars, AnEmptyUrlShowsTheStoredUsersAvatar) {
