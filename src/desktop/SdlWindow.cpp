@@ -116,6 +116,9 @@ void SdlWindow::setMinimized(bool minimized) {
 
 void SdlWindow::handle(const SDL_Event& event) {
     engine::EventDispatcher* dispatcher = engine::Director::getInstance()->getEventDispatcher();
+    if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEMOTION ||
+        event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT || event.type == SDL_WINDOWEVENT)
+        ++_inputEvents;
     switch (event.type) {
         case SDL_QUIT:
             _closed = true;

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -38,6 +39,8 @@ public:
     // Shows what has been drawn with renderer() since the last frame.
     void presentDrawn();
 
+    // How many input events (mouse, keys, window changes) have arrived so far.
+    uint64_t inputEvents() const { return _inputEvents; }
     // Called when the window is minimised (true) and when it is restored (false).
     std::function<void(bool minimized)> onMinimized;
 
@@ -57,6 +60,7 @@ private:
     SDL_Texture* _texture = nullptr;
     int _frameWidth = 0;
     int _frameHeight = 0;
+    uint64_t _inputEvents = 0;
     bool _pressed = false;
     bool _closed = false;
     bool _minimized = false;

@@ -11,6 +11,13 @@
 
 namespace desktop {
 
+namespace {
+
+// Frames without input after which the window is shown at half the frame rate.
+constexpr int kQuietFrames = 180;
+
+}  // namespace
+
 bool runWindow(const std::function<bool(SdlWindow&)>& afterFrame, std::string* error) {
     engine::Director* director = engine::Director::getInstance();
     const engine::Size frame = director->getFrameSize();
@@ -42,14 +49,31 @@ bool runWindow(const std::function<bool(SdlWindow&)>& afterFrame, std::string* e
             window.present(canvas);
         }
     };
-    // Frames draw in their drawing step; while the frame loop is stopped the last
-    // picture stays on screen (the window's renderer draws it again, the software
-    // renderer's picture is shown again). Input polled here is delivered before
+    // Frames draw in their drawing step. Input polled here is delivered before
     // the next frame.
-    director->setFrameDrawer(show);
+    // While the player leaves the window alone for a few seconds, every second
+    // frame is shown (the game itself still runs every frame); any input brings
+    // back every frame at once.
+    uint64_t seenInput = window.inputEvents();
+    int quietFrames = 0;
+    bool skip = false;
+    director->setFrameDrawer([&] {
+        if (window.inputEvents() != seenInput) {
+            seenInput = window.inputEvents();
+            quietFrames = 0;
+        } else if (quietFrames < kQuietFrames) {
+            ++quietFrames;
+        }
+        skip = quietFrames >= kQuietFrames && !skip;
+        if (!skip) show();
+    });
+    uint64_t shownWhileStopped = seenInput;
     director->runLoop([&] {
         if (!window.pollEvents()) return false;
-        if (!director->isAnimating()) {
+        // A stopped loop draws nothing; the picture is drawn again only when
+        // something happened to the window.
+        if (!director->isAnimating() && window.inputEvents() != shownWhileStopped) {
+            shownWhileStopped = window.inputEvents();
             if (sink) show();
             else window.present(canvas);
         }

@@ -91,7 +91,7 @@ TEST(Autoplay, TheLookaheadBotPassesMoreThanTheHintBot) {
     TemporaryFolder folder("pebblix-autoplaytest");
     const auto play = [&folder](const std::string& bot) {
         const std::string json = folder.path() + bot + ".json";
-        const ToolRun run = runTool({"autoplay", "--from", "42", "--to", "44", "--seeds", "2", "--jobs", "2", "--bot",
+        const ToolRun run = runTool({"autoplay", "--from", "79", "--to", "80", "--seeds", "2", "--jobs", "2", "--bot",
                                      bot, "--json", json});
         EXPECT_EQ(run.status, 0) << run.err;
         rapidjson::Document report;

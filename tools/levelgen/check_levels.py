@@ -239,7 +239,8 @@ def check_map(path, problems):
 
 def check_generator(levels_dir, problems):
     with tempfile.TemporaryDirectory() as out:
-        levelgen.main(["--out", out, "--handmade", os.path.join(levels_dir, "handmade")])
+        levelgen.main(["--out", out, "--handmade", os.path.join(levels_dir, "handmade"),
+                       "--tuning", os.path.join(levels_dir, "tuning.json")])
         names = sorted(os.listdir(out))
         _, mismatch, errors = filecmp.cmpfiles(levels_dir, out, names, shallow=False)
         for name in mismatch + errors:

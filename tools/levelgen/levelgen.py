@@ -6,13 +6,35 @@ whose file names start with the level number they take (016_ice.tmx is level 16)
 again gives byte-identical files, so the committed maps can be checked against it.
 
 Difficulty: every obstacle is introduced on a level of its own (a plain board with one new thing), then
-practised for a few levels, and only after that mixed with the others. Inside each chapter of twenty levels
-the pressure rises and drops again at the start of the next chapter. Move counts are estimated from how much
-work the targets need (hits on obstacles, fish of a colour per move) with a slack that shrinks as the game
-goes on.
+practised for a few levels, and only after that mixed with the others. The board of a level (its size,
+obstacles and targets) grows denser over a chapter of twenty levels; its move count follows the chapter's
+difficulty shape (see level_role and pass_target below):
 
-Usage: levelgen.py [--out DIR] [--handmade DIR] [--seed N]
+  Each chapter is four rounds of five levels. A round opens with a breather, builds up over three levels and
+  ends on a hard level; the chapter's last level is its finale, the hardest of the chapter. So a hard level
+  comes every five levels and a breather right after it:
+
+    position in chapter  1  2  3  4  5 | 6  7  8  9 10 | 11 ... 15 | 16 17 18 19 20
+    role                 B  b  b  b  H | B  b  b  b  H |  B ...  H |  B  b  b  b  F
+
+  The roles are goals for the share of seeds that the hint bot of `pebblix-sim autoplay` (a weak player that
+  takes the longest line) passes: breathers and introductions of a new obstacle 95 %, the build-up 90, 85 and
+  80 %, hard levels 60 %, finales 50 %. From level 201 on the build-up, hard levels and finales ask five
+  points more of the player, from level 401 on ten. The first 50 levels never ask for less than 90 %.
+
+Move counts: the generator estimates them from how much work the targets need (hits on obstacles, fish of a
+colour per move) with a slack that shrinks as the game goes on. The tuned move counts in
+content/levels/tuning.json replace those estimates: tools/levelgen/tune.py plays every level with more moves
+than it needs and sets each level's count to the smallest one at which the hint bot reaches its role's goal
+(where no count up to 50 reaches it, the smallest that passes as many seeds as 50 moves do). Where that still
+left an early level too hard, its target counts were lowered by hand ("targets" in the same file).
+Levels 1-10 keep the estimate (the first levels are generous on purpose), and hand-made levels are tuned by
+editing their maps.
+
+Usage: levelgen.py [--out DIR] [--handmade DIR] [--tuning FILE] [--seed N]
 """
+
+import json
 
 import argparse
 import os
@@ -56,6 +78,36 @@ PROP_FOR = {"hedgehog": "Defibrillator", "eel": "Sonar", "sad": "Depressant", "i
 # Mechanics that shape the board and cannot share a level.
 EXCLUSIVE = [{"portal", "pearl"}, {"portal", "conveyor"}, {"butterfly", "portal"}, {"butterfly", "snail"},
              {"conveyor", "snail"}, {"conveyor", "pearl"}]
+
+
+CHAPTER = 20
+
+
+def level_role(n):
+    """The level's part in its chapter's difficulty shape."""
+    if n <= 10 or n in INTRO_LEVEL.values():
+        return "intro"
+    pos = (n - 1) % CHAPTER + 1
+    if pos == CHAPTER:
+        return "finale"
+    if pos % 5 == 0:
+        return "hard"
+    if pos % 5 == 1:
+        return "breather"
+    return "build"
+
+
+def pass_target(n):
+    """Share of seeds the hint bot should pass on level n: the goal its move count is tuned to."""
+    role = level_role(n)
+    if role in ("intro", "breather"):
+        return 0.95
+    later = 0.0 if n <= 200 else (0.05 if n <= 400 else 0.10)
+    if role == "build":
+        goal = {2: 0.90, 3: 0.85, 4: 0.80}[(n - 1) % 5 + 1] - later
+    else:
+        goal = (0.60 if role == "hard" else 0.50) - later
+    return max(goal, 0.90) if n <= 50 else goal
 
 
 def difficulty(n):
@@ -581,16 +633,16 @@ def pick_style(n, rng, mechanics, intro):
     return rng.choice(["full", "full", "bowl", "vee", "steps", "holes", "corners", "split"])
 
 
-def generate(n, rng):
+def generate(n, rng, tuned_steps=None, tuned_target=None):
     """A level whose every cell can be refilled; boards that fail are drawn again from the same stream."""
     for _ in range(50):
-        level = generate_once(n, rng)
+        level = generate_once(n, rng, tuned_steps, tuned_target)
         if not unfed_cells(level):
             return level
     raise RuntimeError("level %d: no board without cells that cannot be refilled" % n)
 
 
-def generate_once(n, rng):
+def generate_once(n, rng, tuned_steps=None, tuned_target=None):
     d = difficulty(n)
     mechanics = choose_mechanics(n, rng, d)
     intro = any(INTRO_LEVEL[m] == n for m in mechanics)
@@ -634,12 +686,14 @@ def generate_once(n, rng):
     slack = 1.65 - 0.45 * d + (0.25 if intro else 0.0) + (0.3 if n <= 10 else 0.0)
     only_colours = all(t[0] in FISH for t in targets)
     steps = max(10 if only_colours else 12, min(40, int(round(work * slack)) + 2))
+    if tuned_steps:
+        steps = tuned_steps
 
     element = ",".join(colours)
     for name, rate in b.extra_elements:
         element += ",%s:%d" % (name, rate)
     props = {
-        "Target": ",".join("%s:%d" % t for t in targets),
+        "Target": tuned_target or ",".join("%s:%d" % t for t in targets),
         "Element": element,
         "Step": str(steps),
         "Score": ",".join(str(steps * k) for k in (500, 800, 1100)),
@@ -650,6 +704,15 @@ def generate_once(n, rng):
     if helpful and not intro and n > 20 and rng.random() < 0.35:
         props["Props"] = rng.choice(sorted(set(helpful)))
     return b.to_level(props)
+
+
+def read_tuning(path, part="steps"):
+    """Tuned move counts ("steps") or target lists ("targets") by level number; none when the file is absent."""
+    if not path or not os.path.exists(path):
+        return {}
+    with open(path, encoding="utf-8") as f:
+        table = json.load(f).get(part, {})
+    return {int(k): (int(v) if part == "steps" else v) for k, v in table.items()}
 
 
 def handmade_levels(folder):
@@ -668,11 +731,15 @@ def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--out", default=default_out, help="folder for level_N.tmx and the tileset")
     ap.add_argument("--handmade", default=None, help="folder of hand-made maps (default OUT/handmade)")
+    ap.add_argument("--tuning", default=None, help="tuned move counts (default: tuning.json beside the maps)")
     ap.add_argument("--seed", type=int, default=DEFAULT_SEED)
     args = ap.parse_args(argv)
     out = args.out
     os.makedirs(out, exist_ok=True)
     handmade = handmade_levels(args.handmade or os.path.join(default_out, "handmade"))
+    tuning_file = args.tuning or os.path.join(default_out, "tuning.json")
+    tuning = read_tuning(tuning_file)
+    tuned_targets = read_tuning(tuning_file, "targets")
 
     tiles.write_picture(os.path.join(out, tmx.PICTURE_FILE))
     with open(os.path.join(out, tmx.TILESET_FILE), "w", encoding="utf-8", newline="\n") as f:
@@ -690,7 +757,7 @@ def main(argv=None):
             with open(path, "w", encoding="utf-8", newline="\n") as dst:
                 dst.write(text)
             continue
-        tmx.write(generate(n, level_rng), path)
+        tmx.write(generate(n, level_rng, tuning.get(n), tuned_targets.get(n)), path)
     return 0
 
 

@@ -19,10 +19,13 @@ struct Swap {
 bool hintedMove(const GameScene& scene, Swap& move);
 
 // Every swap of two neighbouring pieces that lines pieces up or combines two
-// special ones: the moves a player can see on the board.
+// special ones: the moves a player can see on the board, the most promising
+// first (combinations, then by the target pieces in and beside the lines and
+// the pieces lined up).
 std::vector<Swap> visibleMoves(const GameScene& scene);
 
-// The look-ahead bot: each visible move is tried in forked copies of the game
+// The look-ahead bot: the hinted move and the best ranked visible ones are
+// tried in forked copies of the game
 // (this process, copied on write), each followed by a few moves of a random
 // continuation under pieces the bot cannot foresee (the copy's board random is
 // seeded afresh); the move whose trials end best is taken. The choice depends

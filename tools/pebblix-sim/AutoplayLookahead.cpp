@@ -14,12 +14,14 @@
 
 namespace {
 
-// Every candidate is tried once with a continuation of kFirstDepth moves; the
+// The hinted move and the best ranked visible ones are the candidates. Every
+// candidate is tried once with a continuation of kFirstDepth moves; the
 // kFinalists best are tried kTrials times more with continuations of kDepth.
+constexpr std::size_t kCandidates = 6;
 constexpr int kFirstDepth = 0;
-constexpr std::size_t kFinalists = 3;
+constexpr std::size_t kFinalists = 2;
 constexpr int kTrials = 2;
-constexpr int kDepth = 3;
+constexpr int kDepth = 2;
 // Share of continuation moves that follow the hint; the others are drawn from
 // the visible moves.
 constexpr double kHintShare = 0.5;
@@ -144,38 +146,47 @@ std::vector<Swap> visibleMoves(const GameScene& scene) {
     const int count = static_cast<int>(scene.blocks.size());
     std::vector<int> key(scene.blocks.size());
     std::vector<char> pickable(scene.blocks.size());
+    // Cells whose piece or layers are of a target's kind.
+    std::vector<char> wanted(scene.blocks.size());
+    const auto isTarget = [&scene](const GameElement* piece) {
+        return piece != nullptr && scene.targets.count(piece->getElementType()) != 0;
+    };
     for (int cell = 0; cell < count; ++cell) {
-        key[cell] = scene.matchKey(scene.blocks[cell]);
-        pickable[cell] = scene.isBlockIndexEnable(cell) && scene.blocks[cell].element != nullptr;
+        const GameScene::Block& block = scene.blocks[cell];
+        key[cell] = scene.matchKey(block);
+        pickable[cell] = scene.isBlockIndexEnable(cell) && block.element != nullptr;
+        wanted[cell] = isTarget(block.element) ||
+                       std::any_of(block.subElements.begin(), block.subElements.end(), isTarget);
     }
     const auto status = [&scene](int cell) { return scene.blocks[cell].element->getElementStatus(); };
     const auto fish = [&scene](int cell) { return GameScene::isFishElement(scene.blocks[cell].element->getElementType()); };
     const auto special = [](int s) {
         return s == FishStatus::RowLine || s == FishStatus::ColumnLine || s == FishStatus::Bomb;
     };
-    // Whether the piece keyed `moved`, put into `at` (coming from `from`), lines up three.
-    const auto lines = [&](int moved, int at, int from) {
-        if (moved < 0) return false;
+    const auto inBoard = [width, height](int r, int c) { return r >= 0 && r < height && c >= 0 && c < width; };
+    // The cells lined up when the piece keyed `moved` comes into `at` from
+    // `from` (runs of three or more through `at`), added to `lined`.
+    const auto lines = [&](int moved, int at, int from, std::vector<int>& lined) {
+        if (moved < 0) return;
         const int row = at / width;
         const int col = at % width;
         for (int horizontal = 1; horizontal >= 0; --horizontal) {
-            int run = 1;
+            std::vector<int> run = {at};
             for (int direction = 1; direction >= -1; direction -= 2) {
-                int r = row;
-                int c = col;
-                for (;;) {
-                    if (horizontal) c += direction; else r += direction;
-                    if (r < 0 || r >= height || c < 0 || c >= width) break;
-                    const int cell = r * width + c;
-                    if (cell == from || key[cell] != moved) break;
-                    ++run;
+                for (int r = row + (horizontal ? 0 : direction), c = col + (horizontal ? direction : 0);
+                     inBoard(r, c) && r * width + c != from && key[r * width + c] == moved;
+                     r += horizontal ? 0 : direction, c += horizontal ? direction : 0) {
+                    run.push_back(r * width + c);
                 }
             }
-            if (run >= 3) return true;
+            if (run.size() >= 3) lined.insert(lined.end(), run.begin(), run.end());
         }
-        return false;
     };
-    std::vector<Swap> moves;
+    // Moves ranked by how much they line up and how many target pieces lie
+    // in or beside the lines; combinations of two special pieces first.
+    std::vector<std::pair<int, Swap>> ranked;
+    std::vector<int> lined;
+    std::vector<char> seen(scene.blocks.size());
     for (int a = 0; a < count; ++a) {
         if (!pickable[a]) continue;
         const int row = a / width;
@@ -189,11 +200,31 @@ std::vector<Swap> visibleMoves(const GameScene& scene) {
                 combination = (sa == FishStatus::ColorBomb && sb != FishStatus::Iced) ||
                               (sb == FishStatus::ColorBomb && sa != FishStatus::Iced) || (special(sa) && special(sb));
             }
-            if (combination || (key[a] != key[b] && (lines(key[a], b, a) || lines(key[b], a, b)))) {
-                moves.push_back({a, b});
+            lined.clear();
+            if (key[a] != key[b]) {
+                lines(key[a], b, a, lined);
+                lines(key[b], a, b, lined);
             }
+            if (!combination && lined.empty()) continue;
+            int near = 0;
+            std::fill(seen.begin(), seen.end(), 0);
+            for (int cell : lined) {
+                const int r = cell / width;
+                const int c = cell % width;
+                for (const auto& [dr, dc] : {std::pair{0, 0}, {0, 1}, {1, 0}, {0, -1}, {-1, 0}}) {
+                    if (!inBoard(r + dr, c + dc)) continue;
+                    const int other = (r + dr) * width + c + dc;
+                    if (seen[other]) continue;
+                    seen[other] = 1;
+                    near += wanted[other];
+                }
+            }
+            ranked.push_back({(combination ? 1000 : 0) + 3 * near + static_cast<int>(lined.size()), Swap{a, b}});
         }
     }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    std::vector<Swap> moves;
+    for (const auto& entry : ranked) moves.push_back(entry.second);
     return moves;
 }
 
@@ -203,6 +234,7 @@ bool lookaheadMove(Simulation& sim, uint32_t seed, int moveNumber, Swap& move) {
     Swap hinted;
     if (hintedMove(scene, hinted)) candidates.push_back(hinted);
     for (const Swap& visible : visibleMoves(scene)) {
+        if (candidates.size() >= kCandidates) break;
         if (candidates.empty() || !sameSwap(visible, candidates.front())) candidates.push_back(visible);
     }
     if (candidates.empty()) return false;
