@@ -120,7 +120,7 @@ RunResult playLevel(int level, uint32_t seed, Bot bot) {
     options.seed = seed;
     Simulation sim(options);
     const Simulation::Start start = sim.start(level - 1, false);
-    if (start == Simulation::Start::NoScene) return faultOf(result, 0, "the level cannot be set up");
+    if (start == Simulation::Start::NoScene) return faultOf(result, 0, "the level cannot be set up: " + GameScene::setUpFault());
     GameScene& scene = *sim.scene();
     result.initialSteps = scene.initialSteps;
     if (start == Simulation::Start::NotAtRest) {

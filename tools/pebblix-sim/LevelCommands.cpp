@@ -89,7 +89,7 @@ int showLevel(const std::vector<std::string>& args) {
         } else if (GameScene* scene = GameScene::create(source.index(), true)) {
             std::fputs(describeBoard(*scene, source.description()).c_str(), stdout);
         } else {
-            status = fail(source.description() + ": " + GameScene::setUpFault());
+            status = fail(source.describeFault(GameScene::setUpFault()));
         }
         engine::Director::getInstance()->reset();
     }

@@ -153,10 +153,7 @@ bool LevelSource::checkPlayable(std::string& error) const {
     std::string fault;
     const engine::TMXTiledMap* map = GameScene::readLevelMap(_index, fault);
     if (map == nullptr) {
-        // A map given as a file is named by its own path, not by the level file made of it.
-        const std::string madeName = "level_1.tmx.bin: ";
-        if (!_tempDir.empty() && fault.rfind(madeName, 0) == 0) fault.erase(0, madeName.size());
-        error = _description + ": " + fault;
+        error = describeFault(fault);
         return false;
     }
     fault = GameUtils::settleFault(map);
@@ -165,4 +162,11 @@ bool LevelSource::checkPlayable(std::string& error) const {
         return false;
     }
     return true;
+}
+
+std::string LevelSource::describeFault(std::string fault) const {
+    // A map given as a file is named by its own path, not by the level file made of it.
+    const std::string madeName = "level_1.tmx.bin: ";
+    if (!_tempDir.empty() && fault.rfind(madeName, 0) == 0) fault.erase(0, madeName.size());
+    return _description + ": " + fault;
 }

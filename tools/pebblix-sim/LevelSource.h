@@ -18,6 +18,9 @@ public:
     // After prepare: false with the reason when the map cannot be read as a
     // board, or when its random pieces could never let the board settle.
     bool checkPlayable(std::string& error) const;
+    // A fault of the game's level reading (GameScene::setUpFault) as the user
+    // should read it: on the level as given, not on the file made of it.
+    std::string describeFault(std::string fault) const;
     int index() const { return _index; }
     const std::string& description() const { return _description; }
 

@@ -164,7 +164,7 @@ int play(const ReplayArgs& args, const std::string& writable, ScriptInput& scrip
     if (!source.checkPlayable(error)) return fail(error);
     switch (sim.start(source.index(), args.withProp)) {
         case Simulation::Start::NoScene:
-            return fail(source.description() + ": " + GameScene::setUpFault());
+            return fail(source.describeFault(GameScene::setUpFault()));
         case Simulation::Start::NotAtRest:
             std::fprintf(stderr, "pebblix-sim: %s: the start of the level did not come to rest within %d s of game time (%s)\n",
                          source.description().c_str(), Simulation::kRestLimitFrames / Simulation::kFramesPerSecond,

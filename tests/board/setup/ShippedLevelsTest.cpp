@@ -110,6 +110,9 @@ TEST(ShippedLevels, SimulatorLevelFiles) {
         return row;
     }()}).toTmx();
     std::ofstream(dir + "/empty.tmx.bin");
+    std::string lost = basicMap({"FishRed"}).toTmx();
+    lost.replace(lost.find("<tileset "), 0, "<tileset firstgid=\"900\" source=\"gone.tsx\"/>");
+    std::ofstream(dir + "/lost.tmx") << lost;
     const struct {
         std::string args;
         std::string message;
@@ -123,6 +126,7 @@ TEST(ShippedLevels, SimulatorLevelFiles) {
         {"level compile '" + dir + "/junk.tmx' '" + dir + "/out.bin'", "junk.tmx: not a level map"},
         {"level frobnicate", "unknown level command"},
         {"level show '" + dir + "/empty.tmx.bin'", "empty.tmx.bin: the file is empty"},
+        {"level show '" + dir + "/lost.tmx'", "lost.tmx: <tileset> (line 8): tileset file 'gone.tsx' not found"},
         {"level compile '" + dir + "/two.tmx' '" + dir + "/out.bin'",
          "two.tmx: \"Element\" names 2 fish colours; with fewer than three every refill can match again"},
         {"level compile '" + dir + "/rate.tmx' '" + dir + "/out.bin'",
