@@ -3,7 +3,7 @@
 #include <memory>
 #include <random>
 
-#include "engine/nodes/SpriteFrameCache.h"
+#include "app/Application.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Seams.h"
 #include "engine/scene/Director.h"
@@ -13,8 +13,7 @@ void Headless::setUp(const Options& options) {
     engine::Director* director = engine::Director::getInstance();
     director->reset();
     director->setFrameSize(options.frameWidth, options.frameHeight);
-    director->setDesignResolutionSize(1080.f, 2338.f, engine::ResolutionPolicy::FIXED_HEIGHT);
-    director->setAnimationInterval(1.f / 60.f);
+    Application::setUpDisplay();
 
     engine::FileUtils* files = engine::FileUtils::getInstance();
     if (!options.contentRoot.empty()) files->setContentRoot(options.contentRoot);
@@ -23,10 +22,8 @@ void Headless::setUp(const Options& options) {
         // The store caches its files by the folder they were read from.
         VeskoLibrary::InfoUtilsPrivate::destroyInstance();
     }
-    files->setSearchPaths({"android", "csb", "data", "image", "particle", "sound"});
-    if (files->isFileExist("texturegame.plist")) {
-        engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("texturegame.plist");
-    }
+    Application::setUpSearchPaths();
+    Application::loadSpriteSheet();
 
     if (options.seed) {
         useSeededRandomDevice(*options.seed);

@@ -67,6 +67,8 @@ public:
     // it is up, as a player would.
     bool runUntilIdle(int limit = kRestLimitFrames);
     uint64_t frameCount() const;
+    // Touches the introduction overlay away; false when it is not up.
+    bool dismissIntroduction();
     // What keeps the game from being idle, for messages ("busy; WaitClearing
     // pending"); empty when idle.
     std::string activity() const;
@@ -96,8 +98,6 @@ public:
 private:
     engine::Vec2 cellCentre(int row, int col) const;
     void followRunningScene();
-    // Touches the introduction overlay away; false when it is not up.
-    bool dismissIntroduction();
     bool moveStill() const;
 
     GameScene* _scene = nullptr;  // retained

@@ -26,6 +26,7 @@
 #include "engine/base/Types.h"
 #include "engine/scene/Scene.h"
 #include "props/PropsType.h"
+#include "ui/ButtonHandlers.h"
 
 class GameElement;
 
@@ -40,7 +41,7 @@ class Touch;
 class Ref;
 }  // namespace engine
 
-class GameScene : public engine::Scene {
+class GameScene : public engine::Scene, public NamedButtonsOwner {
 public:
     // One board cell. The element pointers are not owning: the elements are
     // children of the board's layers.
@@ -612,7 +613,8 @@ public:
     void gameOver();
     // A revive was earned: five more moves and the move goes back to the player.
     void gameRevive();
-    // After a pass: the next level's start panel, or the menu after the last level.
+    // After a pass: the next level's start panel, or a new menu scene in
+    // place of this one after the last level.
     void passNext();
     // Dialogs of the level scene lie above everything else the scene holds (the
     // board, the head-up display and its props bar, the overlays): they are
@@ -623,10 +625,6 @@ public:
     void addChild(engine::Node* child, int localZOrder) override;
     void addChild(engine::Node* child, int localZOrder, int tag) override;
     void addChild(engine::Node* child, int localZOrder, const std::string& name) override;
-    // The menu scene takes over after the last level. Until the game has a menu
-    // scene the hand-over is counted here.
-    void returnToMenu();
-    int menuReturns = 0;
 
     // The head-up display, built once during the set-up before the board goes
     // on screen: the background, the top bar with the level number and the
@@ -643,6 +641,10 @@ public:
     engine::Node* moneyButton = nullptr;
     engine::Label* moneyLabel = nullptr;
     void refreshMoneyLabel();
+    // The scene's own buttons, bound by their handlers' names (the props bar,
+    // the settings and money buttons, the floating envelope).
+    ButtonHandlers sceneButtons;
+    ButtonHandlers& buttonHandlers() override { return sceneButtons; }
     // Button handlers of the display: nothing while levelEnded is set, else
     // the click sound first.
     void settingBtnTouchUpInside(engine::Ref* sender, int event);

@@ -108,6 +108,12 @@ bool SdlWindow::pollEvents() {
     return !_closed;
 }
 
+void SdlWindow::setMinimized(bool minimized) {
+    if (minimized == _minimized) return;
+    _minimized = minimized;
+    if (onMinimized) onMinimized(minimized);
+}
+
 void SdlWindow::handle(const SDL_Event& event) {
     engine::EventDispatcher* dispatcher = engine::Director::getInstance()->getEventDispatcher();
     if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEMOTION ||
@@ -119,6 +125,12 @@ void SdlWindow::handle(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) _closed = true;
+            if (event.window.event == SDL_WINDOWEVENT_MINIMIZED || event.window.event == SDL_WINDOWEVENT_HIDDEN) {
+                setMinimized(true);
+            } else if (event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                       event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                setMinimized(false);
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT && !_pressed) {

@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/base/Types.h"
@@ -40,6 +41,8 @@ public:
 
     // How many input events (mouse, keys, window changes) have arrived so far.
     uint64_t inputEvents() const { return _inputEvents; }
+    // Called when the window is minimised (true) and when it is restored (false).
+    std::function<void(bool minimized)> onMinimized;
 
     // The design point under a window point (window pixels, y down).
     engine::Vec2 designPointAt(int windowX, int windowY) const;
@@ -49,6 +52,7 @@ public:
 
 private:
     void handle(const SDL_Event& event);
+    void setMinimized(bool minimized);
     engine::Vec2 designPointOfFrame(float frameX, float frameY) const;
 
     SDL_Window* _window = nullptr;
@@ -59,6 +63,7 @@ private:
     uint64_t _inputEvents = 0;
     bool _pressed = false;
     bool _closed = false;
+    bool _minimized = false;
     bool _videoStarted = false;
 };
 

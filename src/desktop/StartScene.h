@@ -8,9 +8,7 @@
 
 namespace desktop {
 
-// The game is available in this build (the level scene is part of it).
-bool hasGameScene();
-// The number of levels of the game; 0 when this build has no level scene.
+// The number of levels of the game.
 int levelCount();
 
 // The level scene of a level number (1 = the first level), or of the
@@ -24,10 +22,6 @@ engine::Scene* createStartScene(int levelNumber, std::string* error);
 // the bottom). False, with `error` set, when there is no level scene, a cell
 // is off the board or the first move is not handed over in `limitFrames`.
 bool playSwap(int row1, int col1, int row2, int col2, int limitFrames, std::string* error);
-
-// A small scene built from engine nodes: a backdrop, a 9 x 9 board of round
-// pieces and a marker that follows the touch.
-engine::Scene* createDemoScene();
 
 // Draws what the director shows over black: the running scene (during a
 // transition the leaving scene first, under it).

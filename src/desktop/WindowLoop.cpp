@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/Application.h"
 #include "desktop/SdlFrameRenderer.h"
 #include "desktop/StartScene.h"
 #include "engine/render/Canvas.h"
@@ -21,7 +22,15 @@ bool runWindow(const std::function<bool(SdlWindow&)>& afterFrame, std::string* e
     engine::Director* director = engine::Director::getInstance();
     const engine::Size frame = director->getFrameSize();
     SdlWindow window;
-    if (!window.open("Pebblix", int(frame.width), int(frame.height), error)) return false;
+    const std::string title = director->hasView() ? director->getViewTitle() : Application::kViewTitle;
+    if (!window.open(title, int(frame.width), int(frame.height), error)) return false;
+    // Minimising and restoring the window are the app leaving and coming back to the screen.
+    window.onMinimized = [](bool minimized) {
+        Application* application = Application::getInstance();
+        if (application == nullptr) return;
+        if (minimized) application->applicationDidEnterBackground();
+        else application->applicationWillEnterForeground();
+    };
     // The window's own renderer draws the frame where it can; the software
     // renderer's picture is shown otherwise.
     std::unique_ptr<SdlFrameRenderer> sink;

@@ -1,23 +1,33 @@
-// The desktop runner: opens a window and runs the game, or draws frames
-// without a display and writes the last one as a PNG picture.
+// The desktop runner: starts the game as the phone app does (launch, the
+// loading scene, then the menu or the player's level) in a window, or draws
+// frames without a display and writes the last one as a PNG picture. Unless
+// told otherwise it starts the reference game server on a free loopback port,
+// with its database in the writable folder, and stops it at the end.
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 #include <memory>
 #include <string>
 
+#include "app/Application.h"
 #include "app/Headless.h"
+#include "app/LoadingScene.h"
+#include "app/ReferenceServer.h"
 #include "desktop/SdlAudioBackend.h"
 #include "desktop/SdlWindow.h"
 #include "desktop/StartScene.h"
 #include "desktop/WindowLoop.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/base/Echo.h"
+#include "engine/network/NetworkActivity.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/PngFile.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "services/PlatformBridgeDesktop.h"
+#include "ui/PopupLayer.h"
 
 namespace {
 
@@ -26,7 +36,9 @@ constexpr int kDefaultFrames = 60;
 constexpr int kHandOverLimit = 120 * 60;
 
 struct Options {
-    int level = 0;  // 0: the player's current level
+    int level = 0;  // 0: the start through the loading scene
+    std::string server;
+    bool offline = false;
     std::string screenshot;
     int frames = -1;
     int swap[4] = {-1, -1, -1, -1};
@@ -36,11 +48,14 @@ struct Options {
 };
 
 void usage(std::ostream& out) {
-    out << "usage: pebblix [--level N] [--seed N] [--screenshot FILE [--swap R1 C1 R2 C2] [--frames N]]\n"
+    out << "usage: pebblix [--level N] [--seed N] [--server URL | --offline]\n"
+           "               [--screenshot FILE [--swap R1 C1 R2 C2] [--frames N]]\n"
            "\n"
-           "  --level N          start level N (1 is the first level) instead of the player's current level\n"
-           "  --screenshot FILE  run without a window: draw N frames (1/60 s each) and write the last\n"
-           "                     one to FILE as a PNG picture\n"
+           "  --level N          go straight into level N (1 is the first level), past the loading scene\n"
+           "  --server URL       use the game server at URL instead of starting the reference server\n"
+           "  --offline          start no server: every request fails, as without a network\n"
+           "  --screenshot FILE  run without a window: once the loading scene has made way, draw N\n"
+           "                     frames (1/60 s each) and write the last one to FILE as a PNG picture\n"
            "  --frames N         frames to run before the screenshot (default "
         << kDefaultFrames
         << ")\n"
@@ -52,8 +67,6 @@ void usage(std::ostream& out) {
            "  --help             show this text\n"
            "\n"
            "Without a display the runner says so and writes a screenshot to a path it prints.\n";
-    if (!desktop::hasGameScene())
-        out << "\nThis build has no level scene yet: the runner shows a demo scene made of engine nodes.\n";
 }
 
 bool parseNumber(const std::string& text, int* value) {
@@ -89,6 +102,14 @@ bool parse(int argc, char** argv, Options* o, std::string* error) {
                 *error = wanted + ", not \"" + engine::echoed(value) + "\"";
                 return false;
             }
+        } else if (arg == "--server") {
+            if (!next(&o->server)) return false;
+            if (o->server.rfind("https://", 0) != 0 && o->server.rfind("http://", 0) != 0) {
+                *error = "--server needs the server's base URL (https://HOST[:PORT])";
+                return false;
+            }
+        } else if (arg == "--offline") {
+            o->offline = true;
         } else if (arg == "--screenshot") {
             if (!next(&o->screenshot)) return false;
             if (o->screenshot.empty()) {
@@ -129,20 +150,76 @@ bool parse(int argc, char** argv, Options* o, std::string* error) {
         *error = "--swap goes with --screenshot";
         return false;
     }
+    if (o->offline && !o->server.empty()) {
+        *error = "--server and --offline do not go together";
+        return false;
+    }
     return true;
 }
 
-engine::Scene* startScene(const Options& o) {
-    if (!desktop::hasGameScene()) return desktop::createDemoScene();
+// Points the game at its server: the one given, none, or the reference server
+// started here (its certificate trusted). A server that cannot start leaves
+// the game without one, as without a network.
+void connectServer(const Options& o, ReferenceServer& server) {
+    if (!o.server.empty()) {
+        setenv("PEBBLIX_SERVER_URL", o.server.c_str(), 1);
+        return;
+    }
+    if (o.offline) {
+        engine::NetworkActivity::setOffline(true);
+        return;
+    }
+    std::string folder = engine::FileUtils::getInstance()->getWritablePath();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    std::string error;
+    if (!server.start(ReferenceServer::defaultProgram(), folder + "server", &error)) {
+        std::cerr << "pebblix: " << error << "; playing without a server\n";
+        engine::NetworkActivity::setOffline(true);
+        return;
+    }
+    std::cerr << "pebblix: game server at " << server.url() << " (data in " << folder << "server)\n";
+    setenv("PEBBLIX_SERVER_URL", server.url().c_str(), 1);
+    setenv("PEBBLIX_CA_FILE", server.certificateFile().c_str(), 1);
+}
+
+// Runs frames until the loading scene has made way for the menu or a level,
+// waiting for the server's reply between frames.
+bool awaitLoadingOutcome(std::string* error) {
+    engine::Director* director = engine::Director::getInstance();
+    for (int frame = 0; frame < kHandOverLimit; ++frame) {
+        engine::Scene* running = director->getRunningScene();
+        const bool loading = running == nullptr || dynamic_cast<LoadingScene*>(running) != nullptr;
+        if (!loading && !director->hasPendingScene() && !director->isInTransition()) return true;
+        // The loading scene waits for a dialog's retry when there is no network.
+        if (running != nullptr && PopupLayer::topDialog(running) != nullptr) return true;
+        while (engine::NetworkActivity::inFlight() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        director->step(1.f / 60.f);
+    }
+    *error = "the loading scene did not make way";
+    return false;
+}
+
+// The application start; with --level N the level takes the loading scene's place.
+bool launch(const Options& o) {
+    Application::start()->applicationDidFinishLaunching();
+    if (o.level <= 0) return true;
     std::string error;
     engine::Scene* scene = desktop::createStartScene(o.level, &error);
-    if (!scene) std::cerr << "pebblix: " << error << "\n";
-    return scene;
+    if (!scene) {
+        std::cerr << "pebblix: " << error << "\n";
+        return false;
+    }
+    engine::Director::getInstance()->replaceScene(scene);
+    return true;
 }
 
 int runHeadless(const Options& o) {
     engine::Director* director = engine::Director::getInstance();
     std::string error;
+    if (o.level <= 0 && !awaitLoadingOutcome(&error)) {
+        std::cerr << "pebblix: " << error << "\n";
+        return 1;
+    }
     if (o.hasSwap() && !desktop::playSwap(o.swap[0], o.swap[1], o.swap[2], o.swap[3], kHandOverLimit, &error)) {
         std::cerr << "pebblix: " << error << "\n";
         return 1;
@@ -203,12 +280,13 @@ int main(int argc, char** argv) {
     }
     if (!headless) engine::AudioBackend::setCurrent(std::make_unique<desktop::SdlAudioBackend>());
 
-    engine::Scene* scene = startScene(options);
-    if (!scene) return 1;
-    engine::Director::getInstance()->runWithScene(scene);
+    ReferenceServer server;
+    connectServer(options, server);
+    if (!launch(options)) return 1;
 
     const int status = headless ? runHeadless(options) : runWindow();
     engine::Director::getInstance()->reset();
     engine::AudioBackend::setCurrent(nullptr);
+    Application::destroyInstance();
     return status;
 }

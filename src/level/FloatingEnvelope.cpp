@@ -27,9 +27,8 @@ void GameScene::placeEnvelopeButton(int cell) {
     button->addChild(envelope);
     button->setPosition(blocks[cell].position);
     button->setScale(0.f);
-    button->addTargetWithActionForControlEvents(
-        [this](engine::Ref* sender, engine::Control::EventType event) { hongbaoBtnTouchUpInside(sender, event); },
-        engine::Control::TOUCH_UP_INSIDE);
+    sceneButtons.bind(button, "hongbaoBtnTouchUpInside",
+                      [this](engine::Ref* sender, int event) { hongbaoBtnTouchUpInside(sender, event); });
     elementLayer->addChild(button, kEnvelopeOrder);
 
     // Arrival: it pops up, squashes while the envelope swings, then idles.
@@ -68,6 +67,9 @@ void GameScene::hongbaoBtnTouchUpInside(engine::Ref* sender, int) {
     // The envelope goes either way.
     auto* tapped = dynamic_cast<engine::Node*>(sender);
     if (tapped == nullptr) tapped = envelopeButton;
-    if (tapped != nullptr) tapped->removeFromParent();
+    if (tapped != nullptr) {
+        if (auto* control = dynamic_cast<engine::Control*>(tapped)) sceneButtons.unbind(control);
+        tapped->removeFromParent();
+    }
     if (tapped == envelopeButton) envelopeButton = nullptr;
 }

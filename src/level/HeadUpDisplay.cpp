@@ -84,9 +84,8 @@ void GameScene::buildTopBar() {
     setting->setPressedActionEnabled(true);
     setting->setZoomScale(1.05f);
     setting->setPosition(size.width - 82.f, labelY);
-    setting->addTargetWithActionForControlEvents(
-        [this](engine::Ref* sender, engine::Control::EventType event) { settingBtnTouchUpInside(sender, event); },
-        engine::Control::TOUCH_UP_INSIDE);
+    sceneButtons.bind(setting, "settingBtnTouchUpInside",
+                      [this](engine::Ref* sender, int event) { settingBtnTouchUpInside(sender, event); });
     bar->addChild(setting);
     settingButton = setting;
 }

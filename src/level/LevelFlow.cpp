@@ -1,7 +1,9 @@
 // The frame around the moves of a level: the ads asked for when the scene is
 // entered, the start of play, and the ways a level ends - passed, out of
 // moves (revive offer or restart panel), revived or lost.
+#include "app/MenuScene.h"
 #include "board/GameScene.h"
+#include "engine/scene/Director.h"
 #include "player/AssistantUtils.h"
 #include "services/AdUtils.h"
 #include "services/CommonUtils.h"
@@ -123,7 +125,5 @@ void GameScene::passNext() {
         if (StartLayer* next = StartLayer::create(level + 1)) addChild(next);
         return;
     }
-    returnToMenu();
+    if (MenuScene* menu = MenuScene::create()) engine::Director::getInstance()->replaceScene(menu);
 }
-
-void GameScene::returnToMenu() { ++menuReturns; }

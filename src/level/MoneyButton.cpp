@@ -52,9 +52,8 @@ void GameScene::buildMoneyButton(float y) {
     button->setPressedActionEnabled(true);
     button->setZoomScale(1.05f);
     button->setPosition(topBar->getContentSize().width / 2, y);
-    button->addTargetWithActionForControlEvents(
-        [this](engine::Ref* sender, engine::Control::EventType event) { cashBtnTouchUpInside(sender, event); },
-        engine::Control::TOUCH_UP_INSIDE);
+    sceneButtons.bind(button, "cashBtnTouchUpInside",
+                      [this](engine::Ref* sender, int event) { cashBtnTouchUpInside(sender, event); });
     topBar->addChild(button);
     moneyButton = button;
 

@@ -86,8 +86,8 @@ void GameScene::buildPhoneButton(const Vec2& position) {
     button->runAction(RepeatForever::create(round));
 
     button->setPosition(position);
-    button->addTargetWithActionForControlEvents(
-        [this](Ref* sender, Control::EventType event) { spinBtnTouchUpInside(sender, event); }, Control::TOUCH_UP_INSIDE);
+    sceneButtons.bind(button, "spinBtnTouchUpInside",
+                      [this](Ref* sender, int event) { spinBtnTouchUpInside(sender, event); });
     addChild(button);
     phoneButton = button;
 }

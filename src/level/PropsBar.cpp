@@ -51,9 +51,8 @@ void GameScene::createPropsBar(float top) {
         name->setPosition(kButtonWidth / 2, 0.f);
         button->addChild(name);
 
-        button->addTargetWithActionForControlEvents(
-            [this](engine::Ref* sender, engine::Control::EventType event) { propsBtnTouchUpInside(sender, event); },
-            engine::Control::TOUCH_UP_INSIDE);
+        sceneButtons.bind(button, "propsBtnTouchUpInside",
+                          [this](engine::Ref* sender, int event) { propsBtnTouchUpInside(sender, event); });
         addChild(button, kBarOrder);
         propsButtons[type] = button;
     }

@@ -91,6 +91,8 @@ public:
     bool isVideoReady() const { return _video == Video::Ready; }
     bool isVideoPlaying() const { return _video == Video::Playing; }
     bool isBannerVisible() const { return _bannerLoaded && !_bannerHidden; }
+    // An answer waits for its delay (a video loading or playing to its end, a login).
+    bool hasPendingAnswers() const { return !_pending.empty(); }
     const std::string& clipboard() const { return _clipboard; }
     // Texts of the scheduled notifications, in scheduling order.
     const std::vector<std::string>& scheduledNotifications() const { return _notifications; }

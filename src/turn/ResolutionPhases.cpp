@@ -57,6 +57,7 @@ void GameScene::resolveMove() {
         return;
     }
     if (envelopeButton != nullptr) {
+        if (auto* control = dynamic_cast<engine::Control*>(envelopeButton)) sceneButtons.unbind(control);
         envelopeButton->removeFromParent();
         envelopeButton = nullptr;
     }

@@ -68,56 +68,11 @@ void PopupLayer::closeBtnTouchUpInside(engine::Ref*, int event) {
     release();
 }
 
-std::vector<std::string> PopupLayer::handlerNames() const { return _handlerOrder; }
-
-namespace {
-
-// Whether the listener would take a touch beginning at the world point.
-bool takesTouchAt(const engine::EventListenerTouchOneByOne* listener, const engine::Vec2& point) {
-    const engine::Node* node = listener->getAssociatedNode();
-    // A fixed-priority listener has no place on the screen to tell by.
-    if (node == nullptr) return true;
-    if (const auto* control = dynamic_cast<const engine::Control*>(node); control != nullptr && !control->isEnabled())
-        return false;
-    return engine::Rect(engine::Vec2::ZERO, node->getContentSize()).containsPoint(node->convertToNodeSpace(point));
-}
-
-}  // namespace
-
-bool PopupLayer::isTappable(const std::string& name, std::size_t index) const {
-    auto it = _handlers.find(name);
-    if (it == _handlers.end() || index >= it->second.size()) return false;
-    engine::Control* button = it->second[index].control;
-    if (button == nullptr || !button->isRunning() || !button->isEnabled() || !button->hasVisibleParents()) return false;
-    if (button->getOpacity() < 255) return false;
-    for (const engine::Node* node = button->getParent(); node != nullptr && node != this; node = node->getParent())
-        if (node->isCascadeOpacityEnabled() && node->getOpacity() < 255) return false;
-
-    const engine::Size size = button->getContentSize();
-    const engine::Vec2 centre = button->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
-    for (engine::EventListenerTouchOneByOne* listener :
-         engine::Director::getInstance()->getEventDispatcher()->getTouchListenersInOrder()) {
-        if (listener->getAssociatedNode() == button) return true;
-        if (listener->isSwallowTouches() && takesTouchAt(listener, centre)) return false;
-    }
-    return false;
-}
-
 bool PopupLayer::invokeHandler(const std::string& name, std::size_t index) {
-    if (!isTappable(name, index)) return false;
-    const Handler& bound = _handlers.find(name)->second[index];
-    engine::Control* button = bound.control;
-    // The handler may close the dialog; keep both alive until it returns.
-    const engine::RefPtr<engine::Control> keepButton(button);
+    if (index >= handlerButtonCount(name)) return false;
+    // The handler may close the dialog; keep it alive until it returns.
     const engine::RefPtr<PopupLayer> keepSelf(this);
-    const auto run = bound.run;
-    run(button, kTouchUpInside);
-    return true;
-}
-
-std::size_t PopupLayer::handlerButtonCount(const std::string& name) const {
-    auto it = _handlers.find(name);
-    return it == _handlers.end() ? 0 : it->second.size();
+    return _buttons.invoke(name, static_cast<int>(index), this);
 }
 
 std::vector<PopupLayer*> PopupLayer::openDialogs(engine::Node* root) {
@@ -216,34 +171,14 @@ engine::Button* PopupLayer::createSpriteButton(const std::string& frameName) {
 
 engine::Button* PopupLayer::bindButton(engine::Button* button, const std::string& name,
                                        const std::function<void(engine::Ref*, int)>& handler) {
-    bind(name, Handler{button, handler});
-    button->addTargetWithActionForControlEvents(
-        [handler](engine::Ref* sender, engine::Control::EventType event) { handler(sender, event); },
-        engine::Control::TOUCH_UP_INSIDE);
-    return button;
+    return _buttons.bind(button, name, handler);
 }
 
 void PopupLayer::bindControl(engine::Control* control, const std::string& name, const std::function<void()>& tap) {
-    bind(name, Handler{control, [tap](engine::Ref*, int) { tap(); }});
+    _buttons.bindControl(control, name, [tap](engine::Ref*, int) { tap(); });
 }
 
-void PopupLayer::bind(const std::string& name, Handler handler) {
-    if (_handlers.count(name) == 0) _handlerOrder.push_back(name);
-    std::vector<Handler>& bound = _handlers[name];
-    // A control bound again under its name keeps its place.
-    auto same = std::find_if(bound.begin(), bound.end(),
-                             [&handler](const Handler& h) { return h.control == handler.control; });
-    if (same != bound.end()) {
-        same->run = std::move(handler.run);
-    } else {
-        bound.push_back(std::move(handler));
-    }
-}
-
-void PopupLayer::unbindAllButtons() {
-    _handlers.clear();
-    _handlerOrder.clear();
-}
+void PopupLayer::unbindAllButtons() { _buttons.clear(); }
 
 engine::Button* PopupLayer::buildFullScreenWindow(const std::string& name,
                                                   const std::function<void(engine::Ref*, int)>& handler) {

@@ -19,6 +19,7 @@
 
 #include "engine/nodes/LayerColor.h"
 #include "services/NativeAds.h"
+#include "ui/ButtonHandlers.h"
 #include "services/VideoAds.h"
 
 namespace engine {
@@ -27,7 +28,7 @@ class Control;
 class Label;
 }  // namespace engine
 
-class PopupLayer : public engine::LayerColor {
+class PopupLayer : public engine::LayerColor, public NamedButtonsOwner {
 public:
     // The control events a button handler receives.
     static constexpr int kTouchUpInside = 32;
@@ -51,23 +52,22 @@ public:
     // The class name of the dialog, as shown to tools.
     virtual std::string dialogClassName() const { return "PopupLayer"; }
     // Names of the handlers bound to this dialog's buttons, in binding order.
-    std::vector<std::string> handlerNames() const;
+    std::vector<std::string> handlerNames() const { return _buttons.names(); }
     // Whether a finger could tap the named handler's button (the index-th bound
-    // to it) now: it and its
-    // parents are shown, it is enabled, it has faded in (it, and every parent
-    // below the dialog that passes its opacity on, is fully opaque), and no
-    // swallowing touch listener in front of it (a toast, another layer, another
-    // button) would take a touch at its centre. A listener in front counts as
-    // taking the touch when the centre lies in its node's rectangle (a button's
-    // only while it is enabled), as every touch handler of the game answers.
-    bool isTappable(const std::string& name, std::size_t index = 0) const;
+    // to it) now (see ButtonHandlers::isTappable).
+    bool isTappable(const std::string& name, std::size_t index = 0) const {
+        return _buttons.isTappable(name, static_cast<int>(index), this);
+    }
     // Runs the named handler as a tap on its button runs it (sender: the button,
     // event 32). Where several buttons share a handler, `index` picks one (from
     // 0, in binding order). False, running nothing, when there is no such
     // handler or button, or the button is not tappable now.
     bool invokeHandler(const std::string& name, std::size_t index = 0);
     // How many buttons are bound to the named handler.
-    std::size_t handlerButtonCount(const std::string& name) const;
+    std::size_t handlerButtonCount(const std::string& name) const {
+        return static_cast<std::size_t>(_buttons.count(name));
+    }
+    ButtonHandlers& buttonHandlers() override { return _buttons; }
 
     // The open dialogs under a node (the running scene): every PopupLayer child,
     // and the dialogs opened on top of a dialog, bottom (drawn first) first.
@@ -130,14 +130,7 @@ protected:
     void handOver(PopupLayer* next);
 
 private:
-    struct Handler {
-        engine::Control* control = nullptr;
-        std::function<void(engine::Ref*, int)> run;
-    };
-    std::vector<std::string> _handlerOrder;
-    void bind(const std::string& name, Handler handler);
-
-    std::map<std::string, std::vector<Handler>> _handlers;
+    ButtonHandlers _buttons;
 };
 
 class VideoPopupLayer : public PopupLayer,

@@ -56,7 +56,7 @@ protected:
 
 TEST_F(RunnerTest, ScreenshotIsAPictureOfTheDesignSize) {
     const fs::path shot = folder / "shot.png";
-    ASSERT_EQ(run("--screenshot '" + shot.string() + "' --frames 5"), 0);
+    ASSERT_EQ(run("--offline --screenshot '" + shot.string() + "' --frames 5"), 0);
     std::vector<uint8_t> pixels;
     int w = 0, h = 0;
     ASSERT_TRUE(engine::PngFile::read(shot.string(), &pixels, &w, &h));
@@ -69,7 +69,7 @@ TEST_F(RunnerTest, ScreenshotIsAPictureOfTheDesignSize) {
 
 TEST_F(RunnerTest, WithoutADisplayItSaysSoAndWritesTheScreenshotWhereItTells) {
     std::string err;
-    ASSERT_EQ(run("--frames 2", &err), 0);
+    ASSERT_EQ(run("--offline --frames 2", &err), 0);
     EXPECT_NE(err.find("no display"), std::string::npos) << err;
     const fs::path expected = folder / "writable" / "screenshot.png";
     EXPECT_NE(err.find(expected.string()), std::string::npos) << err;
@@ -79,7 +79,7 @@ TEST_F(RunnerTest, WithoutADisplayItSaysSoAndWritesTheScreenshotWhereItTells) {
 TEST_F(RunnerTest, ASwapOffTheBoardIsRefusedWithoutAPicture) {
     std::string err;
     const fs::path shot = folder / "off.png";
-    EXPECT_EQ(run("--level 1 --screenshot '" + shot.string() + "' --swap 40 0 40 1", &err), 1);
+    EXPECT_EQ(run("--offline --level 1 --screenshot '" + shot.string() + "' --swap 40 0 40 1", &err), 1);
     EXPECT_NE(err.find("--swap needs cells of the"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(shot));
 }
@@ -100,8 +100,10 @@ TEST_F(RunnerTest, TheStoredLevelStartsTheLastPlayableLevel) {
         std::ifstream in(shot, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
-    const std::string last = startPicture("", "--level 616");
-    const std::string first = startPicture("", "--level 1");
+    // The start goes through the loading scene, which asks the runner's own
+    // server for the money features and then opens the stored level.
+    const std::string last = startPicture("615", "");
+    const std::string first = startPicture("0", "");
     ASSERT_NE(last, first);
     // Passed every level, or beyond what any number of levels could reach.
     EXPECT_EQ(startPicture("616", ""), last);
@@ -122,7 +124,7 @@ TEST_F(RunnerTest, ABadLevelIsOneMessageBeforeAnythingElse) {
 TEST_F(RunnerTest, BadArgumentsAreRefused) {
     for (const char* arguments : {"--level 0", "--level x", "--frames", "--bogus", "--screenshot ''", "--seed x",
                                   "--screenshot s.png --swap 0 0 0 2", "--screenshot s.png --swap 0 0 1",
-                                  "--swap 0 0 0 1"}) {
+                                  "--swap 0 0 0 1", "--server", "--server ftp://x", "--offline --server https://x"}) {
         std::string err;
         EXPECT_EQ(run(arguments, &err), 2) << arguments;
         EXPECT_NE(err.find("usage"), std::string::npos) << arguments;

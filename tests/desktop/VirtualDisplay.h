@@ -45,8 +45,11 @@ inline int run(const std::vector<std::string>& args) {
 
 class VirtualDisplay {
 public:
-    // Starts the server and points DISPLAY at it; started() tells whether it came up.
-    VirtualDisplay() {
+    // Starts the server and points DISPLAY at it; started() tells whether it came
+    // up. With `framebufferFolder`, the screen's pixels are kept there as the
+    // file Xvfb_screen0 (an XWD picture), so a test can look at what any
+    // program shows.
+    explicit VirtualDisplay(const std::string& framebufferFolder = "") {
         for (int n = 40 + getpid() % 300; n < 400 && _pid < 0; ++n) {
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
             const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
@@ -54,7 +57,12 @@ public:
             char name[16];
             std::snprintf(name, sizeof name, ":%d", n);
             _display = std::string(name);
-            _pid = spawn({"timeout", "300", "Xvfb", _display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+            std::vector<std::string> args{"timeout", "300", "Xvfb", _display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+            if (!framebufferFolder.empty()) {
+                args.push_back("-fbdir");
+                args.push_back(framebufferFolder);
+            }
+            _pid = spawn(args);
             // Wait (at most ten seconds) for the server's socket.
             for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i) usleep(50 * 1000);
             if (!std::filesystem::exists(socket)) stop();

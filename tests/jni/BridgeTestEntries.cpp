@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/Headless.h"
+#include "app/LoadingScene.h"
+#include "app/MenuScene.h"
 #include "board/GameScene.h"
 #include "engine/network/CurlTransfer.h"
 #include "engine/scene/Director.h"
@@ -243,6 +245,21 @@ JNIEXPORT jstring JNICALL Java_org_pebblix_bridgetest_Native_waitForLogin(JNIEnv
     }
     const bool closed = PopupLayer::topDialog(scene) == nullptr;
     return JniPlatformBridge::toJava(env, closed ? AssistantUtils::getUserCode() : std::string("(still open)"));
+}
+
+// The class of the running scene, as the app's scenes name themselves.
+JNIEXPORT jstring JNICALL Java_org_pebblix_bridgetest_Native_runningScene(JNIEnv* env, jclass) {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    const char* name = dynamic_cast<LoadingScene*>(scene)  ? "LoadingScene"
+                       : dynamic_cast<MenuScene*>(scene)   ? "MenuScene"
+                       : dynamic_cast<GameScene*>(scene)   ? "GameScene"
+                       : scene != nullptr                  ? "Scene"
+                                                           : "none";
+    return JniPlatformBridge::toJava(env, name);
+}
+
+JNIEXPORT jboolean JNICALL Java_org_pebblix_bridgetest_Native_frameLoopStopped(JNIEnv*, jclass) {
+    return !engine::Director::getInstance()->isAnimating();
 }
 
 JNIEXPORT void JNICALL Java_org_pebblix_bridgetest_Native_tearDown(JNIEnv*, jclass) {

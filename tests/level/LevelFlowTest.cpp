@@ -3,6 +3,7 @@
 // offers a revive when a video is ready; the moves label warns at five moves.
 #include "level/LevelFlowFixture.h"
 
+#include "app/MenuScene.h"
 #include "engine/nodes/Label.h"
 #include "engine/ui/Button.h"
 #include "ui/ReviveLayer.h"
@@ -22,7 +23,6 @@ TEST_F(LevelFlowTest, APassOfTheNewestLevelIsRecordedAndAReplayRecordsNothing) {
     EXPECT_EQ(dialogs(), std::vector<std::string>{"StartLayer"});
     ASSERT_NE(top<StartLayer>(), nullptr);
     EXPECT_EQ(top<StartLayer>()->level(), 1);
-    EXPECT_EQ(scene->menuReturns, 0);
 
     // Level 0 again, now that level 1 is open.
     director()->reset();
@@ -36,8 +36,9 @@ TEST_F(LevelFlowTest, PassingTheLastLevelHandsOverToTheMenu) {
     const int last = AssistantUtils::getMaxLevel() - 1;
     ASSERT_NE(play(last), nullptr);
     scene->gamePass();
-    EXPECT_EQ(scene->menuReturns, 1);
     EXPECT_TRUE(dialogs().empty());
+    frames(1);
+    EXPECT_NE(dynamic_cast<MenuScene*>(director()->getRunningScene()), nullptr);
 }
 
 TEST_F(LevelFlowTest, TheMovesLabelBlinksFromFiveMovesAndWarnsOnce) {

@@ -1,8 +1,9 @@
-// Replays of shipped levels through the real tool, checked byte for byte
-// against the outputs stored beside them. Each script in replays/ names its
-// arguments on its first line ("# args: 11 --seed 3"); its expected output is
-// expected/NAME.jsonl. When the game changes on purpose, regenerate.sh writes
-// new expected outputs, to be read and committed by hand.
+// Replays of shipped levels and runs of the whole app through the real tool,
+// checked byte for byte against the outputs stored beside them. Each script in
+// replays/ (for `replay`) or apps/ (for `app`) names its arguments on its first
+// line ("# args: 11 --seed 3"); its expected output is expected/NAME.jsonl.
+// When the game changes on purpose, regenerate.sh writes new expected outputs,
+// to be read and committed by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,42 +15,48 @@ using namespace sim_test;
 
 namespace {
 
-std::vector<std::string> scriptArgs(const std::string& script) {
+std::vector<std::string> scriptArgs(const std::string& command, const std::string& script) {
     const std::string header = "# args: ";
     std::istringstream in(script);
     std::string first;
     std::getline(in, first);
-    std::vector<std::string> args = {"replay"};
+    std::vector<std::string> args = {command};
     if (first.rfind(header, 0) != 0) return {};
     std::istringstream words(first.substr(header.size()));
     for (std::string word; words >> word;) args.push_back(word);
     return args;
 }
 
-std::vector<std::filesystem::path> storedScripts() {
+std::vector<std::filesystem::path> storedScripts(const std::string& folder) {
     std::vector<std::filesystem::path> scripts;
-    for (const auto& entry : std::filesystem::directory_iterator(kSimTests + "/replays")) {
+    for (const auto& entry : std::filesystem::directory_iterator(kSimTests + "/" + folder)) {
         if (entry.path().extension() == ".txt") scripts.push_back(entry.path());
     }
     std::sort(scripts.begin(), scripts.end());
     return scripts;
 }
 
-TEST(StoredReplays, ShippedLevelsReplayAsStored) {
+// Runs every stored script of the folder with the command and compares each
+// printed object with the stored one. Standard error may hold only the lines
+// the start itself writes (those starting with `allowedErr`).
+void expectStoredOutputs(const std::string& command, const std::string& folder, const std::string& allowedErr) {
     requireBuilt();
-    const std::vector<std::filesystem::path> scripts = storedScripts();
+    const std::vector<std::filesystem::path> scripts = storedScripts(folder);
     ASSERT_FALSE(scripts.empty());
     for (const std::filesystem::path& path : scripts) {
         const std::string name = path.stem().string();
         const std::string script = readFile(path.string());
-        const std::vector<std::string> args = scriptArgs(script);
-        ASSERT_FALSE(args.empty()) << name << ": the first line must be \"# args: LEVEL [options]\"";
+        const std::vector<std::string> args = scriptArgs(command, script);
+        ASSERT_FALSE(args.empty()) << name << ": the first line must be \"# args: ...\"";
         const std::string expectedPath = kSimTests + "/expected/" + name + ".jsonl";
         ASSERT_TRUE(std::filesystem::exists(expectedPath)) << name << ": no stored output; run tests/sim/regenerate.sh";
 
         const ToolRun run = runTool(args, script);
         ASSERT_EQ(run.status, 0) << name << ": " << run.err;
-        EXPECT_TRUE(run.err.empty()) << name << ": " << run.err;
+        std::istringstream err(run.err);
+        for (std::string line; std::getline(err, line);) {
+            EXPECT_TRUE(!allowedErr.empty() && line.rfind(allowedErr, 0) == 0) << name << ": " << line;
+        }
         const std::vector<std::string> got = run.lines();
         ToolRun stored;
         stored.out = readFile(expectedPath);
@@ -66,5 +73,9 @@ TEST(StoredReplays, ShippedLevelsReplayAsStored) {
         }
     }
 }
+
+TEST(StoredReplays, ShippedLevelsReplayAsStored) { expectStoredOutputs("replay", "replays", ""); }
+
+TEST(StoredReplays, AppRunsAsStored) { expectStoredOutputs("app", "apps", "D/main: "); }
 
 }  // namespace

@@ -8,6 +8,7 @@
 int runLevelCommand(const std::vector<std::string>& args);
 int runReplayCommand(const std::vector<std::string>& args);
 int runAutoplayCommand(const std::vector<std::string>& args);
+int runAppCommand(const std::vector<std::string>& args);
 
 // Prints "pebblix-sim: <message>" on stderr and returns 2.
 int fail(const std::string& message);

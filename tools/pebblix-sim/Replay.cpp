@@ -5,21 +5,19 @@
 // object a line.
 #include <tinyxml2.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
+#include "Script.h"
 #include "LevelSource.h"
 #include "app/Simulation.h"
 #include "board/GameScene.h"
 #include "engine/base/Echo.h"
-#include "props/PropsType.h"
 
 namespace {
 
@@ -33,32 +31,13 @@ struct ReplayArgs {
     std::string script = "-";
 };
 
-bool parseNumber(const std::string& text, long& value) {
-    if (text.empty()) return false;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
-}
-
 // False (with the message) when the arguments are not understood.
 bool parseArgs(const std::vector<std::string>& args, ReplayArgs& out, std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (arg == "--seed") {
-            long seed = 0;
-            if (!hasValue || !parseNumber(args[i + 1], seed) || seed < 0 || seed > 0xFFFFFFFFL) {
-                error = "--seed wants a whole number from 0 to 4294967295";
-                return false;
-            }
-            out.seed = static_cast<uint32_t>(seed);
-            ++i;
-        } else if (arg == "--script") {
-            if (!hasValue) {
-                error = "--script wants a file, or - for standard input";
-                return false;
-            }
-            out.script = args[++i];
+        if (const ScriptOption common = parseScriptOption(args, i, out.seed, out.script, error);
+            common != ScriptOption::None) {
+            if (common == ScriptOption::Bad) return false;
         } else if (arg == "--with-prop") {
             out.withProp = true;
         } else if (arg == "--no-video") {
@@ -107,22 +86,6 @@ std::string mapFault(const std::string& level) {
     return {};
 }
 
-std::vector<std::string> splitWords(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
-    return words;
-}
-
-std::string joinWords(const std::vector<std::string>& words) {
-    std::string text;
-    for (const std::string& word : words) {
-        if (!text.empty()) text += ' ';
-        text += word;
-    }
-    return text;
-}
-
 class Replayer {
 public:
     explicit Replayer(Simulation& sim) : _sim(sim) {}
@@ -136,36 +99,8 @@ public:
             if (argc != 0) return wrongArgs("state", error);
             return true;
         }
-        if (name == "tap") {
-            int row = 0;
-            int col = 0;
-            if (argc != 2) return wrongArgs("tap R C", error);
-            if (!cell(words[1], words[2], row, col, error)) return false;
-            _sim.tap(row, col);
-        } else if (name == "drag") {
-            int row = 0;
-            int col = 0;
-            if (argc != 3) return wrongArgs("drag R C up|down|left|right", error);
-            if (!cell(words[1], words[2], row, col, error)) return false;
-            Simulation::Direction direction;
-            if (words[3] == "up") direction = Simulation::Direction::Up;
-            else if (words[3] == "down") direction = Simulation::Direction::Down;
-            else if (words[3] == "left") direction = Simulation::Direction::Left;
-            else if (words[3] == "right") direction = Simulation::Direction::Right;
-            else {
-                error = "drag goes up, down, left or right, not \"" + engine::echoed(words[3]) + "\"";
-                return false;
-            }
-            _sim.drag(row, col, direction);
-        } else if (name == "swap") {
-            int r1 = 0;
-            int c1 = 0;
-            int r2 = 0;
-            int c2 = 0;
-            if (argc != 4) return wrongArgs("swap R1 C1 R2 C2", error);
-            if (!cell(words[1], words[2], r1, c1, error) || !cell(words[3], words[4], r2, c2, error)) return false;
-            _sim.tap(r1, c1);
-            _sim.tap(r2, c2);
+        if (const BoardCommand board = runBoardCommand(_sim, words, error); board != BoardCommand::None) {
+            if (board == BoardCommand::Bad) return false;
         } else if (name == "frames") {
             long count = 0;
             if (argc != 1) return wrongArgs("frames N", error);
@@ -180,15 +115,6 @@ public:
                 error = "video: no rewarded video is being shown";
                 return false;
             }
-        } else if (name == "prop") {
-            long type = 0;
-            if (argc != 1) return wrongArgs("prop T", error);
-            if (!parseNumber(words[1], type) || !((type >= PropsType::Anchor && type <= PropsType::Double) ||
-                                                  (type >= PropsType::Defibrillator && type <= PropsType::Weeder))) {
-                error = "prop wants a prop's number (1 to 7, 51 to 62), not \"" + engine::echoed(words[1]) + "\"";
-                return false;
-            }
-            _sim.scene()->useProps(static_cast<int>(type));
         } else if (name == "press") {
             if (argc != 1) return wrongArgs("press HANDLER", error);
             switch (_sim.press(words[1])) {
@@ -220,37 +146,12 @@ public:
     bool ignored() const { return _ignored; }
 
 private:
-    static bool wrongArgs(const std::string& usage, std::string& error) {
-        error = "expected \"" + usage + "\"";
-        return false;
-    }
-
-    bool cell(const std::string& rowText, const std::string& colText, int& row, int& col, std::string& error) const {
-        long r = 0;
-        long c = 0;
-        if (!parseNumber(rowText, r) || !parseNumber(colText, c)) {
-            error = "a cell is two whole numbers, row and column, not \"" + engine::echoed(rowText + " " + colText) + "\"";
-            return false;
-        }
-        const GameScene* scene = _sim.scene();
-        if (r < -1000000 || r > 1000000 || c < -1000000 || c > 1000000 ||
-            !_sim.isOnBoard(static_cast<int>(r), static_cast<int>(c))) {
-            error = "cell (" + engine::echoed(rowText) + ", " + engine::echoed(colText) + ") is off the board (" +
-                    std::to_string(static_cast<int>(scene->mapSize.height)) + " rows, " +
-                    std::to_string(static_cast<int>(scene->mapSize.width)) + " columns)";
-            return false;
-        }
-        row = static_cast<int>(r);
-        col = static_cast<int>(c);
-        return true;
-    }
-
     Simulation& _sim;
     bool _rested = true;
     bool _ignored = false;
 };
 
-int play(const ReplayArgs& args, const std::string& writable, std::istream& script, const std::string& scriptName) {
+int play(const ReplayArgs& args, const std::string& writable, ScriptInput& script) {
     Simulation::Options options;
     options.writablePath = writable;
     options.seed = args.seed;
@@ -274,25 +175,16 @@ int play(const ReplayArgs& args, const std::string& writable, std::istream& scri
     }
 
     Replayer replayer(sim);
-    std::string line;
-    for (int number = 1; std::getline(script, line); ++number) {
-        const std::vector<std::string> words = splitWords(line);
-        if (words.empty() || words[0][0] == '#') continue;
-        if (!replayer.run(words, error)) {
-            std::fflush(stdout);
-            return fail(scriptName + ": line " + std::to_string(number) + ": " + error);
-        }
-        if (!replayer.rested()) {
-            std::fprintf(stderr, "pebblix-sim: %s: line %d: the game did not come to rest within %d s of game time (%s)\n",
-                         scriptName.c_str(), number, Simulation::kRestLimitFrames / Simulation::kFramesPerSecond,
-                         sim.activity().c_str());
-        }
-        const std::string json = sim.stateJson(joinWords(words), sim.takeSounds(), replayer.ignored());
-        std::fwrite(json.data(), 1, json.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    }
-    return 0;
+    ScriptSteps steps;
+    steps.run = [&replayer](const std::vector<std::string>& words, std::string& message) {
+        return replayer.run(words, message);
+    };
+    steps.rested = [&replayer] { return replayer.rested(); };
+    steps.activity = [&sim] { return sim.activity(); };
+    steps.state = [&sim, &replayer](const std::vector<std::string>& words) {
+        return sim.stateJson(joinWords(words), sim.takeSounds(), replayer.ignored());
+    };
+    return runScript(script, steps);
 }
 
 }  // namespace
@@ -303,20 +195,9 @@ int runReplayCommand(const std::vector<std::string>& argv) {
     if (!parseArgs(argv, args, error)) return fail(error);
     if (const std::string fault = mapFault(args.level); !fault.empty()) return fail(fault);
 
-    std::ifstream file;
-    if (args.script != "-") {
-        file.open(args.script);
-        if (!file) return fail(args.script + ": cannot read the script");
-    }
-    std::istream& script = args.script == "-" ? std::cin : file;
-    const std::string scriptName = args.script == "-" ? "script" : args.script;
-
-    // A fresh writable folder unless one is given, so that the player's own
-    // state is neither read nor changed.
+    ScriptInput script;
+    if (!script.open(args.script, error)) return fail(error);
     std::optional<TemporaryFolder> writable;
-    if (std::getenv("PEBBLIX_WRITABLE_DIR") == nullptr) {
-        writable.emplace("pebblix-sim-state");
-        if (writable->path().empty()) return fail("cannot make a temporary folder");
-    }
-    return play(args, writable ? writable->path() : std::string(), script, scriptName);
+    if (!makeWritableFolder(writable, "pebblix-sim-state")) return fail("cannot make a temporary folder");
+    return play(args, writable ? writable->path() : std::string(), script);
 }

@@ -5,6 +5,7 @@
 //   pebblix-sim level show LEVEL [--seed N]
 //   pebblix-sim replay LEVEL [--seed N] [--with-prop] [--no-video] [--script FILE|-]
 //   pebblix-sim autoplay [--from A --to B] [--seeds K] [--jobs N] [--json FILE]
+//   pebblix-sim app [--seed N] [--no-video] [--server URL | --offline] [--script FILE|-]
 //
 // LEVEL is a .tmx file, a .tmx.bin file or a level number of the shipped content.
 #include <cstdio>
@@ -22,6 +23,7 @@ const char* kUsage =
     "       pebblix-sim level show LEVEL [--seed N]\n"
     "       pebblix-sim replay LEVEL [--seed N] [--with-prop] [--no-video] [--script FILE|-]\n"
     "       pebblix-sim autoplay [--from A --to B] [--seeds K] [--jobs N] [--json FILE]\n"
+    "       pebblix-sim app [--seed N] [--no-video] [--server URL | --offline] [--script FILE|-]\n"
     "LEVEL is a .tmx file, a .tmx.bin file or a level number of the shipped content.\n";
 
 }  // namespace
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
     if (command == "level") return runLevelCommand(args);
     if (command == "replay") return runReplayCommand(args);
     if (command == "autoplay") return runAutoplayCommand(args);
+    if (command == "app") return runAppCommand(args);
     std::fputs(kUsage, stderr);
     return fail("unknown command \"" + engine::echoed(command) + "\"");
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/actions/Action.h"
+#include "engine/actions/ActionInterval.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -122,6 +123,14 @@ std::size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target)
 }
 
 std::size_t ActionManager::getNumberOfRunningActions() const { return _totalRunning; }
+
+bool ActionManager::hasEndingActions(const Node* target) const {
+    const Element* element = findElement(target);
+    if (element == nullptr) return false;
+    return std::any_of(element->entries.begin(), element->entries.end(), [](const Entry& entry) {
+        return !entry.removed && dynamic_cast<const RepeatForever*>(entry.action) == nullptr;
+    });
+}
 
 void ActionManager::pauseTarget(Node* target) {
     if (!target) return;

@@ -38,6 +38,8 @@ public:
     // Actions of the target that have not finished or been stopped.
     std::size_t getNumberOfRunningActionsInTarget(const Node* target) const;
     std::size_t getNumberOfRunningActions() const;
+    // The target runs an action that ends by itself (anything but RepeatForever).
+    bool hasEndingActions(const Node* target) const;
 
     // A paused target's actions are not stepped. The pause state is kept while
     // the target has no actions, until it is resumed.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "engine/network/CurlTransfer.h"
+#include "engine/network/NetworkActivity.h"
 #include "engine/network/NetworkWorker.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
@@ -39,11 +40,11 @@ void Downloader::createDownloadFileTask(const std::string& url, const std::strin
     long connectTimeout = _connectTimeout;
     long readTimeout = _readTimeout;
     retain();  // released on the main thread once the outcome has been reported
-    downloadWorker().post([this, task, connectTimeout, readTimeout] {
+    auto exchange = std::make_shared<NetworkActivity::Exchange>();
+    downloadWorker().post([this, task, connectTimeout, readTimeout, exchange] {
         Outcome outcome = download(task, connectTimeout, readTimeout);
         if (downloadWorker().abortFlag()) return;
-        Director::getInstance()->getScheduler()->performFunctionInMainThread(
-            [this, task, outcome] { deliver(task, outcome); });
+        NetworkActivity::postOutcome(exchange, [this, task, outcome] { deliver(task, outcome); });
     });
 }
 
@@ -68,7 +69,7 @@ Downloader::Outcome Downloader::download(const DownloadTask& task, long connectT
     };
     options.abort = &downloadWorker().abortFlag();
 
-    CurlTransferResult result = performCurlTransfer(options);
+    CurlTransferResult result = NetworkActivity::transfer(options);
     outcome.responseCode = result.responseCode;
     if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) writeFailed = true;
     if (std::fclose(file) != 0) writeFailed = true;

@@ -1,6 +1,9 @@
 #include "engine/network/HttpClient.h"
 
+#include <memory>
+
 #include "engine/network/CurlTransfer.h"
+#include "engine/network/NetworkActivity.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
 
@@ -25,12 +28,18 @@ void HttpClient::send(HttpRequest* request) {
     // holds the request) is made here and released after delivery; the worker
     // only fills it in.
     auto* response = new HttpResponse(request);
+    NetworkActivity::requestSent(request->getUrl(), request->getRequestData());
+    auto exchange = std::make_shared<NetworkActivity::Exchange>();
     long connectTimeout = _connectTimeout;
     long readTimeout = _readTimeout;
-    _worker.post([this, response, connectTimeout, readTimeout] { perform(response, connectTimeout, readTimeout); });
+    _worker.post([this, response, connectTimeout, readTimeout, exchange] {
+        if (perform(response, connectTimeout, readTimeout)) {
+            NetworkActivity::postOutcome(exchange, [this, response] { deliver(response); });
+        }
+    });
 }
 
-void HttpClient::perform(HttpResponse* response, long connectTimeout, long readTimeout) {
+bool HttpClient::perform(HttpResponse* response, long connectTimeout, long readTimeout) {
     HttpRequest* request = response->getHttpRequest();
     std::vector<char>& body = response->responseData();
 
@@ -47,8 +56,8 @@ void HttpClient::perform(HttpResponse* response, long connectTimeout, long readT
     };
     options.abort = &_worker.abortFlag();
 
-    CurlTransferResult result = performCurlTransfer(options);
-    if (_worker.abortFlag()) return;  // shutting down: nobody is left to deliver to
+    CurlTransferResult result = NetworkActivity::transfer(options);
+    if (_worker.abortFlag()) return false;  // shutting down: nobody is left to deliver to
 
     response->setResponseCode(result.responseCode);
     if (!result.completed) {
@@ -58,7 +67,7 @@ void HttpClient::perform(HttpResponse* response, long connectTimeout, long readT
     } else {
         response->setSucceed(true);
     }
-    Director::getInstance()->getScheduler()->performFunctionInMainThread([this, response] { deliver(response); });
+    return true;
 }
 
 void HttpClient::deliver(HttpResponse* response) {

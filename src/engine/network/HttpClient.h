@@ -35,7 +35,8 @@ public:
 
 private:
     HttpClient();
-    void perform(HttpResponse* response, long connectTimeout, long readTimeout);
+    // Fills the response in; false when shutting down (nothing is to be delivered).
+    bool perform(HttpResponse* response, long connectTimeout, long readTimeout);
     void deliver(HttpResponse* response);
 
     std::atomic<int> _connectTimeout{30};

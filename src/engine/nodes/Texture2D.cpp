@@ -11,6 +11,11 @@
 
 namespace engine {
 
+Texture2D::CompressedSettings& Texture2D::compressedSettings() {
+    static CompressedSettings settings;
+    return settings;
+}
+
 namespace {
 
 // Decodes a PNG picture held in memory into RGBA rows; reads only the header

@@ -4,6 +4,7 @@
 // size is known (their pixels stay empty).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,16 @@ public:
 
     bool init(const std::string& fullPath);
     bool init(std::vector<uint8_t> rgba, int width, int height);
+
+    // Settings for compressed (and encrypted compressed) texture files, set by
+    // the application at launch. The shipped pictures are PNG and JPEG, which
+    // they do not touch.
+    struct CompressedSettings {
+        bool premultipliedAlpha = false;
+        std::array<uint32_t, 4> key{};
+    };
+    static void setCompressedSettings(const CompressedSettings& settings) { compressedSettings() = settings; }
+    static CompressedSettings& compressedSettings();
 
     int getPixelsWide() const { return _width; }
     int getPixelsHigh() const { return _height; }

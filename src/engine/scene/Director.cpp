@@ -230,6 +230,7 @@ void Director::reset() {
     _transitionDuration = 0.f;
     _transitionElapsed = 0.0;
     _nextTransition = 0.f;
+    _viewTitle.clear();
     _frameSize = Size(1080.f, 2338.f);
     _designSize = Size(1080.f, 2338.f);
     _policy = ResolutionPolicy::FIXED_HEIGHT;

@@ -34,6 +34,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "engine/base/Types.h"
 
@@ -68,6 +69,15 @@ public:
     void runWithScene(Scene* scene);
     void replaceScene(Scene* scene);
     void replaceScene(Scene* scene, float transitionDuration);
+
+    // ---- view -------------------------------------------------------------
+    // The surface the frames are shown on (the desktop runner's window takes
+    // its title); none until the application installs one.
+    bool hasView() const { return !_viewTitle.empty(); }
+    const std::string& getViewTitle() const { return _viewTitle; }
+    void setView(const std::string& title) { _viewTitle = title; }
+    // A scene waits to take over at the start of the next frame.
+    bool hasPendingScene() const { return _nextScene != nullptr; }
 
     // ---- geometry ---------------------------------------------------------
     // Size of the device screen in pixels.
@@ -143,6 +153,7 @@ private:
     float _transitionDuration = 0.f;
     double _transitionElapsed = 0.0;
 
+    std::string _viewTitle;
     Size _frameSize{1080.f, 2338.f};
     Size _designSize{1080.f, 2338.f};
     ResolutionPolicy _policy = ResolutionPolicy::FIXED_HEIGHT;

@@ -86,6 +86,12 @@ void Scheduler::unschedule(const std::string& key, void* target) {
 
 bool Scheduler::isScheduled(const std::string& key, void* target) const { return findJob(key, target) != nullptr; }
 
+bool Scheduler::hasEndingJobs(void* target) const {
+    auto it = _jobsByTarget.find(target);
+    if (it == _jobsByTarget.end()) return false;
+    return std::any_of(it->second.begin(), it->second.end(), [](const Job* job) { return job->repeat != REPEAT_FOREVER; });
+}
+
 void Scheduler::scheduleUpdate(void* target, int priority, bool paused, const SchedulerFunc& update) {
     if (!target || !update) return;
     unscheduleUpdate(target);

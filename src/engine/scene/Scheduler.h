@@ -60,6 +60,8 @@ public:
     void scheduleOnce(const SchedulerFunc& callback, void* target, float delay, const std::string& key);
     void unschedule(const std::string& key, void* target);
     bool isScheduled(const std::string& key, void* target) const;
+    // The target has a keyed job that ends by itself (not REPEAT_FOREVER).
+    bool hasEndingJobs(void* target) const;
 
     // Per-frame update of a target (one per target; adding again replaces it).
     // One added during the update pass first runs in the next frame.

@@ -23,12 +23,15 @@
 #include <vector>
 
 #include "app/Headless.h"
+#include "app/LoadingScene.h"
+#include "app/MenuScene.h"
 #include "board/ElementType.h"
 #include "board/GameScene.h"
 #include "element/GameElement.h"
 #include "engine/animation/ActionTimeline.h"
 #include "engine/animation/AnimationFile.h"
 #include "engine/base/MissingContent.h"
+#include "engine/network/NetworkActivity.h"
 #include "engine/nodes/BMFont.h"
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Sprite.h"
@@ -214,6 +217,9 @@ std::vector<ContentRun> gameRuns() {
     for (int level : levels)
         runs.push_back({"level index " + std::to_string(level),
                         [level](engine::Scene*) -> engine::Scene* { return GameScene::create(level, false); }, 300});
+    // The start: the loading scene (offline here) gives way to the menu.
+    runs.push_back({"loading scene", [](engine::Scene*) -> engine::Scene* { return LoadingScene::create(); }, 90});
+    runs.push_back({"menu scene", [](engine::Scene*) -> engine::Scene* { return MenuScene::create(); }, 5});
     return runs;
 }
 
@@ -225,6 +231,7 @@ public:
         options.writablePath = writable.path();
         options.seed = 7;
         Headless::setUp(options);
+        engine::NetworkActivity::setOffline(true);
         MissingContent::getInstance().clear();
         scene = engine::Scene::create();
         engine::Director::getInstance()->runWithScene(scene);
@@ -232,6 +239,7 @@ public:
     }
     void TearDown() override {
         engine::Director::getInstance()->reset();
+        engine::NetworkActivity::setOffline(false);
         engine::FileUtils::getInstance()->setWritablePath("");
     }
 

@@ -152,6 +152,17 @@ public final class BridgeTest {
             check(userCode.matches("-?[0-9]+"), "user code stored and the dialog closed: " + userCode);
         });
 
+        run("the activity starts the engine into the loading scene and takes it to the background and back", () -> {
+            activity.startEngine();
+            Native.stepFrames(2);
+            expectEqual("LoadingScene", Native.runningScene(), "first scene");
+            activity.enterBackground();
+            check(Native.frameLoopStopped(), "the frame loop stops in the background");
+            activity.enterForeground();
+            check(!Native.frameLoopStopped(), "and runs again in the foreground");
+            Native.stepFrames(3);
+        });
+
         Native.tearDown();
         System.out.println(passed + " passed, " + failed + " failed");
         System.exit(failed == 0 ? 0 : 1);

@@ -24,4 +24,6 @@ final class Native {
     static native String levelState();
     static native boolean openLoginDialogAndTapLogin();
     static native String waitForLogin(int seconds);
+    static native String runningScene();
+    static native boolean frameLoopStopped();
 }
