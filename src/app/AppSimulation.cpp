@@ -161,9 +161,13 @@ void AppSimulation::noteToast() {
         _toastSeen = nullptr;
         return;
     }
-    const std::vector<std::string> texts = visibleTexts(toast->getChildByName(AssistantUtils::kMsgBoxName));
+    // The box carries the toast's name too, which visibleTexts leaves out: read what lies on it.
     std::string text;
-    for (const std::string& part : texts) text += part;
+    if (engine::Node* box = toast->getChildByName(AssistantUtils::kMsgBoxName)) {
+        for (engine::Node* child : box->getChildren()) {
+            for (const std::string& part : visibleTexts(child)) text += part;
+        }
+    }
     if (toast == _toastSeen && text == _toastText) return;
     _toastSeen = toast;
     _toastText = text;
