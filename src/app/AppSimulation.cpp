@@ -199,6 +199,8 @@ bool AppSimulation::screenSettled(engine::Node* root) const {
 bool AppSimulation::isIdle() const {
     if (!director()->isAnimating()) return true;
     if (engine::NetworkActivity::undelivered() > 0 || bridge()->hasPendingAnswers()) return false;
+    // A platform callback (a watched video, a login) waits for its frame.
+    if (director()->getScheduler()->hasPostedFunctions()) return false;
     if (director()->hasPendingScene() || director()->isInTransition()) return false;
     engine::Scene* scene = director()->getRunningScene();
     if (scene == nullptr) return true;
@@ -214,6 +216,7 @@ std::string AppSimulation::activity() const {
     std::vector<std::string> parts;
     if (engine::NetworkActivity::undelivered() > 0) parts.emplace_back("a request is on its way");
     if (bridge()->hasPendingAnswers()) parts.emplace_back("the platform has not answered yet");
+    if (director()->getScheduler()->hasPostedFunctions()) parts.emplace_back("a platform callback waits for its frame");
     if (director()->hasPendingScene() || director()->isInTransition()) parts.emplace_back("the scene changes");
     engine::Scene* scene = director()->getRunningScene();
     if (toastOf(scene) != nullptr) parts.emplace_back("a message is shown");
