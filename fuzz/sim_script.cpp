@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../tools/pebblix-sim/Commands.h"
+#include "Commands.h"
 #include "FuzzSupport.h"
 
 int fail(const std::string& message) {
@@ -35,7 +35,9 @@ bool quickEnough(const std::string& script) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The printed states are not looked at; the messages of bad lines are.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
-    ::setenv("PEBBLIX_WRITABLE_DIR", (fuzzsupport::scratchFolder() + "writable").c_str(), 1);
+    // Each replay makes a fresh writable folder of its own, so that no run
+    // leaves the next one a different store.
+    ::unsetenv("PEBBLIX_WRITABLE_DIR");
     return 0;
 }
 

@@ -161,9 +161,13 @@ void AppSimulation::noteToast() {
         _toastSeen = nullptr;
         return;
     }
-    const std::vector<std::string> texts = visibleTexts(toast->getChildByName(AssistantUtils::kMsgBoxName));
+    // The box carries the toast's name too, which visibleTexts leaves out: read what lies on it.
     std::string text;
-    for (const std::string& part : texts) text += part;
+    if (engine::Node* box = toast->getChildByName(AssistantUtils::kMsgBoxName)) {
+        for (engine::Node* child : box->getChildren()) {
+            for (const std::string& part : visibleTexts(child)) text += part;
+        }
+    }
     if (toast == _toastSeen && text == _toastText) return;
     _toastSeen = toast;
     _toastText = text;
@@ -195,6 +199,8 @@ bool AppSimulation::screenSettled(engine::Node* root) const {
 bool AppSimulation::isIdle() const {
     if (!director()->isAnimating()) return true;
     if (engine::NetworkActivity::undelivered() > 0 || bridge()->hasPendingAnswers()) return false;
+    // A platform callback (a watched video, a login) waits for its frame.
+    if (director()->getScheduler()->hasPostedFunctions()) return false;
     if (director()->hasPendingScene() || director()->isInTransition()) return false;
     engine::Scene* scene = director()->getRunningScene();
     if (scene == nullptr) return true;
@@ -210,6 +216,7 @@ std::string AppSimulation::activity() const {
     std::vector<std::string> parts;
     if (engine::NetworkActivity::undelivered() > 0) parts.emplace_back("a request is on its way");
     if (bridge()->hasPendingAnswers()) parts.emplace_back("the platform has not answered yet");
+    if (director()->getScheduler()->hasPostedFunctions()) parts.emplace_back("a platform callback waits for its frame");
     if (director()->hasPendingScene() || director()->isInTransition()) parts.emplace_back("the scene changes");
     engine::Scene* scene = director()->getRunningScene();
     if (toastOf(scene) != nullptr) parts.emplace_back("a message is shown");

@@ -163,6 +163,11 @@ void Scheduler::performFunctionInMainThread(std::function<void()> function) {
     _posted.push_back(std::move(function));
 }
 
+bool Scheduler::hasPostedFunctions() const {
+    std::lock_guard<std::mutex> lock(_postedMutex);
+    return !_posted.empty();
+}
+
 std::size_t Scheduler::getJobCount() const {
     std::size_t count = 0;
     for (const auto& entry : _jobsByTarget) count += entry.second.size();

@@ -90,6 +90,8 @@ public:
     // were posted. A function posted while the queue is being run waits for the
     // next frame.
     void performFunctionInMainThread(std::function<void()> function);
+    // Thread safe. Whether posted functions wait for their frame.
+    bool hasPostedFunctions() const;
 
     // Marks the frames: jobs scheduled between beginFrame and endFrame wait for a
     // later frame. The Director calls these around each frame; update alone
@@ -130,7 +132,7 @@ private:
     bool _inFrame = false;
     bool _needsCompact = false;
 
-    std::mutex _postedMutex;
+    mutable std::mutex _postedMutex;
     std::vector<std::function<void()>> _posted;
 };
 
