@@ -20,7 +20,11 @@ HttpClient::HttpClient() {
     Director::getInstance();
 }
 
-HttpClient::~HttpClient() { _worker.stop(); }
+HttpClient::~HttpClient() {
+    _worker.stop();
+    // The process is ending: replies still on their way are not delivered.
+    for (HttpResponse* response : _undelivered) response->release();
+}
 
 void HttpClient::send(HttpRequest* request) {
     if (!request) return;
@@ -28,6 +32,7 @@ void HttpClient::send(HttpRequest* request) {
     // holds the request) is made here and released after delivery; the worker
     // only fills it in.
     auto* response = new HttpResponse(request);
+    _undelivered.insert(response);
     NetworkActivity::requestSent(request->getUrl(), request->getRequestData());
     auto exchange = std::make_shared<NetworkActivity::Exchange>();
     long connectTimeout = _connectTimeout;
@@ -74,6 +79,7 @@ void HttpClient::deliver(HttpResponse* response) {
     // A copy, so that the callback may replace or drop the request's callback.
     HttpRequest::ResponseCallback callback = response->getHttpRequest()->getResponseCallback();
     if (callback) callback(this, response);
+    _undelivered.erase(response);
     response->release();
 }
 

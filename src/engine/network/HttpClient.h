@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <unordered_set>
 
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
@@ -41,6 +42,9 @@ private:
 
     std::atomic<int> _connectTimeout{30};
     std::atomic<int> _readTimeout{60};
+    // Responses made by send() and not delivered yet (main thread only); what
+    // is left when the client goes is released without its callback.
+    std::unordered_set<HttpResponse*> _undelivered;
     NetworkWorker _worker;
 };
 
