@@ -14,6 +14,7 @@
 
 #include "Commands.h"
 #include "engine/base/Echo.h"
+#include "engine/base/Ref.h"
 
 namespace {
 
@@ -33,6 +34,19 @@ int fail(const std::string& message) {
     return 2;
 }
 
+namespace {
+
+int runCommand(const std::string& command, const std::vector<std::string>& args) {
+    if (command == "level") return runLevelCommand(args);
+    if (command == "replay") return runReplayCommand(args);
+    if (command == "autoplay") return runAutoplayCommand(args);
+    if (command == "app") return runAppCommand(args);
+    std::fputs(kUsage, stderr);
+    return fail("unknown command \"" + engine::echoed(command) + "\"");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
@@ -41,10 +55,9 @@ int main(int argc, char** argv) {
     }
     const std::string command = args[0];
     args.erase(args.begin());
-    if (command == "level") return runLevelCommand(args);
-    if (command == "replay") return runReplayCommand(args);
-    if (command == "autoplay") return runAutoplayCommand(args);
-    if (command == "app") return runAppCommand(args);
-    std::fputs(kUsage, stderr);
-    return fail("unknown command \"" + engine::echoed(command) + "\"");
+    const int status = runCommand(command, args);
+    // Level checks read maps outside any frame; what they left for the
+    // autorelease pool goes here rather than with the process.
+    engine::AutoreleasePool::getInstance().clear();
+    return status;
 }
