@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite.
-#   scripts/test.sh              plain build in build/
+#   scripts/test.sh              plain build in build/; first every fuzzing harness
+#                                for 10 s on its seed corpus (clang build in build-fuzz/)
 #   scripts/test.sh --sanitize   address + undefined-behaviour build in build-asan/
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -8,7 +9,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 dir="$root/build"
 args=()
+fuzz=1
 if [ "${1:-}" = "--sanitize" ]; then
+  fuzz=0
   dir="$root/build-asan"
   args+=(-DPEBBLIX_SANITIZE=ON -DPEBBLIX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
@@ -16,6 +19,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 
+if [ "$fuzz" = 1 ]; then
+  "$root/scripts/fuzz.sh" 10
+fi
 "$root/scripts/build.sh" "$dir" "${args[@]}"
 cd "$dir"
 ctest --output-on-failure -j "${PEBBLIX_JOBS:-$(nproc)}"

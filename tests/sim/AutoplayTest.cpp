@@ -4,6 +4,7 @@
 // look-ahead bot passes more than the hint bot.
 #include <gtest/gtest.h>
 
+#include "board/support/LevelFixture.h"
 #include "sim/SimToolSupport.h"
 
 using namespace sim_test;
@@ -136,6 +137,22 @@ TEST(Autoplay, BadArgumentsAreRefused) {
         EXPECT_FALSE(run.err.empty()) << args.back();
         EXPECT_TRUE(run.out.empty()) << args.back();
     }
+}
+
+TEST(Autoplay, ALevelWhosePiecesNeverSettleIsAnErrorBeforeAnyRun) {
+    requireBuilt();
+    TemporaryFolder content("pebblix-autoplaytest");
+    board_test::LevelMap map;
+    map.properties = {{"Target", "FishRed:10"}, {"Element", "FishRed,FishGreen"}, {"Step", "20"}};
+    map.grid = {"FishRed FishGreen FishRed", "FishGreen FishRed FishGreen"};
+    std::filesystem::create_directories(content.path() + "data");
+    writeFile(content.path() + "data/level_1.tmx.bin", board_test::encryptLevel(map.toTmx()));
+    const std::string err = content.path() + "err.txt";
+    const std::string command = "env -u PEBBLIX_WRITABLE_DIR PEBBLIX_CONTENT_DIR=" + quoted(content.path()) + " " +
+                                quoted(kSim) + " autoplay --from 1 --to 1 > /dev/null 2> " + quoted(err);
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+    EXPECT_NE(readFile(err).find("level 1: \"Element\" names 2 fish colours"), std::string::npos) << readFile(err);
 }
 
 }  // namespace
