@@ -33,14 +33,14 @@ std::string LocalLanguage::formatNumber(const std::string& text, double value) {
         // %[flags][width][.precision]conversion, taken apart and built again
         // from the accepted characters only.
         std::size_t j = i + 1;
-        std::string spec = "%";
-        while (j < text.size() && std::strchr("-+ 0#", text[j]) != nullptr) spec += text[j++];
+        std::string format = "%";
+        while (j < text.size() && std::strchr("-+ 0#", text[j]) != nullptr) format += text[j++];
         int digits = 0;
-        while (j < text.size() && text[j] >= '0' && text[j] <= '9' && digits < 2) spec += text[j++], ++digits;
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9' && digits < 2) format += text[j++], ++digits;
         if (j < text.size() && text[j] == '.') {
-            spec += text[j++];
+            format += text[j++];
             digits = 0;
-            while (j < text.size() && text[j] >= '0' && text[j] <= '9' && digits < 2) spec += text[j++], ++digits;
+            while (j < text.size() && text[j] >= '0' && text[j] <= '9' && digits < 2) format += text[j++], ++digits;
         }
         const char conversion = j < text.size() ? text[j] : '\0';
         if (filled || std::strchr("diuf", conversion) == nullptr || conversion == '\0') {
@@ -50,15 +50,15 @@ std::string LocalLanguage::formatNumber(const std::string& text, double value) {
         }
         char buffer[128];
         if (conversion == 'f') {
-            spec += 'f';
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+            format += 'f';
+            std::snprintf(buffer, sizeof buffer, format.c_str(), value);
         } else {
-            spec += "lld";
+            format += "lld";
             const double whole = std::isfinite(value) ? std::trunc(value) : 0.0;
             long long number = whole > 9.2e18 ? 9200000000000000000LL : whole < -9.2e18 ? -9200000000000000000LL
                                                                                         : static_cast<long long>(whole);
             if (conversion == 'u' && number < 0) number = 0;
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), number);
+            std::snprintf(buffer, sizeof buffer, format.c_str(), number);
         }
         out += buffer;
         filled = true;
