@@ -87,12 +87,13 @@ std::string trustedCertificates() {
     return system + "\n" + extra;
 }
 
+
+}  // namespace
+
 void initCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
-
-}  // namespace
 
 void setExtraTrustedCertificates(const std::string& pemFile) {
     std::lock_guard<std::mutex> lock(trustSettings().mutex);

@@ -40,6 +40,11 @@ struct CurlTransferResult {
 
 CurlTransferResult performCurlTransfer(const CurlTransferOptions& options);
 
+// Sets libcurl and its TLS library up, once. An owner of a thread that makes
+// transfers calls it before that owner is complete, so that at process exit
+// the owner (and its thread) goes before the TLS library's clean-up runs.
+void initCurlOnce();
+
 // The PEM file of certificates trusted besides the system's; empty for none.
 // Applies to the transfers that start afterwards; any thread.
 void setExtraTrustedCertificates(const std::string& pemFile);
