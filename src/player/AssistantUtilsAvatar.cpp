@@ -1,10 +1,8 @@
 // Round avatars. Each picture is downloaded once into "players/" in the
 // writable folder, named by the MD5 of its URL; every node waiting for that
 // picture hears of the finished download through the custom event of that name.
-// A URL whose download is still running is not downloaded a second time: later
-// nodes for it only wait for that event.
-#include <set>
-
+// Every node that finds no picture starts its own download of it; whichever
+// finishes first shows the picture on all of them.
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerCustom.h"
 #include "engine/network/Downloader.h"
@@ -22,24 +20,14 @@ void fitWidth(engine::Sprite* sprite, float width) {
     if (own > 0.f) sprite->setScale(width / own);
 }
 
-// Event names (one per URL) of the downloads not finished yet. Main thread only.
-std::set<std::string>& downloadsInFlight() {
-    static std::set<std::string> names;
-    return names;
-}
-
-// Starts the download of url into path unless one for the same event name is
-// already running; either way the event fires once the file is there.
+// Starts the download of url into path; the event fires once the file is there.
 void startDownload(const std::string& url, const std::string& path, const std::string& eventName) {
-    if (!downloadsInFlight().insert(eventName).second) return;
     auto* downloader = new engine::Downloader();
     downloader->onFileTaskSuccess = [downloader, eventName](const engine::DownloadTask&) {
-        downloadsInFlight().erase(eventName);
         engine::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(eventName);
         downloader->release();
     };
-    downloader->onTaskError = [downloader, eventName](const engine::DownloadTask&, long, const std::string&) {
-        downloadsInFlight().erase(eventName);
+    downloader->onTaskError = [downloader](const engine::DownloadTask&, long, const std::string&) {
         downloader->release();
     };
     downloader->createDownloadFileTask(url, path, eventName);
