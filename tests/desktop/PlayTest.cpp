@@ -31,6 +31,7 @@
 #include "engine/scene/Director.h"
 #include "BoardPicture.h"
 #include "VirtualDisplay.h"
+#include "WindowPicture.h"
 
 using namespace engine;
 using namespace boardpicture;
@@ -125,7 +126,7 @@ protected:
         const Size frame = director->getFrameSize();
         Mapping m;
         SDL_GetWindowPosition(window.window(), &m.windowX, &m.windowY);
-        SDL_GetRendererOutputSize(window.renderer(), &m.outW, &m.outH);
+        SDL_GL_GetDrawableSize(window.window(), &m.outW, &m.outH);
         m.worldToFrame = Renderer::fitWorld(Rect(director->getVisibleOrigin(), director->getVisibleSize()),
                                             int(frame.width), int(frame.height));
         m.scale = std::min(float(m.outW) / frame.width, float(m.outH) / frame.height);
@@ -218,10 +219,7 @@ TEST_F(PlayTest, AMoveDraggedInTheWindowIsShownAsTheBoardHoldsIt) {
                     for (const char* key : {"WaitReadyForClear", GameScene::kWaitClearingKey, GameScene::kWaitElementsActionKey})
                         if (scene->isScheduled(key)) waiting.append(key).append(" ");
                     if (restFrames < 30) return true;
-                    picture.assign(std::size_t(mapping.outW) * std::size_t(mapping.outH) * 4, 0);
-                    if (SDL_RenderReadPixels(window.renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, picture.data(),
-                                             mapping.outW * 4) != 0)
-                        picture.clear();
+                    picture = testdisplay::windowPicture(window, &mapping.outW, &mapping.outH);
                     phase = Phase::Done;
                     return false;
                 case Phase::Done:

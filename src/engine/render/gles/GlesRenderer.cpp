@@ -1,0 +1,594 @@
+#include "engine/render/gles/GlesRenderer.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/render/Canvas.h"
+#include "engine/render/gles/Polygons.h"
+#include "engine/scene/Node.h"
+
+#ifndef GL_DEPTH24_STENCIL8_OES
+#define GL_DEPTH24_STENCIL8_OES 0x88F0
+#endif
+
+namespace engine {
+
+using BlendKind = Renderer::BlendKind;
+
+namespace {
+
+constexpr int kAtlasSize = 1024;
+constexpr int kAtlasPages = 4;
+constexpr int kPackedLimit = 128;  // glyph masks up to this size in both directions share the atlas
+constexpr int kStencilBits = 8;
+
+const char* const kVertexShader = R"(
+attribute vec2 a_position;
+attribute vec2 a_uv;
+attribute vec4 a_colour;
+uniform vec4 u_projection;
+varying vec2 v_uv;
+varying vec4 v_colour;
+void main() {
+    gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);
+    v_uv = a_uv;
+    v_colour = a_colour;
+}
+)";
+
+// Shading 0: picture times colour; 1: colour times the picture's alpha (glyph
+// masks); 2: colour alone; 3: a soft dot, whose alpha falls as (1 - d^2)^2 from
+// its centre (v_uv runs from -1 to 1 across it). While a stencil is drawn only
+// fragments whose alpha (0..255) exceeds the threshold count.
+const char* const kFragmentShader = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform sampler2D u_texture;
+uniform int u_shading;
+uniform float u_threshold;
+varying vec2 v_uv;
+varying vec4 v_colour;
+void main() {
+    vec4 colour;
+    if (u_shading == 0) {
+        colour = texture2D(u_texture, v_uv) * v_colour;
+    } else if (u_shading == 1) {
+        colour = v_colour * texture2D(u_texture, v_uv).a;
+    } else if (u_shading == 2) {
+        colour = v_colour;
+    } else {
+        float d2 = dot(v_uv, v_uv);
+        float k = d2 >= 1.0 ? 0.0 : (1.0 - d2) * (1.0 - d2);
+        colour = v_colour * k;
+    }
+    if (u_threshold >= 0.0 && colour.a * 255.0 <= u_threshold + 0.5) discard;
+    gl_FragColor = colour;
+}
+)";
+
+inline uint8_t premul(uint8_t c, uint8_t a) {
+    const uint32_t t = uint32_t(c) * uint32_t(a) + 128;
+    return uint8_t((t + (t >> 8)) >> 8);
+}
+
+GlesRenderer::Vertex vertex(const Vec2& p, const Color4B& straight, float u = 0.f, float v = 0.f) {
+    return GlesRenderer::Vertex{p.x, p.y, u, v,
+                                {premul(straight.r, straight.a), premul(straight.g, straight.a),
+                                 premul(straight.b, straight.a), straight.a}};
+}
+
+std::vector<GlesRenderer::Vertex> triangulated(const std::vector<GlesRenderer::Vertex>& polygon) {
+    std::vector<Vec2> points;
+    points.reserve(polygon.size());
+    for (const GlesRenderer::Vertex& v : polygon) points.emplace_back(v.x, v.y);
+    std::vector<GlesRenderer::Vertex> out;
+    for (int index : triangulate(points)) out.push_back(polygon[std::size_t(index)]);
+    return out;
+}
+
+std::vector<uint8_t> premultiplied(const std::vector<uint8_t>& pixels) {
+    std::vector<uint8_t> out(pixels.size());
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        const uint8_t a = pixels[i + 3];
+        out[i] = premul(pixels[i], a);
+        out[i + 1] = premul(pixels[i + 1], a);
+        out[i + 2] = premul(pixels[i + 2], a);
+        out[i + 3] = a;
+    }
+    return out;
+}
+
+GLuint makeTexture(int w, int h, const void* pixels) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    return name;
+}
+
+GLuint compile(GLenum type, const char* source, std::string* error) {
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok == GL_TRUE) return shader;
+    char log[1024] = {};
+    glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
+    if (error) *error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+    glDeleteShader(shader);
+    return 0;
+}
+
+void setBlend(BlendKind kind) {
+    switch (kind) {
+        case BlendKind::Normal: glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
+        case BlendKind::Additive: glBlendFunc(GL_ONE, GL_ONE); break;
+        case BlendKind::Multiply:
+            glBlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case BlendKind::Screen:
+            glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_COLOR, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case BlendKind::Replace: glBlendFunc(GL_ONE, GL_ZERO); break;
+        case BlendKind::Erase: glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA); break;
+    }
+}
+
+}  // namespace
+
+// ---- the context ----------------------------------------------------------------
+
+GlesRenderer::GlesRenderer() = default;
+
+GlesRenderer::~GlesRenderer() { deleteObjects(); }
+
+bool GlesRenderer::makeContextObjects(std::string* error) {
+    forgetContext();
+    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
+    if (!vs) return false;
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return false;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        char log[1024] = {};
+        glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
+        if (error) *error = std::string("shader program: ") + log;
+        glDeleteProgram(program);
+        return false;
+    }
+    _program = program;
+    _uProjection = glGetUniformLocation(program, "u_projection");
+    _uTexture = glGetUniformLocation(program, "u_texture");
+    _uShading = glGetUniformLocation(program, "u_shading");
+    _uThreshold = glGetUniformLocation(program, "u_threshold");
+    _aPosition = glGetAttribLocation(program, "a_position");
+    _aUv = glGetAttribLocation(program, "a_uv");
+    _aColour = glGetAttribLocation(program, "a_colour");
+    glGenBuffers(1, &_buffer);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    _white = makeTexture(1, 1, white);
+    return true;
+}
+
+void GlesRenderer::forgetContext() {
+    _program = 0;
+    _buffer = 0;
+    _white = 0;
+    _uploads.clear();
+    _atlas.clear();
+    _batch.clear();
+    _clips.clear();
+    _inStencil = false;
+}
+
+void GlesRenderer::deleteObjects() {
+    if (!isReady()) return;
+    for (auto& [key, entry] : _uploads)
+        if (!entry.packed && entry.name) glDeleteTextures(1, &entry.name);
+    for (AtlasPage& page : _atlas) glDeleteTextures(1, &page.name);
+    glDeleteTextures(1, &_white);
+    glDeleteBuffers(1, &_buffer);
+    glDeleteProgram(_program);
+    forgetContext();
+}
+
+// ---- frames ---------------------------------------------------------------------
+
+void GlesRenderer::applyProjection() {
+    if (_width <= 0 || _height <= 0) return;
+    const float sx = 2.f / float(_width), sy = 2.f / float(_height);
+    // On screen the target's top row is the framebuffer's top; off screen it is
+    // the picture's first row, so that it reads back in order.
+    if (_offscreen)
+        glUniform4f(_uProjection, sx, sy, -1.f, -1.f);
+    else
+        glUniform4f(_uProjection, sx, -sy, -1.f, 1.f);
+}
+
+void GlesRenderer::beginFrame(int width, int height, int vx, int vy, int vw, int vh) {
+    if (!isReady()) return;
+    _width = width;
+    _height = height;
+    _viewport[0] = vx;
+    _viewport[1] = vy;
+    _viewport[2] = vw;
+    _viewport[3] = vh;
+    _batches = 0;
+    _clips.clear();
+    _inStencil = false;
+    glViewport(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vx, vy, vw, vh);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_DITHER);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_BLEND);
+    glUseProgram(_program);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(_uTexture, 0);
+    applyProjection();
+    glBindBuffer(GL_ARRAY_BUFFER, _buffer);
+    glEnableVertexAttribArray(GLuint(_aPosition));
+    glEnableVertexAttribArray(GLuint(_aUv));
+    glEnableVertexAttribArray(GLuint(_aColour));
+}
+
+void GlesRenderer::endFrame() {
+    if (!isReady()) return;
+    flush();
+    _lastBatches = _batches;
+    for (auto it = _uploads.begin(); it != _uploads.end();) {
+        if (it->second.owner->getReferenceCount() <= 1) {
+            if (!it->second.packed && it->second.name) glDeleteTextures(1, &it->second.name);
+            it = _uploads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::vector<uint8_t> GlesRenderer::readFrame() const {
+    const int w = _viewport[2], h = _viewport[3];
+    std::vector<uint8_t> pixels(std::size_t(std::max(0, w)) * std::size_t(std::max(0, h)) * 4);
+    if (pixels.empty()) return pixels;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(_viewport[0], _viewport[1], w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    if (!_offscreen) {
+        const std::size_t row = std::size_t(w) * 4;
+        std::vector<uint8_t> swap(row);
+        for (int y = 0; y < h / 2; ++y) {
+            uint8_t* a = pixels.data() + std::size_t(y) * row;
+            uint8_t* b = pixels.data() + std::size_t(h - 1 - y) * row;
+            std::memcpy(swap.data(), a, row);
+            std::memcpy(a, b, row);
+            std::memcpy(b, swap.data(), row);
+        }
+    }
+    return pixels;
+}
+
+// ---- pictures -------------------------------------------------------------------
+
+void GlesRenderer::dropAtlas() {
+    flush();
+    for (auto it = _uploads.begin(); it != _uploads.end();) {
+        if (it->second.packed)
+            it = _uploads.erase(it);
+        else
+            ++it;
+    }
+    for (AtlasPage& page : _atlas) glDeleteTextures(1, &page.name);
+    _atlas.clear();
+}
+
+bool GlesRenderer::pack(Texture2D* texture, Uploaded& entry) {
+    const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
+    // A texel of clear space all round, so that smoothing never reads a neighbour.
+    const int cw = w + 2, ch = h + 2;
+    AtlasPage* page = nullptr;
+    for (AtlasPage& p : _atlas) {
+        if (p.shelfX + cw > kAtlasSize) {
+            p.shelfY += p.shelfHeight;
+            p.shelfX = 0;
+            p.shelfHeight = 0;
+        }
+        if (p.shelfY + ch <= kAtlasSize) {
+            page = &p;
+            break;
+        }
+    }
+    if (!page) {
+        if (int(_atlas.size()) >= kAtlasPages) dropAtlas();
+        const std::vector<uint8_t> empty(std::size_t(kAtlasSize) * kAtlasSize * 4, 0);
+        _atlas.push_back(AtlasPage{makeTexture(kAtlasSize, kAtlasSize, empty.data())});
+        page = &_atlas.back();
+    }
+    const int x = page->shelfX + 1, y = page->shelfY + 1;
+    const std::vector<uint8_t> texels = premultiplied(texture->getPixels());
+    glBindTexture(GL_TEXTURE_2D, page->name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    page->shelfX += cw;
+    page->shelfHeight = std::max(page->shelfHeight, ch);
+    entry.name = page->name;
+    entry.packed = true;
+    entry.u0 = float(x) / float(kAtlasSize);
+    entry.v0 = float(y) / float(kAtlasSize);
+    entry.su = float(w) / float(kAtlasSize);
+    entry.sv = float(h) / float(kAtlasSize);
+    return true;
+}
+
+const GlesRenderer::Uploaded* GlesRenderer::upload(Texture2D* texture, bool coverage) {
+    if (!texture) return nullptr;
+    auto found = _uploads.find(texture);
+    if (found != _uploads.end()) return found->second.name ? &found->second : nullptr;
+    const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
+    const std::vector<uint8_t>& pixels = texture->getPixels();
+    Uploaded entry;
+    entry.owner = texture;
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    if (w > 0 && h > 0 && w <= limit && h <= limit && pixels.size() >= std::size_t(w) * std::size_t(h) * 4) {
+        if (coverage && w <= kPackedLimit && h <= kPackedLimit) {
+            pack(texture, entry);
+        } else {
+            entry.name = makeTexture(w, h, premultiplied(pixels).data());
+        }
+    }
+    Uploaded& stored = _uploads.emplace(texture, std::move(entry)).first->second;
+    return stored.name ? &stored : nullptr;
+}
+
+// ---- batches --------------------------------------------------------------------
+
+void GlesRenderer::add(unsigned texture, Shading shading, const BlendFunc& blend,
+                       const std::vector<Vertex>& triangles) {
+    if (triangles.empty() || !isReady()) return;
+    // While a stencil is drawn only coverage counts, so every blend is one.
+    const BlendKind kind = _inStencil ? BlendKind::Normal : Renderer::blendKind(blend);
+    if (!texture) texture = _white;
+    if (texture != _batchTexture || shading != _batchShading || kind != _batchBlend) {
+        flush();
+        _batchTexture = texture;
+        _batchShading = shading;
+        _batchBlend = kind;
+    }
+    _batch.insert(_batch.end(), triangles.begin(), triangles.end());
+}
+
+void GlesRenderer::flush() {
+    if (_batch.empty()) return;
+    glBindTexture(GL_TEXTURE_2D, _batchTexture);
+    setBlend(_batchBlend);
+    glUniform1i(_uShading, int(_batchShading));
+    glUniform1f(_uThreshold, _inStencil ? _stencilThreshold : -1.f);
+    glBindBuffer(GL_ARRAY_BUFFER, _buffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_batch.size() * sizeof(Vertex)), _batch.data(), GL_STREAM_DRAW);
+    glVertexAttribPointer(GLuint(_aPosition), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, x)));
+    glVertexAttribPointer(GLuint(_aUv), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, u)));
+    glVertexAttribPointer(GLuint(_aColour), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, rgba)));
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(_batch.size()));
+    _batch.clear();
+    ++_batches;
+}
+
+// ---- drawing calls --------------------------------------------------------------
+
+void GlesRenderer::clear(const Color4B& color) {
+    if (!isReady()) return;
+    flush();
+    glClearColor(float(premul(color.r, color.a)) / 255.f, float(premul(color.g, color.a)) / 255.f,
+                 float(premul(color.b, color.a)) / 255.f, float(color.a) / 255.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GlesRenderer::drawTexture(const Renderer::TextureQuad& q, const AffineTransform& t) {
+    if (q.quad.size.width == 0.f || q.quad.size.height == 0.f) return;
+    if (!_inStencil && q.color.a == 0) return;
+    const Uploaded* picture = upload(q.texture, q.alphaOnly);
+    if (!picture) return;
+    const float tw = float(q.texture->getPixelsWide()), th = float(q.texture->getPixelsHigh());
+    const AffineTransform toTexel = Renderer::quadToTexel(q);
+    std::vector<Vec2> corners;
+    if (q.clip && q.clipCount >= 3) {
+        corners.assign(q.clip, q.clip + q.clipCount);
+    } else {
+        const Rect& r = q.quad;
+        corners = {{r.getMinX(), r.getMinY()}, {r.getMaxX(), r.getMinY()}, {r.getMaxX(), r.getMaxY()},
+                   {r.getMinX(), r.getMaxY()}};
+    }
+    std::vector<Vertex> polygon;
+    polygon.reserve(corners.size());
+    for (const Vec2& p : corners) {
+        const Vec2 texel = toTexel.apply(p);
+        polygon.push_back(vertex(t.apply(p), q.color, picture->u0 + texel.x / tw * picture->su,
+                                 picture->v0 + texel.y / th * picture->sv));
+    }
+    add(picture->name, q.alphaOnly ? Shading::Coverage : Shading::Texture, q.blend, triangulated(polygon));
+}
+
+void GlesRenderer::fillPolygon(const Vec2* points, int count, const AffineTransform& t, const Color4B& color,
+                               const BlendFunc& blend) {
+    if (count < 3 || (!_inStencil && color.a == 0 && Renderer::blendKind(blend) != BlendKind::Replace)) return;
+    std::vector<Vertex> polygon;
+    polygon.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) polygon.push_back(vertex(t.apply(points[i]), color));
+    add(0, Shading::Colour, blend, triangulated(polygon));
+}
+
+void GlesRenderer::fillLinearGradient(const Rect& r, const AffineTransform& t, const Vec2& direction, float start,
+                                      float end, const Color4B& from, const Color4B& to, const BlendFunc& blend) {
+    std::vector<Vertex> triangles;
+    for (const GradientPiece& piece : gradientPieces(r, direction, start, end)) {
+        std::vector<Vertex> polygon;
+        for (const GradientPiece::Point& p : piece.points) {
+            const float k = std::clamp(p.share, 0.f, 1.f);
+            auto mix = [k](uint8_t a, uint8_t b) { return uint8_t(std::lround(float(a) + (float(b) - float(a)) * k)); };
+            polygon.push_back(
+                vertex(t.apply(p.point), Color4B(mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), mix(from.a, to.a))));
+        }
+        const std::vector<Vertex> part = triangulated(polygon);
+        triangles.insert(triangles.end(), part.begin(), part.end());
+    }
+    add(0, Shading::Colour, blend, triangles);
+}
+
+void GlesRenderer::fillSoftDot(const Vec2& centre, float radius, const AffineTransform& t, const Color4B& color,
+                               const BlendFunc& blend) {
+    if (radius <= 0.f || (!_inStencil && color.a == 0)) return;
+    const Vec2 c = t.apply(centre);
+    const float r = radius * std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+    if (r <= 0.f) return;
+    const Vertex a = vertex(Vec2(c.x - r, c.y - r), color, -1.f, -1.f);
+    const Vertex b = vertex(Vec2(c.x + r, c.y - r), color, 1.f, -1.f);
+    const Vertex d = vertex(Vec2(c.x + r, c.y + r), color, 1.f, 1.f);
+    const Vertex e = vertex(Vec2(c.x - r, c.y + r), color, -1.f, 1.f);
+    add(0, Shading::SoftDot, blend, {a, b, d, a, d, e});
+}
+
+// ---- clipping -------------------------------------------------------------------
+
+void GlesRenderer::applyStencilState() {
+    GLuint ref = 0, mask = 0;
+    for (const Clip& clip : _clips) {
+        mask |= clip.bit;
+        if (!clip.inverted) ref |= clip.bit;
+    }
+    if (mask == 0) {
+        glDisable(GL_STENCIL_TEST);
+        return;
+    }
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(0);
+    glStencilFunc(GL_EQUAL, GLint(ref), mask);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+void GlesRenderer::beginStencil(float alphaThreshold) {
+    if (!isReady()) return;
+    flush();
+    Clip clip;
+    // Levels past the stencil's bits do not clip.
+    if (int(_clips.size()) < kStencilBits) clip.bit = 1u << _clips.size();
+    _clips.push_back(clip);
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(clip.bit);
+    glClearStencil(0);
+    if (clip.bit) glClear(GL_STENCIL_BUFFER_BIT);
+    glStencilFunc(GL_ALWAYS, 0xFF, clip.bit);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    _inStencil = true;
+    _stencilThreshold = alphaThreshold >= 1.f ? -1.f : std::clamp(std::floor(alphaThreshold * 255.f), 0.f, 255.f);
+}
+
+void GlesRenderer::endStencil(bool inverted) {
+    if (!isReady() || _clips.empty()) return;
+    flush();
+    _inStencil = false;
+    _clips.back().inverted = inverted;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    applyStencilState();
+}
+
+void GlesRenderer::popStencil() {
+    if (!isReady() || _clips.empty()) return;
+    flush();
+    _clips.pop_back();
+    applyStencilState();
+}
+
+// ---- off-screen pictures --------------------------------------------------------
+
+bool GlesRenderer::drawOffscreen(Canvas& canvas, Node* node) {
+    if (!isReady() || canvas.width() <= 0 || canvas.height() <= 0) return false;
+    const int w = canvas.width(), h = canvas.height();
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &limit);
+    if (w > limit || h > limit) return false;
+    flush();
+
+    // The frame being drawn, to come back to.
+    GLint previousFramebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    const int width = _width, height = _height;
+    int viewport[4];
+    std::copy(std::begin(_viewport), std::end(_viewport), viewport);
+    const bool offscreen = _offscreen;
+    const std::vector<Clip> clips = _clips;
+    const int batches = _batches;
+
+    // The picture starts as what the canvas holds.
+    const GLuint colour = makeTexture(w, h, canvas.data());
+    GLuint framebuffer = 0, stencil = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    glGenRenderbuffers(1, &stencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, stencil);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!complete) {
+        // Drivers that take stencil only packed with depth.
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, stencil);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
+        complete = glGetError() == GL_NO_ERROR && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    if (complete) {
+        _offscreen = true;
+        beginFrame(w, h);
+        glClearStencil(0);
+        glStencilMask(0xFF);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        Renderer walk(canvas);
+        walk.setSink(this);
+        walk.render(node);
+        flush();
+        const std::vector<uint8_t> pixels = readFrame();
+        std::memcpy(canvas.data(), pixels.data(), pixels.size());
+        ++_offscreenPictures;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previousFramebuffer));
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &stencil);
+    glDeleteTextures(1, &colour);
+
+    _offscreen = offscreen;
+    if (width > 0 && height > 0) beginFrame(width, height, viewport[0], viewport[1], viewport[2], viewport[3]);
+    _batches = batches;
+    _clips = clips;
+    applyStencilState();
+    return complete;
+}
+
+}  // namespace engine
