@@ -18,27 +18,27 @@ public:
     EglContext(int width, int height, const engine::ContextAttributes& bits) {
         auto getPlatformDisplay =
             reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (!getPlatformDisplay) return fail("no eglGetPlatformDisplayEXT");
+        if (!getPlatformDisplay) { fail("no eglGetPlatformDisplayEXT"); return; }
         _display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (_display == EGL_NO_DISPLAY || !eglInitialize(_display, nullptr, nullptr)) return fail("eglInitialize");
-        if (!eglBindAPI(EGL_OPENGL_ES_API)) return fail("eglBindAPI");
+        if (_display == EGL_NO_DISPLAY || !eglInitialize(_display, nullptr, nullptr)) { fail("eglInitialize"); return; }
+        if (!eglBindAPI(EGL_OPENGL_ES_API)) { fail("eglBindAPI"); return; }
         const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
                                  EGL_RED_SIZE, bits.red, EGL_GREEN_SIZE, bits.green, EGL_BLUE_SIZE, bits.blue,
                                  EGL_ALPHA_SIZE, bits.alpha, EGL_DEPTH_SIZE, bits.depth, EGL_STENCIL_SIZE,
                                  bits.stencil, EGL_NONE};
         EGLConfig config = nullptr;
         EGLint count = 0;
-        if (!eglChooseConfig(_display, wanted, &config, 1, &count) || count < 1) return fail("no such config");
+        if (!eglChooseConfig(_display, wanted, &config, 1, &count) || count < 1) { fail("no such config"); return; }
         eglGetConfigAttrib(_display, config, EGL_STENCIL_SIZE, &_stencilBits);
         eglGetConfigAttrib(_display, config, EGL_DEPTH_SIZE, &_depthBits);
         eglGetConfigAttrib(_display, config, EGL_ALPHA_SIZE, &_alphaBits);
         const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
         _surface = eglCreatePbufferSurface(_display, config, size);
-        if (_surface == EGL_NO_SURFACE) return fail("eglCreatePbufferSurface");
+        if (_surface == EGL_NO_SURFACE) { fail("eglCreatePbufferSurface"); return; }
         const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
         _context = eglCreateContext(_display, config, EGL_NO_CONTEXT, version);
-        if (_context == EGL_NO_CONTEXT) return fail("eglCreateContext");
-        if (!eglMakeCurrent(_display, _surface, _surface, _context)) return fail("eglMakeCurrent");
+        if (_context == EGL_NO_CONTEXT) { fail("eglCreateContext"); return; }
+        if (!eglMakeCurrent(_display, _surface, _surface, _context)) { fail("eglMakeCurrent"); return; }
         _ok = true;
     }
     ~EglContext() {

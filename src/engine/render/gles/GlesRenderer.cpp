@@ -39,10 +39,12 @@ void main() {
 }
 )";
 
-// Shading 0: picture times colour; 1: colour times the picture's alpha (glyph
+// SHADING 0: picture times colour; 1: colour times the picture's alpha (glyph
 // masks); 2: colour alone; 3: a soft dot, whose alpha falls as (1 - d^2)^2 from
-// its centre (v_uv runs from -1 to 1 across it). While a stencil is drawn only
-// fragments whose alpha (0..255) exceeds the threshold count.
+// its centre (v_uv runs from -1 to 1 across it). With THRESHOLD (a stencil
+// being drawn) only fragments whose alpha (0..255) exceeds u_threshold count.
+// Each combination is a program of its own, so that no fragment pays for the
+// branches it does not take.
 const char* const kFragmentShader = R"(
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
@@ -50,27 +52,29 @@ precision highp float;
 precision mediump float;
 #endif
 uniform sampler2D u_texture;
-uniform int u_shading;
 uniform float u_threshold;
 varying vec2 v_uv;
 varying vec4 v_colour;
 void main() {
-    vec4 colour;
-    if (u_shading == 0) {
-        colour = texture2D(u_texture, v_uv) * v_colour;
-    } else if (u_shading == 1) {
-        colour = v_colour * texture2D(u_texture, v_uv).a;
-    } else if (u_shading == 2) {
-        colour = v_colour;
-    } else {
-        float d2 = dot(v_uv, v_uv);
-        float k = d2 >= 1.0 ? 0.0 : (1.0 - d2) * (1.0 - d2);
-        colour = v_colour * k;
-    }
-    if (u_threshold >= 0.0 && colour.a * 255.0 <= u_threshold + 0.5) discard;
+#if SHADING == 0
+    vec4 colour = texture2D(u_texture, v_uv) * v_colour;
+#elif SHADING == 1
+    vec4 colour = v_colour * texture2D(u_texture, v_uv).a;
+#elif SHADING == 2
+    vec4 colour = v_colour;
+#else
+    float d2 = dot(v_uv, v_uv);
+    float k = d2 >= 1.0 ? 0.0 : (1.0 - d2) * (1.0 - d2);
+    vec4 colour = v_colour * k;
+#endif
+#if THRESHOLD
+    if (colour.a * 255.0 <= u_threshold + 0.5) discard;
+#endif
     gl_FragColor = colour;
 }
 )";
+
+enum Attribute : GLuint { kPosition = 0, kUv = 1, kColour = 2 };
 
 inline uint8_t premul(uint8_t c, uint8_t a) {
     const uint32_t t = uint32_t(c) * uint32_t(a) + 128;
@@ -117,9 +121,10 @@ GLuint makeTexture(int w, int h, const void* pixels) {
     return name;
 }
 
-GLuint compile(GLenum type, const char* source, std::string* error) {
+GLuint compile(GLenum type, const std::string& prefix, const char* source, std::string* error) {
     const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* parts[2] = {prefix.c_str(), source};
+    glShaderSource(shader, 2, parts, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -156,44 +161,56 @@ GlesRenderer::~GlesRenderer() { deleteObjects(); }
 
 bool GlesRenderer::makeContextObjects(std::string* error) {
     forgetContext();
-    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
-    if (!vs) return false;
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
+    for (int shading = 0; shading < kShadings; ++shading) {
+        for (int threshold = 0; threshold < 2; ++threshold) {
+            const std::string prefix =
+                "#define SHADING " + std::to_string(shading) + "\n#define THRESHOLD " + std::to_string(threshold) + "\n";
+            const GLuint vs = compile(GL_VERTEX_SHADER, "", kVertexShader, error);
+            const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, prefix, kFragmentShader, error) : 0;
+            if (!fs) {
+                if (vs) glDeleteShader(vs);
+                deleteObjects();
+                return false;
+            }
+            const GLuint program = glCreateProgram();
+            glAttachShader(program, vs);
+            glAttachShader(program, fs);
+            glBindAttribLocation(program, kPosition, "a_position");
+            glBindAttribLocation(program, kUv, "a_uv");
+            glBindAttribLocation(program, kColour, "a_colour");
+            glLinkProgram(program);
+            glDeleteShader(vs);
+            glDeleteShader(fs);
+            GLint linked = GL_FALSE;
+            glGetProgramiv(program, GL_LINK_STATUS, &linked);
+            if (linked != GL_TRUE) {
+                char log[1024] = {};
+                glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
+                if (error) *error = std::string("shader program: ") + log;
+                glDeleteProgram(program);
+                deleteObjects();
+                return false;
+            }
+            Program& p = _programs[shading][threshold];
+            p.name = program;
+            p.projection = glGetUniformLocation(program, "u_projection");
+            p.threshold = glGetUniformLocation(program, "u_threshold");
+            glUseProgram(program);
+            glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
+        }
     }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
-        if (error) *error = std::string("shader program: ") + log;
-        glDeleteProgram(program);
-        return false;
-    }
-    _program = program;
-    _uProjection = glGetUniformLocation(program, "u_projection");
-    _uTexture = glGetUniformLocation(program, "u_texture");
-    _uShading = glGetUniformLocation(program, "u_shading");
-    _uThreshold = glGetUniformLocation(program, "u_threshold");
-    _aPosition = glGetAttribLocation(program, "a_position");
-    _aUv = glGetAttribLocation(program, "a_uv");
-    _aColour = glGetAttribLocation(program, "a_colour");
     glGenBuffers(1, &_buffer);
     const uint8_t white[4] = {255, 255, 255, 255};
     _white = makeTexture(1, 1, white);
+    _ready = true;
     return true;
 }
 
 void GlesRenderer::forgetContext() {
-    _program = 0;
+    _ready = false;
+    for (auto& row : _programs)
+        for (Program& p : row) p = Program{};
+    _current = nullptr;
     _buffer = 0;
     _white = 0;
     _uploads.clear();
@@ -204,27 +221,39 @@ void GlesRenderer::forgetContext() {
 }
 
 void GlesRenderer::deleteObjects() {
-    if (!isReady()) return;
     for (auto& [key, entry] : _uploads)
         if (!entry.packed && entry.name) glDeleteTextures(1, &entry.name);
     for (AtlasPage& page : _atlas) glDeleteTextures(1, &page.name);
-    glDeleteTextures(1, &_white);
-    glDeleteBuffers(1, &_buffer);
-    glDeleteProgram(_program);
+    if (_white) glDeleteTextures(1, &_white);
+    if (_buffer) glDeleteBuffers(1, &_buffer);
+    for (auto& row : _programs)
+        for (Program& p : row)
+            if (p.name) glDeleteProgram(p.name);
     forgetContext();
 }
 
 // ---- frames ---------------------------------------------------------------------
 
 void GlesRenderer::applyProjection() {
-    if (_width <= 0 || _height <= 0) return;
+    // Programs take the frame's projection when next used.
+    ++_frameSerial;
+    _current = nullptr;
+}
+
+void GlesRenderer::use(Program& program) {
+    if (&program != _current) {
+        glUseProgram(program.name);
+        _current = &program;
+    }
+    if (program.serial == _frameSerial || _width <= 0 || _height <= 0) return;
+    program.serial = _frameSerial;
     const float sx = 2.f / float(_width), sy = 2.f / float(_height);
     // On screen the target's top row is the framebuffer's top; off screen it is
     // the picture's first row, so that it reads back in order.
     if (_offscreen)
-        glUniform4f(_uProjection, sx, sy, -1.f, -1.f);
+        glUniform4f(program.projection, sx, sy, -1.f, -1.f);
     else
-        glUniform4f(_uProjection, sx, -sy, -1.f, 1.f);
+        glUniform4f(program.projection, sx, -sy, -1.f, 1.f);
 }
 
 void GlesRenderer::beginFrame(int width, int height, int vx, int vy, int vw, int vh) {
@@ -247,14 +276,12 @@ void GlesRenderer::beginFrame(int width, int height, int vx, int vy, int vw, int
     glDisable(GL_DITHER);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glEnable(GL_BLEND);
-    glUseProgram(_program);
     glActiveTexture(GL_TEXTURE0);
-    glUniform1i(_uTexture, 0);
     applyProjection();
     glBindBuffer(GL_ARRAY_BUFFER, _buffer);
-    glEnableVertexAttribArray(GLuint(_aPosition));
-    glEnableVertexAttribArray(GLuint(_aUv));
-    glEnableVertexAttribArray(GLuint(_aColour));
+    glEnableVertexAttribArray(kPosition);
+    glEnableVertexAttribArray(kUv);
+    glEnableVertexAttribArray(kColour);
 }
 
 void GlesRenderer::endFrame() {
@@ -359,6 +386,9 @@ const GlesRenderer::Uploaded* GlesRenderer::upload(Texture2D* texture, bool cove
         } else {
             entry.name = makeTexture(w, h, premultiplied(pixels).data());
         }
+        entry.opaque = true;
+        for (std::size_t i = 3; i < std::size_t(w) * std::size_t(h) * 4 && entry.opaque; i += 4)
+            entry.opaque = pixels[i] == 255;
     }
     Uploaded& stored = _uploads.emplace(texture, std::move(entry)).first->second;
     return stored.name ? &stored : nullptr;
@@ -367,33 +397,44 @@ const GlesRenderer::Uploaded* GlesRenderer::upload(Texture2D* texture, bool cove
 // ---- batches --------------------------------------------------------------------
 
 void GlesRenderer::add(unsigned texture, Shading shading, const BlendFunc& blend,
-                       const std::vector<Vertex>& triangles) {
+                       const std::vector<Vertex>& triangles, bool opaque) {
     if (triangles.empty() || !isReady()) return;
     // While a stencil is drawn only coverage counts, so every blend is one.
     const BlendKind kind = _inStencil ? BlendKind::Normal : Renderer::blendKind(blend);
+    // Opaque pixels laid over replace what they cover: no need to read it.
+    opaque = opaque && !_inStencil && (kind == BlendKind::Normal || kind == BlendKind::Replace);
     if (!texture) texture = _white;
-    if (texture != _batchTexture || shading != _batchShading || kind != _batchBlend) {
+    if (texture != _batchTexture || shading != _batchShading || kind != _batchBlend || opaque != _batchOpaque) {
         flush();
         _batchTexture = texture;
         _batchShading = shading;
         _batchBlend = kind;
+        _batchOpaque = opaque;
     }
     _batch.insert(_batch.end(), triangles.begin(), triangles.end());
 }
 
 void GlesRenderer::flush() {
     if (_batch.empty()) return;
-    glBindTexture(GL_TEXTURE_2D, _batchTexture);
-    setBlend(_batchBlend);
-    glUniform1i(_uShading, int(_batchShading));
-    glUniform1f(_uThreshold, _inStencil ? _stencilThreshold : -1.f);
+    const bool threshold = _inStencil && _stencilThreshold >= 0.f;
+    Program& program = _programs[int(_batchShading)][threshold ? 1 : 0];
+    use(program);
+    if (threshold) glUniform1f(program.threshold, _stencilThreshold);
+    if (_batchShading == Shading::Texture || _batchShading == Shading::Coverage)
+        glBindTexture(GL_TEXTURE_2D, _batchTexture);
+    if (_batchOpaque) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        setBlend(_batchBlend);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, _buffer);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_batch.size() * sizeof(Vertex)), _batch.data(), GL_STREAM_DRAW);
-    glVertexAttribPointer(GLuint(_aPosition), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+    glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           reinterpret_cast<const void*>(offsetof(Vertex, x)));
-    glVertexAttribPointer(GLuint(_aUv), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+    glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           reinterpret_cast<const void*>(offsetof(Vertex, u)));
-    glVertexAttribPointer(GLuint(_aColour), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+    glVertexAttribPointer(kColour, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                           reinterpret_cast<const void*>(offsetof(Vertex, rgba)));
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(_batch.size()));
     _batch.clear();
@@ -425,14 +466,26 @@ void GlesRenderer::drawTexture(const Renderer::TextureQuad& q, const AffineTrans
         corners = {{r.getMinX(), r.getMinY()}, {r.getMaxX(), r.getMinY()}, {r.getMaxX(), r.getMaxY()},
                    {r.getMinX(), r.getMaxY()}};
     }
+    // A picture shown texel for pixel is moved by less than half a pixel so that
+    // texel centres fall on pixel centres: smoothing then changes nothing, and
+    // each pixel shows the texel the software renderer picks for it.
+    Vec2 snap = Vec2::ZERO;
+    const AffineTransform texelToTarget = t * toTexel.inverse();
+    auto near = [](float v, float target) { return std::fabs(v - target) < 1e-3f; };
+    if (near(std::fabs(texelToTarget.a), 1.f) && near(std::fabs(texelToTarget.d), 1.f) && near(texelToTarget.b, 0.f) &&
+        near(texelToTarget.c, 0.f)) {
+        const Vec2 origin = texelToTarget.apply(Vec2::ZERO);
+        snap = Vec2(std::floor(origin.x + 0.5f) - origin.x, std::floor(origin.y + 0.5f) - origin.y);
+    }
     std::vector<Vertex> polygon;
     polygon.reserve(corners.size());
     for (const Vec2& p : corners) {
         const Vec2 texel = toTexel.apply(p);
-        polygon.push_back(vertex(t.apply(p), q.color, picture->u0 + texel.x / tw * picture->su,
+        polygon.push_back(vertex(t.apply(p) + snap, q.color, picture->u0 + texel.x / tw * picture->su,
                                  picture->v0 + texel.y / th * picture->sv));
     }
-    add(picture->name, q.alphaOnly ? Shading::Coverage : Shading::Texture, q.blend, triangulated(polygon));
+    add(picture->name, q.alphaOnly ? Shading::Coverage : Shading::Texture, q.blend, triangulated(polygon),
+        picture->opaque && !q.alphaOnly && q.color.a == 255);
 }
 
 void GlesRenderer::fillPolygon(const Vec2* points, int count, const AffineTransform& t, const Color4B& color,
@@ -441,7 +494,7 @@ void GlesRenderer::fillPolygon(const Vec2* points, int count, const AffineTransf
     std::vector<Vertex> polygon;
     polygon.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) polygon.push_back(vertex(t.apply(points[i]), color));
-    add(0, Shading::Colour, blend, triangulated(polygon));
+    add(0, Shading::Colour, blend, triangulated(polygon), color.a == 255);
 }
 
 void GlesRenderer::fillLinearGradient(const Rect& r, const AffineTransform& t, const Vec2& direction, float start,

@@ -49,7 +49,7 @@ public:
     // The context has gone with everything in it: every name is dropped
     // without being deleted.
     void forgetContext();
-    bool isReady() const { return _program != 0; }
+    bool isReady() const { return _ready; }
 
     // Starts a frame of width x height target pixels, shown in the rectangle
     // (x, y, w, h) of the bound framebuffer (GL's pixels, origin bottom-left);
@@ -104,6 +104,7 @@ private:
         float u0 = 0.f, v0 = 0.f;  // where the picture lies in it, in 0..1
         float su = 1.f, sv = 1.f;  // its size there, in 0..1
         bool packed = false;
+        bool opaque = false;  // every texel is opaque
     };
     struct AtlasPage {
         unsigned name = 0;
@@ -117,7 +118,9 @@ private:
     const Uploaded* upload(Texture2D* texture, bool coverage);
     bool pack(Texture2D* texture, Uploaded& entry);
     void dropAtlas();
-    void add(unsigned texture, Shading shading, const BlendFunc& blend, const std::vector<Vertex>& triangles);
+    // `opaque`: every fragment is opaque and covers what is below, so blending can be left off.
+    void add(unsigned texture, Shading shading, const BlendFunc& blend, const std::vector<Vertex>& triangles,
+             bool opaque = false);
     void flush();
     void applyProjection();
     void applyStencilState();
@@ -128,11 +131,21 @@ private:
     int _viewport[4] = {0, 0, 0, 0};
     bool _offscreen = false;  // rows from the top go up the framebuffer (pictures read back as they are)
 
-    unsigned _program = 0;
+    // One program for each shading, without and with the stencil's alpha threshold.
+    struct Program {
+        unsigned name = 0;
+        int projection = -1;
+        int threshold = -1;
+        unsigned serial = 0;  // the frame whose projection it holds
+    };
+    static constexpr int kShadings = 4;
+    Program _programs[kShadings][2];
+    Program* _current = nullptr;
+    void use(Program& program);
+    unsigned _frameSerial = 0;
+    bool _ready = false;
     unsigned _buffer = 0;
     unsigned _white = 0;  // a white texel, for shading without a picture
-    int _uProjection = -1, _uTexture = -1, _uShading = -1, _uThreshold = -1;
-    int _aPosition = -1, _aUv = -1, _aColour = -1;
 
     std::unordered_map<const Texture2D*, Uploaded> _uploads;
     std::vector<AtlasPage> _atlas;
@@ -142,6 +155,7 @@ private:
     unsigned _batchTexture = 0;
     Shading _batchShading = Shading::Colour;
     Renderer::BlendKind _batchBlend = Renderer::BlendKind::Normal;
+    bool _batchOpaque = false;
     int _batches = 0;
     int _lastBatches = 0;
     int _offscreenPictures = 0;
