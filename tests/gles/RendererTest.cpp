@@ -1,8 +1,8 @@
 // The OpenGL ES 2 renderer draws what the software renderer draws: small trees
 // that take each kind of drawing call (clipping nested, inverted and by alpha,
 // every blend, tints, system-font and bitmap-font text, shapes, progress
-// timers, nine-slice pictures), level frames through the screen's drawing, and
-// the same picture again after the context was lost and made anew.
+// timers, nine-slice pictures, particles), level frames through the screen's
+// drawing, and the same picture again after the context was lost and made anew.
 #include <functional>
 #include <string>
 
@@ -17,6 +17,7 @@
 #include "engine/nodes/Scale9Sprite.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/Texture2D.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/render/ScreenDrawing.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -144,6 +145,33 @@ Node* shapeTree() {
     return root;
 }
 
+// Particles without a picture (soft dots, over and added) and with one, turning, after a second of emission.
+Node* particleTree() {
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(10, 20, 40, 255), kSide, kSide));
+    for (int textured = 0; textured < 2; ++textured) {
+        ParticleSystem* p = ParticleSystem::createWithTotalParticles(60);
+        p->setDuration(ParticleSystem::DURATION_INFINITY);
+        p->setEmissionRate(60);
+        p->setLife(1.5f);
+        p->setStartSize(28);
+        p->setEndSize(10);
+        p->setSpeed(60);
+        p->setSpeedVar(30);
+        p->setAngleVar(180);
+        p->setStartSpinVar(90);
+        p->setStartColor(Color4F(1, 0.6f, 0.2f, 0.9f));
+        p->setEndColor(Color4F(0.2f, 0.4f, 1, 0.3f));
+        if (textured) p->setTexture(rampTexture());
+        else p->setBlendFunc(BlendFunc::ADDITIVE);
+        p->setPosition(Vec2(textured ? 170 : 70, 120));
+        scene->addChild(p);
+    }
+    Director::getInstance()->runWithScene(scene);
+    Director::getInstance()->stepFrames(60);
+    return scene;
+}
+
 class GlesDrawing : public GlesTest {
 protected:
     void SetUp() override {
@@ -165,7 +193,7 @@ TEST_F(GlesDrawing, EachKindOfDrawingMatchesTheSoftwareRenderer) {
         std::function<Node*()> build;
     };
     for (const Case& c : {Case{"clipping", clippingTree}, Case{"blends", blendTree}, Case{"text", textTree},
-                          Case{"shapes", shapeTree}}) {
+                          Case{"shapes", shapeTree}, Case{"particles", particleTree}}) {
         SCOPED_TRACE(c.name);
         const RefPtr<Node> tree(c.build());
         const Canvas software = drawnBySoftware(kSide, kSide, [&](Renderer& r) { r.clearAndRender(tree.get(), Color4B::BLACK); });
