@@ -3,7 +3,6 @@
 // invite's share picture is drawn into a framebuffer object, saved as
 // "share.png", read by zbarimg as the invite link, and looks as the software
 // renderer's picture does.
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -11,22 +10,14 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/render/PngFile.h"
 #include "engine/render/RenderTexture.h"
+#include "support/Zbar.h"
 #include "ui/InviteLayers.h"
 #include "ui/PlainSceneFixture.h"
 
 namespace glestest {
 namespace {
 
-std::string zbarRead(const std::string& path) {
-    const std::string command = "zbarimg --raw -q --oneshot -Sbinary '" + path + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return "<cannot run zbarimg>";
-    std::string out;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, got);
-    return out;
-}
+using testsupport::zbarRead;
 
 class SharePicture : public ui_test::PlainSceneTest {
 protected:

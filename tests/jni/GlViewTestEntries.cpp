@@ -30,6 +30,7 @@
 #include "support/EglContext.h"
 #include "support/ReferenceServer.h"
 #include "ui/PopupLayer.h"
+#include "SceneNames.h"
 
 using VeskoLibrary::JniPlatformBridge;
 
@@ -106,13 +107,7 @@ JNIEXPORT jboolean JNICALL Java_org_pebblix_gltest_GlNative_startServer(JNIEnv*,
 }
 
 JNIEXPORT jstring JNICALL Java_org_pebblix_gltest_GlNative_runningScene(JNIEnv* env, jclass) {
-    engine::Scene* scene = director()->getRunningScene();
-    const char* name = dynamic_cast<LoadingScene*>(scene) ? "LoadingScene"
-                       : dynamic_cast<MenuScene*>(scene)  ? "MenuScene"
-                       : dynamic_cast<GameScene*>(scene)  ? "GameScene"
-                       : scene != nullptr                 ? "Scene"
-                                                          : "none";
-    return JniPlatformBridge::toJava(env, name);
+    return JniPlatformBridge::toJava(env, jnitest::runningSceneName());
 }
 
 JNIEXPORT jboolean JNICALL Java_org_pebblix_gltest_GlNative_introductionShown(JNIEnv*, jclass) {

@@ -7,6 +7,8 @@ import java.util.function.BooleanSupplier;
 
 import org.pebblix.app.PebblixActivity;
 
+import static org.pebblix.testkit.Cases.*;
+
 /**
  * The game's whole life through the GL view's entries, in a real Java VM, on a real OpenGL ES 2 context
  * (Mesa's software driver through EGL, headless, made current on this thread as the phone's GL thread has
@@ -19,28 +21,7 @@ public final class GlViewTest {
     private static final int WIDTH = 1080;
     private static final int HEIGHT = 2338;
     private static final PebblixActivity activity = new PebblixActivity();
-    private static int passed = 0;
-    private static int failed = 0;
     private static int frames = 0;
-
-    interface Case {
-        void run() throws Exception;
-    }
-
-    static void check(boolean condition, String what) {
-        if (!condition) throw new AssertionError(what);
-    }
-
-    static void run(String name, Case body) {
-        try {
-            body.run();
-            ++passed;
-            System.out.println("[ OK ] " + name);
-        } catch (Throwable t) {
-            ++failed;
-            System.out.println("[FAIL] " + name + ": " + t);
-        }
-    }
 
     /** Runs frames until `done` holds; false when it did not within the seconds given. */
     static boolean framesUntil(BooleanSupplier done, int seconds) {
@@ -186,7 +167,6 @@ public final class GlViewTest {
         });
 
         GlNative.tearDown();
-        System.out.println(passed + " passed, " + failed + " failed");
-        System.exit(failed == 0 ? 0 : 1);
+        finish();
     }
 }
