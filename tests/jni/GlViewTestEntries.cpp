@@ -157,6 +157,12 @@ JNIEXPORT jstring JNICALL Java_org_pebblix_gltest_GlNative_topDialog(JNIEnv* env
     return JniPlatformBridge::toJava(env, dialog ? dialog->dialogClassName() : "");
 }
 
+// The visible part of the design, in design units: width, height.
+JNIEXPORT jfloatArray JNICALL Java_org_pebblix_gltest_GlNative_visibleSize(JNIEnv* env, jclass) {
+    const engine::Size& size = director()->getVisibleSize();
+    return floats(env, {size.width, size.height});
+}
+
 JNIEXPORT jboolean JNICALL Java_org_pebblix_gltest_GlNative_frameLoopStopped(JNIEnv*, jclass) {
     return !director()->isAnimating();
 }

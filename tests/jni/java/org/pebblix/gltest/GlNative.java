@@ -16,6 +16,7 @@ final class GlNative {
     static native float[] swapCells();
     static native float[] buttonPixel(String handler);
     static native String topDialog();
+    static native float[] visibleSize();
     static native boolean frameLoopStopped();
     static native byte[] glFrame();
     static native byte[] softwareFrame();

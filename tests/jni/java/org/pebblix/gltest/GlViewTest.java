@@ -22,6 +22,7 @@ public final class GlViewTest {
     private static final int HEIGHT = 2338;
     private static final PebblixActivity activity = new PebblixActivity();
     private static int frames = 0;
+    private static String screenshots = null;
 
     /** Runs frames until `done` holds; false when it did not within the seconds given. */
     static boolean framesUntil(BooleanSupplier done, int seconds) {
@@ -46,6 +47,39 @@ public final class GlViewTest {
         frames(1);
     }
 
+    /** The GL view's last frame against the software renderer's frame of the same state. */
+    static void compareFrames(int width, int height, String name) {
+        byte[] gl = GlNative.glFrame();
+        byte[] software = GlNative.softwareFrame();
+        check(gl.length == width * height * 4 && software.length == gl.length, "frame sizes");
+        long sum = 0;
+        long far = 0;
+        long lit = 0;
+        int pixels = width * height;
+        for (int i = 0; i < pixels; ++i) {
+            int worst = 0;
+            for (int c = 0; c < 4; ++c) {
+                int delta = Math.abs((gl[i * 4 + c] & 0xff) - (software[i * 4 + c] & 0xff));
+                if (c < 3) sum += delta;
+                worst = Math.max(worst, delta);
+            }
+            if (worst > 48) ++far;
+            if ((gl[i * 4] & 0xff) + (gl[i * 4 + 1] & 0xff) + (gl[i * 4 + 2] & 0xff) > 60) ++lit;
+        }
+        double mean = (double) sum / (pixels * 3.0);
+        double farShare = (double) far / pixels;
+        System.out.printf("%dx%d GL view against the software renderer after %d frames: mean difference %.3f per"
+                + " channel, %.4f%% of the pixels far off%n", width, height, frames, mean, farShare * 100.0);
+        if (screenshots != null) {
+            new File(screenshots).mkdirs();
+            GlNative.writePng(screenshots + "/" + name + "-gl-frame.png", gl, width, height);
+            GlNative.writePng(screenshots + "/" + name + "-software-frame.png", software, width, height);
+        }
+        check(lit > pixels / 4, "the frame is mostly dark: " + lit + " lit pixels");
+        check(mean < 1.0, "mean difference " + mean);
+        check(farShare < 0.002, "far-off share " + farShare);
+    }
+
     static boolean newContext() {
         if (!GlNative.makeContext(WIDTH, HEIGHT, activity.contextAttributes())) return false;
         return activity.surfaceCreated();
@@ -55,7 +89,7 @@ public final class GlViewTest {
         System.loadLibrary("pebblix_module_gltest");
         String content = System.getenv("PEBBLIX_CONTENT_DIR");
         File writable = Files.createTempDirectory("pebblix-glview").toFile();
-        String screenshots = args.length > 0 ? args[0] : null;
+        screenshots = args.length > 0 ? args[0] : null;
 
         run("the view asks for red, green, blue and alpha 8, depth 24, stencil 8 and gets them", () -> {
             int[] wanted = activity.contextAttributes();
@@ -135,35 +169,16 @@ public final class GlViewTest {
 
         run("the GL view's frame is the software renderer's frame of the same state", () -> {
             frames(1);
-            byte[] gl = GlNative.glFrame();
-            byte[] software = GlNative.softwareFrame();
-            check(gl.length == WIDTH * HEIGHT * 4 && software.length == gl.length, "frame sizes");
-            long sum = 0;
-            long far = 0;
-            long lit = 0;
-            int pixels = WIDTH * HEIGHT;
-            for (int i = 0; i < pixels; ++i) {
-                int worst = 0;
-                for (int c = 0; c < 4; ++c) {
-                    int delta = Math.abs((gl[i * 4 + c] & 0xff) - (software[i * 4 + c] & 0xff));
-                    if (c < 3) sum += delta;
-                    worst = Math.max(worst, delta);
-                }
-                if (worst > 48) ++far;
-                if ((gl[i * 4] & 0xff) + (gl[i * 4 + 1] & 0xff) + (gl[i * 4 + 2] & 0xff) > 60) ++lit;
-            }
-            double mean = (double) sum / (pixels * 3.0);
-            double farShare = (double) far / pixels;
-            System.out.printf("GL view against the software renderer after %d frames: mean difference %.3f per channel,"
-                    + " %.4f%% of the pixels far off%n", frames, mean, farShare * 100.0);
-            if (screenshots != null) {
-                new File(screenshots).mkdirs();
-                GlNative.writePng(screenshots + "/jni-gl-frame.png", gl, WIDTH, HEIGHT);
-                GlNative.writePng(screenshots + "/jni-software-frame.png", software, WIDTH, HEIGHT);
-            }
-            check(lit > pixels / 4, "the frame is mostly dark: " + lit + " lit pixels");
-            check(mean < 1.0, "mean difference " + mean);
-            check(farShare < 0.002, "far-off share " + farShare);
+            compareFrames(WIDTH, HEIGHT, "jni");
+        });
+
+        run("a surface of another shape shows the design's full height and as much width as it has", () -> {
+            activity.surfaceChanged(1080, 1920);
+            frames(2);
+            float[] visible = GlNative.visibleSize();
+            check(visible[1] == 2338f, "visible height " + visible[1]);
+            check(Math.abs(visible[0] - 1080f * 2338f / 1920f) < 0.5f, "visible width " + visible[0]);
+            compareFrames(1080, 1920, "jni-wide");
         });
 
         GlNative.tearDown();
