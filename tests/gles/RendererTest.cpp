@@ -202,8 +202,8 @@ TEST_F(GlesDrawing, EachKindOfDrawingMatchesTheSoftwareRenderer) {
         keep(std::string("gles-") + c.name + "-software.png", software.data(), kSide, kSide);
         const Difference d = compare(software.data(), gpu.data(), std::size_t(kSide) * kSide);
         report(c.name, d);
-        EXPECT_LT(d.meanPerChannel, 1.5);
-        EXPECT_LT(d.farShare, 0.01);
+        EXPECT_LT(d.meanPerChannel, 1.0);
+        EXPECT_LT(d.farShare, 0.005);
     }
 }
 

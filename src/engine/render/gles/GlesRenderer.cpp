@@ -474,8 +474,11 @@ void GlesRenderer::drawTexture(const Renderer::TextureQuad& q, const AffineTrans
     auto near = [](float v, float target) { return std::fabs(v - target) < 1e-3f; };
     if (near(std::fabs(texelToTarget.a), 1.f) && near(std::fabs(texelToTarget.d), 1.f) && near(texelToTarget.b, 0.f) &&
         near(texelToTarget.c, 0.f)) {
+        // Where texel coordinate 0 lands, moved to the pixel edge whose texels
+        // the software renderer's nearest pick shows (ties go its way too).
         const Vec2 origin = texelToTarget.apply(Vec2::ZERO);
-        snap = Vec2(std::floor(origin.x + 0.5f) - origin.x, std::floor(origin.y + 0.5f) - origin.y);
+        auto edge = [](float at, bool forwards) { return forwards ? std::ceil(at - 0.5f) : std::floor(at + 0.5f); };
+        snap = Vec2(edge(origin.x, texelToTarget.a > 0.f) - origin.x, edge(origin.y, texelToTarget.d > 0.f) - origin.y);
     }
     std::vector<Vertex> polygon;
     polygon.reserve(corners.size());
