@@ -1,7 +1,5 @@
 #include "desktop/SdlWindow.h"
 
-#include <GLES2/gl2.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -115,17 +113,6 @@ void SdlWindow::frameViewport(int* x, int* y, int* width, int* height) const {
     *height = std::max(1, int(std::lround(float(_frameHeight) * scale)));
     *x = (dw - *width) / 2;
     *y = (dh - *height) / 2;
-}
-
-void SdlWindow::clearBars() {
-    if (!_context) return;
-    int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(_window, &dw, &dh);
-    glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, dw, dh);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0.f, 0.f, 0.f, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void SdlWindow::swap() {

@@ -39,8 +39,6 @@ public:
     // Where the frame lies in the window's drawable, in GL's pixels (origin
     // bottom-left): the largest rectangle of the frame's shape, centred.
     void frameViewport(int* x, int* y, int* width, int* height) const;
-    // Clears the whole drawable to black (the bars beside the frame).
-    void clearBars();
     // Shows what has been drawn since the last frame.
     void swap();
 

@@ -36,17 +36,24 @@ bool runWindow(const std::function<bool(SdlWindow&)>& afterFrame, std::string* e
     engine::GlesRenderer gles;
     if (!gles.makeContextObjects(error)) return false;
     engine::RenderTexture::setOffscreenDrawer(&gles);
+    // A frame that draws just what the last one drew is not drawn and not
+    // swapped: the window keeps showing it. Anything that happened to the
+    // window (input, uncovering, resizing) draws the next frame afresh.
+    gles.setSkipUnchanged(true);
     engine::Canvas sizeOnly;
     engine::Renderer renderer(sizeOnly);
     renderer.setSink(&gles);
+    uint64_t drawnAtInput = window.inputEvents();
     auto show = [&] {
+        if (window.inputEvents() != drawnAtInput) {
+            drawnAtInput = window.inputEvents();
+            gles.redrawNextFrame();
+        }
         int x = 0, y = 0, w = 0, h = 0;
         window.frameViewport(&x, &y, &w, &h);
-        window.clearBars();
-        gles.beginFrame(int(frame.width), int(frame.height), x, y, w, h);
+        gles.beginFrame(int(frame.width), int(frame.height), x, y, w, h, true);
         engine::drawScreen(renderer);
-        gles.endFrame();
-        window.swap();
+        if (gles.endFrame()) window.swap();
     };
     // Frames draw in their drawing step. Input polled here is delivered before
     // the next frame.

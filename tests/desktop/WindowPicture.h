@@ -25,8 +25,7 @@ inline std::vector<uint8_t> windowPicture(desktop::SdlWindow& window, int* width
     const engine::Size frame = engine::Director::getInstance()->getFrameSize();
     int x = 0, y = 0, w = 0, h = 0;
     window.frameViewport(&x, &y, &w, &h);
-    window.clearBars();
-    gles.beginFrame(int(frame.width), int(frame.height), x, y, w, h);
+    gles.beginFrame(int(frame.width), int(frame.height), x, y, w, h, true);
     engine::Canvas sizeOnly;
     engine::Renderer renderer(sizeOnly);
     renderer.setSink(&gles);

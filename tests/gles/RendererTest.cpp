@@ -238,6 +238,39 @@ TEST_F(GlesDrawing, ALostContextIsMadeAgainAndDrawsTheSamePicture) {
     EXPECT_EQ(first, again);
 }
 
+TEST_F(GlesDrawing, AFrameLikeTheLastIsLeftOutWhenAskedAndAnyChangeDrawsAgain) {
+    const RefPtr<Node> tree(blendTree());
+    Canvas sizeOnly(1, 1);
+    Renderer walk(sizeOnly);
+    walk.setSink(&gles);
+    walk.setWorldToTarget(AffineTransform{1.f, 0.f, 0.f, -1.f, 0.f, float(kSide)});
+    auto frame = [&] {
+        gles.beginFrame(kSide, kSide);
+        walk.clearAndRender(tree.get(), Color4B::BLACK);
+        return gles.endFrame();
+    };
+    EXPECT_TRUE(frame()) << "frames are drawn unless asked otherwise";
+    EXPECT_TRUE(frame());
+    gles.setSkipUnchanged(true);
+    EXPECT_TRUE(frame()) << "the first frame after the change of mind";
+    EXPECT_FALSE(frame()) << "the same drawing again";
+    tree->getChildren().back()->setOpacity(100);
+    EXPECT_TRUE(frame()) << "a changed colour";
+    EXPECT_FALSE(frame());
+    tree->addChild(rampSprite(Vec2(120, 120), 1.f, BlendFunc::ALPHA_PREMULTIPLIED));
+    EXPECT_TRUE(frame()) << "a new picture";
+    gles.redrawNextFrame();
+    EXPECT_TRUE(frame()) << "asked to draw";
+    gles.beginFrame(kSide, kSide, 10, 0, kSide, kSide);
+    walk.clearAndRender(tree.get(), Color4B::BLACK);
+    EXPECT_TRUE(gles.endFrame()) << "another place";
+    // What a drawn frame shows is the tree as it is now.
+    gles.setSkipUnchanged(false);
+    const std::vector<uint8_t> gpu = drawnByGpu(kSide, kSide, [&](Renderer& r) { r.clearAndRender(tree.get(), Color4B::BLACK); });
+    const Canvas software = drawnBySoftware(kSide, kSide, [&](Renderer& r) { r.clearAndRender(tree.get(), Color4B::BLACK); });
+    EXPECT_LT(compare(software.data(), gpu.data(), std::size_t(kSide) * kSide).meanPerChannel, 1.0);
+}
+
 TEST_F(GlesDrawing, ALevelFrameIsDrawnAsTheSoftwareRendererDrawsIt) {
     struct Case {
         int levelIndex;

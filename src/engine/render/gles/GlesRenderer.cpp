@@ -215,9 +215,12 @@ void GlesRenderer::forgetContext() {
     _white = 0;
     _uploads.clear();
     _atlas.clear();
-    _batch.clear();
+    _commands.clear();
+    _vertices.clear();
+    _batchStart = 0;
     _clips.clear();
     _inStencil = false;
+    _redraw = true;
 }
 
 void GlesRenderer::deleteObjects() {
@@ -256,8 +259,9 @@ void GlesRenderer::use(Program& program) {
         glUniform4f(program.projection, sx, -sy, -1.f, 1.f);
 }
 
-void GlesRenderer::beginFrame(int width, int height, int vx, int vy, int vw, int vh) {
+void GlesRenderer::beginFrame(int width, int height, int vx, int vy, int vw, int vh, bool clearAround) {
     if (!isReady()) return;
+    _clearAround = clearAround;
     _width = width;
     _height = height;
     _viewport[0] = vx;
@@ -267,27 +271,123 @@ void GlesRenderer::beginFrame(int width, int height, int vx, int vy, int vw, int
     _batches = 0;
     _clips.clear();
     _inStencil = false;
-    glViewport(vx, vy, vw, vh);
+    _commands.clear();
+    _vertices.clear();
+    _batchStart = 0;
+}
+
+uint64_t GlesRenderer::frameHash() const {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    auto mix = [&h](const void* data, std::size_t size) {
+        const auto* b = static_cast<const uint8_t*>(data);
+        for (std::size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    const int frame[8] = {_width,       _height,      _viewport[0],       _viewport[1],
+                          _viewport[2], _viewport[3], _offscreen ? 1 : 0, _clearAround ? 1 : 0};
+    mix(frame, sizeof frame);
+    for (const Command& c : _commands) {
+        const uint32_t words[10] = {uint32_t(c.kind), uint32_t(c.shading), uint32_t(c.blend), uint32_t(c.opaque),
+                                    uint32_t(c.colourOn), c.texture, c.bit, c.ref, c.mask, c.first};
+        mix(words, sizeof words);
+        mix(&c.count, sizeof c.count);
+        mix(&c.threshold, sizeof c.threshold);
+        mix(c.rgba, sizeof c.rgba);
+    }
+    for (const Vertex& v : _vertices) {
+        mix(&v.x, sizeof(float) * 4);
+        mix(v.rgba, sizeof v.rgba);
+    }
+    return h;
+}
+
+void GlesRenderer::play() {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (_clearAround) {
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.f, 0.f, 0.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glViewport(_viewport[0], _viewport[1], _viewport[2], _viewport[3]);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(vx, vy, vw, vh);
+    glScissor(_viewport[0], _viewport[1], _viewport[2], _viewport[3]);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_DITHER);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glEnable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
     applyProjection();
     glBindBuffer(GL_ARRAY_BUFFER, _buffer);
-    glEnableVertexAttribArray(kPosition);
-    glEnableVertexAttribArray(kUv);
-    glEnableVertexAttribArray(kColour);
+    if (!_vertices.empty()) {
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_vertices.size() * sizeof(Vertex)), _vertices.data(), GL_STREAM_DRAW);
+        glEnableVertexAttribArray(kPosition);
+        glEnableVertexAttribArray(kUv);
+        glEnableVertexAttribArray(kColour);
+        glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<const void*>(offsetof(Vertex, x)));
+        glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offsetof(Vertex, u)));
+        glVertexAttribPointer(kColour, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                              reinterpret_cast<const void*>(offsetof(Vertex, rgba)));
+    }
+    for (const Command& c : _commands) {
+        switch (c.kind) {
+            case Command::Kind::Draw: {
+                const bool threshold = c.threshold >= 0.f;
+                Program& program = _programs[int(c.shading)][threshold ? 1 : 0];
+                use(program);
+                if (threshold) glUniform1f(program.threshold, c.threshold);
+                if (c.shading == Shading::Texture || c.shading == Shading::Coverage) glBindTexture(GL_TEXTURE_2D, c.texture);
+                if (c.opaque) {
+                    glDisable(GL_BLEND);
+                } else {
+                    glEnable(GL_BLEND);
+                    setBlend(c.blend);
+                }
+                glDrawArrays(GL_TRIANGLES, GLint(c.first), GLsizei(c.count));
+                break;
+            }
+            case Command::Kind::Clear:
+                glClearColor(c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]);
+                glClear(GL_COLOR_BUFFER_BIT);
+                break;
+            case Command::Kind::StencilBegin:
+                glEnable(GL_STENCIL_TEST);
+                glStencilMask(c.bit);
+                glClearStencil(0);
+                if (c.bit) glClear(GL_STENCIL_BUFFER_BIT);
+                glStencilFunc(GL_ALWAYS, 0xFF, c.bit);
+                glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+                glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+                break;
+            case Command::Kind::StencilApply:
+                if (c.colourOn) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                if (c.mask == 0) {
+                    glDisable(GL_STENCIL_TEST);
+                } else {
+                    glEnable(GL_STENCIL_TEST);
+                    glStencilMask(0);
+                    glStencilFunc(GL_EQUAL, GLint(c.ref), c.mask);
+                    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+                }
+                break;
+        }
+    }
 }
 
-void GlesRenderer::endFrame() {
-    if (!isReady()) return;
+bool GlesRenderer::endFrame() {
+    if (!isReady()) return false;
     flush();
     _lastBatches = _batches;
+    bool draw = true;
+    if (_skipUnchanged) {
+        const uint64_t hash = frameHash();
+        draw = _redraw || hash != _lastFrameHash;
+        _lastFrameHash = hash;
+    }
+    _redraw = false;
+    if (draw) play();
+    _commands.clear();
+    _vertices.clear();
+    _batchStart = 0;
     for (auto it = _uploads.begin(); it != _uploads.end();) {
         if (it->second.owner->getReferenceCount() <= 1) {
             if (!it->second.packed && it->second.name) glDeleteTextures(1, &it->second.name);
@@ -296,6 +396,7 @@ void GlesRenderer::endFrame() {
             ++it;
         }
     }
+    return draw;
 }
 
 std::vector<uint8_t> GlesRenderer::readFrame() const {
@@ -322,6 +423,7 @@ std::vector<uint8_t> GlesRenderer::readFrame() const {
 
 void GlesRenderer::dropAtlas() {
     flush();
+    _redraw = true;
     for (auto it = _uploads.begin(); it != _uploads.end();) {
         if (it->second.packed)
             it = _uploads.erase(it);
@@ -378,6 +480,7 @@ const GlesRenderer::Uploaded* GlesRenderer::upload(Texture2D* texture, bool cove
     const std::vector<uint8_t>& pixels = texture->getPixels();
     Uploaded entry;
     entry.owner = texture;
+    _redraw = true;  // a new picture, perhaps under a name used before
     GLint limit = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
     if (w > 0 && h > 0 && w <= limit && h <= limit && pixels.size() >= std::size_t(w) * std::size_t(h) * 4) {
@@ -411,33 +514,22 @@ void GlesRenderer::add(unsigned texture, Shading shading, const BlendFunc& blend
         _batchBlend = kind;
         _batchOpaque = opaque;
     }
-    _batch.insert(_batch.end(), triangles.begin(), triangles.end());
+    _vertices.insert(_vertices.end(), triangles.begin(), triangles.end());
 }
 
 void GlesRenderer::flush() {
-    if (_batch.empty()) return;
-    const bool threshold = _inStencil && _stencilThreshold >= 0.f;
-    Program& program = _programs[int(_batchShading)][threshold ? 1 : 0];
-    use(program);
-    if (threshold) glUniform1f(program.threshold, _stencilThreshold);
-    if (_batchShading == Shading::Texture || _batchShading == Shading::Coverage)
-        glBindTexture(GL_TEXTURE_2D, _batchTexture);
-    if (_batchOpaque) {
-        glDisable(GL_BLEND);
-    } else {
-        glEnable(GL_BLEND);
-        setBlend(_batchBlend);
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, _buffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_batch.size() * sizeof(Vertex)), _batch.data(), GL_STREAM_DRAW);
-    glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(offsetof(Vertex, x)));
-    glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(offsetof(Vertex, u)));
-    glVertexAttribPointer(kColour, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(offsetof(Vertex, rgba)));
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(_batch.size()));
-    _batch.clear();
+    if (_vertices.size() <= _batchStart) return;
+    Command c;
+    c.kind = Command::Kind::Draw;
+    c.texture = _batchTexture;
+    c.shading = _batchShading;
+    c.blend = _batchBlend;
+    c.opaque = _batchOpaque;
+    c.threshold = _inStencil ? _stencilThreshold : -1.f;
+    c.first = uint32_t(_batchStart);
+    c.count = uint32_t(_vertices.size() - _batchStart);
+    _commands.push_back(c);
+    _batchStart = _vertices.size();
     ++_batches;
 }
 
@@ -446,9 +538,13 @@ void GlesRenderer::flush() {
 void GlesRenderer::clear(const Color4B& color) {
     if (!isReady()) return;
     flush();
-    glClearColor(float(premul(color.r, color.a)) / 255.f, float(premul(color.g, color.a)) / 255.f,
-                 float(premul(color.b, color.a)) / 255.f, float(color.a) / 255.f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    Command c;
+    c.kind = Command::Kind::Clear;
+    c.rgba[0] = float(premul(color.r, color.a)) / 255.f;
+    c.rgba[1] = float(premul(color.g, color.a)) / 255.f;
+    c.rgba[2] = float(premul(color.b, color.a)) / 255.f;
+    c.rgba[3] = float(color.a) / 255.f;
+    _commands.push_back(c);
 }
 
 void GlesRenderer::drawTexture(const Renderer::TextureQuad& q, const AffineTransform& t) {
@@ -532,20 +628,12 @@ void GlesRenderer::fillSoftDot(const Vec2& centre, float radius, const AffineTra
 
 // ---- clipping -------------------------------------------------------------------
 
-void GlesRenderer::applyStencilState() {
-    GLuint ref = 0, mask = 0;
+void GlesRenderer::stencilState(unsigned* ref, unsigned* mask) const {
+    *ref = *mask = 0;
     for (const Clip& clip : _clips) {
-        mask |= clip.bit;
-        if (!clip.inverted) ref |= clip.bit;
+        *mask |= clip.bit;
+        if (!clip.inverted) *ref |= clip.bit;
     }
-    if (mask == 0) {
-        glDisable(GL_STENCIL_TEST);
-        return;
-    }
-    glEnable(GL_STENCIL_TEST);
-    glStencilMask(0);
-    glStencilFunc(GL_EQUAL, GLint(ref), mask);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
 }
 
 void GlesRenderer::beginStencil(float alphaThreshold) {
@@ -555,13 +643,10 @@ void GlesRenderer::beginStencil(float alphaThreshold) {
     // Levels past the stencil's bits do not clip.
     if (int(_clips.size()) < kStencilBits) clip.bit = 1u << _clips.size();
     _clips.push_back(clip);
-    glEnable(GL_STENCIL_TEST);
-    glStencilMask(clip.bit);
-    glClearStencil(0);
-    if (clip.bit) glClear(GL_STENCIL_BUFFER_BIT);
-    glStencilFunc(GL_ALWAYS, 0xFF, clip.bit);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    Command c;
+    c.kind = Command::Kind::StencilBegin;
+    c.bit = clip.bit;
+    _commands.push_back(c);
     _inStencil = true;
     _stencilThreshold = alphaThreshold >= 1.f ? -1.f : std::clamp(std::floor(alphaThreshold * 255.f), 0.f, 255.f);
 }
@@ -571,15 +656,21 @@ void GlesRenderer::endStencil(bool inverted) {
     flush();
     _inStencil = false;
     _clips.back().inverted = inverted;
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    applyStencilState();
+    Command c;
+    c.kind = Command::Kind::StencilApply;
+    c.colourOn = true;
+    stencilState(&c.ref, &c.mask);
+    _commands.push_back(c);
 }
 
 void GlesRenderer::popStencil() {
     if (!isReady() || _clips.empty()) return;
     flush();
     _clips.pop_back();
-    applyStencilState();
+    Command c;
+    c.kind = Command::Kind::StencilApply;
+    stencilState(&c.ref, &c.mask);
+    _commands.push_back(c);
 }
 
 // ---- off-screen pictures --------------------------------------------------------
@@ -592,15 +683,23 @@ bool GlesRenderer::drawOffscreen(Canvas& canvas, Node* node) {
     if (w > limit || h > limit) return false;
     flush();
 
-    // The frame being drawn, to come back to.
+    // The frame being recorded, to come back to.
     GLint previousFramebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
     const int width = _width, height = _height;
     int viewport[4];
     std::copy(std::begin(_viewport), std::end(_viewport), viewport);
     const bool offscreen = _offscreen;
-    const std::vector<Clip> clips = _clips;
+    std::vector<Clip> clips;
+    clips.swap(_clips);
+    std::vector<Command> commands;
+    commands.swap(_commands);
+    std::vector<Vertex> vertices;
+    vertices.swap(_vertices);
+    const std::size_t batchStart = _batchStart;
     const int batches = _batches;
+    const bool inStencil = _inStencil;
+    const float threshold = _stencilThreshold;
 
     // The picture starts as what the canvas holds.
     const GLuint colour = makeTexture(w, h, canvas.data());
@@ -623,13 +722,15 @@ bool GlesRenderer::drawOffscreen(Canvas& canvas, Node* node) {
     if (complete) {
         _offscreen = true;
         beginFrame(w, h);
-        glClearStencil(0);
-        glStencilMask(0xFF);
-        glClear(GL_STENCIL_BUFFER_BIT);
         Renderer walk(canvas);
         walk.setSink(this);
         walk.render(node);
         flush();
+        glDisable(GL_SCISSOR_TEST);
+        glStencilMask(0xFF);
+        glClearStencil(0);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        play();
         const std::vector<uint8_t> pixels = readFrame();
         std::memcpy(canvas.data(), pixels.data(), pixels.size());
         ++_offscreenPictures;
@@ -640,10 +741,18 @@ bool GlesRenderer::drawOffscreen(Canvas& canvas, Node* node) {
     glDeleteTextures(1, &colour);
 
     _offscreen = offscreen;
-    if (width > 0 && height > 0) beginFrame(width, height, viewport[0], viewport[1], viewport[2], viewport[3]);
+    _width = width;
+    _height = height;
+    std::copy(std::begin(viewport), std::end(viewport), _viewport);
+    _clips.swap(clips);
+    _commands.swap(commands);
+    _vertices.swap(vertices);
+    _batchStart = batchStart;
     _batches = batches;
-    _clips = clips;
-    applyStencilState();
+    _inStencil = inStencil;
+    _stencilThreshold = threshold;
+    // The frame's own batch carries on after what the picture drew.
+    _batchTexture = 0;
     return complete;
 }
 

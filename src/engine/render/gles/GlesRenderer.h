@@ -53,11 +53,22 @@ public:
 
     // Starts a frame of width x height target pixels, shown in the rectangle
     // (x, y, w, h) of the bound framebuffer (GL's pixels, origin bottom-left);
-    // nothing is drawn outside it.
-    void beginFrame(int width, int height, int viewportX, int viewportY, int viewportWidth, int viewportHeight);
+    // nothing is drawn outside it, and with `clearAround` the rest of the
+    // framebuffer is cleared to black (a window's bars).
+    void beginFrame(int width, int height, int viewportX, int viewportY, int viewportWidth, int viewportHeight,
+                    bool clearAround = false);
     void beginFrame(int width, int height) { beginFrame(width, height, 0, 0, width, height); }
-    // Draws what is batched; pictures nobody else holds any more are dropped.
-    void endFrame();
+    // Draws the frame; pictures nobody else holds any more are dropped. The
+    // drawing calls of a frame are recorded and sent to GL here, so that a
+    // frame like the last one can be left out (setSkipUnchanged). True when
+    // the frame was drawn.
+    bool endFrame();
+    // Frames whose drawing is exactly the last frame's (the same calls, the same
+    // pictures, the same place) are not drawn again: for a window whose last
+    // picture stays on screen until the next swap. Off by default.
+    void setSkipUnchanged(bool skip) { _skipUnchanged = skip; }
+    // The next frame is drawn whatever it holds (the window was uncovered, say).
+    void redrawNextFrame() { _redraw = true; }
 
     // Draws the tree under `node` (its own transform included) into `canvas`
     // on the GPU, over what the canvas holds, and reads the result back. The
@@ -121,14 +132,18 @@ private:
     // `opaque`: every fragment is opaque and covers what is below, so blending can be left off.
     void add(unsigned texture, Shading shading, const BlendFunc& blend, const std::vector<Vertex>& triangles,
              bool opaque = false);
+    // Ends the batch: it becomes a draw command.
     void flush();
+    // Sends the recorded frame to GL.
+    void play();
+    uint64_t frameHash() const;
     void applyProjection();
-    void applyStencilState();
     void deleteObjects();
 
     int _width = 0;
     int _height = 0;
     int _viewport[4] = {0, 0, 0, 0};
+    bool _clearAround = false;
     bool _offscreen = false;  // rows from the top go up the framebuffer (pictures read back as they are)
 
     // One program for each shading, without and with the stencil's alpha threshold.
@@ -150,8 +165,30 @@ private:
     std::unordered_map<const Texture2D*, Uploaded> _uploads;
     std::vector<AtlasPage> _atlas;
 
-    // The batch: triangles of one texture, shading and blend.
-    std::vector<Vertex> _batch;
+    // What a frame draws, recorded until endFrame: its vertices, and the
+    // commands that draw them (batches of one texture, shading and blend) and
+    // set the stencil between them.
+    struct Command {
+        enum class Kind : uint8_t { Draw, Clear, StencilBegin, StencilApply };
+        Kind kind = Kind::Draw;
+        Shading shading = Shading::Colour;
+        Renderer::BlendKind blend = Renderer::BlendKind::Normal;
+        bool opaque = false;
+        bool colourOn = false;   // StencilApply: colour writes come back on (after a stencil)
+        unsigned texture = 0;
+        float threshold = -1.f;  // Draw: the stencil's alpha threshold, -1 for none
+        unsigned bit = 0;        // StencilBegin: the level's bit
+        unsigned ref = 0, mask = 0;  // StencilApply: the test the drawing passes (mask 0: none)
+        float rgba[4] = {0.f, 0.f, 0.f, 0.f};  // Clear
+        uint32_t first = 0, count = 0;         // Draw: its vertices
+    };
+    std::vector<Command> _commands;
+    std::vector<Vertex> _vertices;
+    std::size_t _batchStart = 0;
+    bool _skipUnchanged = false;
+    bool _redraw = true;
+    uint64_t _lastFrameHash = 0;
+    // The batch being gathered (the vertices from _batchStart on).
     unsigned _batchTexture = 0;
     Shading _batchShading = Shading::Colour;
     Renderer::BlendKind _batchBlend = Renderer::BlendKind::Normal;
@@ -161,6 +198,7 @@ private:
     int _offscreenPictures = 0;
 
     std::vector<Clip> _clips;
+    void stencilState(unsigned* ref, unsigned* mask) const;
     bool _inStencil = false;
     float _stencilThreshold = -1.f;  // alpha (0..255) to exceed while a stencil is drawn; -1: all coverage
 };
