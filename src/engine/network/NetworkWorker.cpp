@@ -1,17 +1,33 @@
 #include "engine/network/NetworkWorker.h"
 
+#include <curl/curl.h>
+
+#include <map>
 #include <utility>
+
+#include "engine/network/NetworkActivity.h"
 
 namespace engine {
 
 NetworkWorker::~NetworkWorker() { stop(); }
 
-void NetworkWorker::post(std::function<void()> job) {
+void NetworkWorker::start(CurlTransferOptions options, Completion completion) {
+    // The easy handle is made here, on the caller's thread: its set-up reads
+    // the trusted certificates, which may take a moment the other exchanges
+    // should not wait for.
+    auto exchange = std::make_unique<Exchange>();
+    if (!NetworkActivity::isOffline()) exchange->transfer = std::make_unique<CurlTransfer>(std::move(options));
+    exchange->completion = std::move(completion);
     std::lock_guard<std::mutex> lock(_mutex);
     if (_stopping) return;
-    _jobs.push_back(std::move(job));
-    if (!_thread.joinable()) _thread = std::thread(&NetworkWorker::run, this);
-    _wake.notify_one();
+    if (!_thread.joinable()) {
+        initCurlOnce();
+        _multi = curl_multi_init();
+        if (_multi == nullptr) return;
+        _thread = std::thread(&NetworkWorker::run, this);
+    }
+    _incoming.push_back(std::move(exchange));
+    curl_multi_wakeup(_multi);
 }
 
 void NetworkWorker::stop() {
@@ -19,25 +35,56 @@ void NetworkWorker::stop() {
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _stopping = true;
-        _jobs.clear();
+        _incoming.clear();
         thread = std::move(_thread);
-        _wake.notify_all();
+        if (_multi != nullptr) curl_multi_wakeup(_multi);
     }
     if (thread.joinable()) thread.join();
+    if (_multi != nullptr) curl_multi_cleanup(_multi);
+    _multi = nullptr;
 }
 
 void NetworkWorker::run() {
-    for (;;) {
-        std::function<void()> job;
+    std::map<CURL*, std::unique_ptr<Exchange>> running;
+    std::vector<std::unique_ptr<Exchange>> failed;
+    while (!_stopping) {
         {
-            std::unique_lock<std::mutex> lock(_mutex);
-            _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
-            if (_stopping) return;
-            job = std::move(_jobs.front());
-            _jobs.pop_front();
+            std::lock_guard<std::mutex> lock(_mutex);
+            for (std::unique_ptr<Exchange>& exchange : _incoming) {
+                CURL* handle = exchange->transfer ? exchange->transfer->handle() : nullptr;
+                if (handle != nullptr && curl_multi_add_handle(_multi, handle) == CURLM_OK)
+                    running.emplace(handle, std::move(exchange));
+                else
+                    failed.push_back(std::move(exchange));
+            }
+            _incoming.clear();
         }
-        job();
+        for (std::unique_ptr<Exchange>& exchange : failed) {
+            CurlTransferResult result;
+            result.error = exchange->transfer ? "cannot start a transfer" : "no network";
+            if (!_stopping) exchange->completion(result);
+        }
+        failed.clear();
+
+        int active = 0;
+        curl_multi_perform(_multi, &active);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(_multi, &queued)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            auto it = running.find(message->easy_handle);
+            if (it == running.end()) continue;
+            const CURLcode code = message->data.result;
+            curl_multi_remove_handle(_multi, it->first);
+            std::unique_ptr<Exchange> exchange = std::move(it->second);
+            running.erase(it);
+            const CurlTransferResult result = exchange->transfer->finish(code);
+            if (_stopping) break;
+            exchange->completion(result);
+        }
+        if (_stopping) break;
+        curl_multi_poll(_multi, nullptr, 0, 1000, nullptr);
     }
+    for (auto& [handle, exchange] : running) curl_multi_remove_handle(_multi, handle);
 }
 
 }  // namespace engine
