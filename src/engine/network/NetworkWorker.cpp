@@ -12,11 +12,9 @@ namespace engine {
 NetworkWorker::~NetworkWorker() { stop(); }
 
 void NetworkWorker::start(CurlTransferOptions options, Completion completion) {
-    // The easy handle is made here, on the caller's thread: its set-up reads
-    // the trusted certificates, which may take a moment the other exchanges
-    // should not wait for.
     auto exchange = std::make_unique<Exchange>();
-    if (!NetworkActivity::isOffline()) exchange->transfer = std::make_unique<CurlTransfer>(std::move(options));
+    exchange->options = std::move(options);
+    exchange->offline = NetworkActivity::isOffline();
     exchange->completion = std::move(completion);
     std::lock_guard<std::mutex> lock(_mutex);
     if (_stopping) return;
@@ -46,22 +44,28 @@ void NetworkWorker::stop() {
 
 void NetworkWorker::run() {
     std::map<CURL*, std::unique_ptr<Exchange>> running;
-    std::vector<std::unique_ptr<Exchange>> failed;
+    std::vector<std::pair<std::unique_ptr<Exchange>, const char*>> failed;
     while (!_stopping) {
+        std::vector<std::unique_ptr<Exchange>> incoming;
         {
             std::lock_guard<std::mutex> lock(_mutex);
-            for (std::unique_ptr<Exchange>& exchange : _incoming) {
-                CURL* handle = exchange->transfer ? exchange->transfer->handle() : nullptr;
-                if (handle != nullptr && curl_multi_add_handle(_multi, handle) == CURLM_OK)
-                    running.emplace(handle, std::move(exchange));
-                else
-                    failed.push_back(std::move(exchange));
-            }
-            _incoming.clear();
+            incoming.swap(_incoming);
         }
-        for (std::unique_ptr<Exchange>& exchange : failed) {
+        for (std::unique_ptr<Exchange>& exchange : incoming) {
+            if (exchange->offline) {
+                failed.emplace_back(std::move(exchange), "no network");
+                continue;
+            }
+            exchange->transfer = std::make_unique<CurlTransfer>(std::move(exchange->options));
+            CURL* handle = exchange->transfer->handle();
+            if (handle != nullptr && curl_multi_add_handle(_multi, handle) == CURLM_OK)
+                running.emplace(handle, std::move(exchange));
+            else
+                failed.emplace_back(std::move(exchange), "cannot start a transfer");
+        }
+        for (auto& [exchange, error] : failed) {
             CurlTransferResult result;
-            result.error = exchange->transfer ? "cannot start a transfer" : "no network";
+            result.error = error;
             if (!_stopping) exchange->completion(result);
         }
         failed.clear();

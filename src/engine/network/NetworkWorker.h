@@ -37,6 +37,9 @@ public:
 
 private:
     struct Exchange {
+        CurlTransferOptions options;
+        bool offline = false;
+        // Made on the worker's thread: its set-up reads the trusted certificates.
         std::unique_ptr<CurlTransfer> transfer;
         Completion completion;
     };
