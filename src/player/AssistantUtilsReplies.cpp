@@ -1,7 +1,5 @@
 // What the game reads from the server's replies. JSON replies count only when
 // they parse and their root is an object; members are found by exact name.
-// They are parsed without recursion, so no depth of nesting a server sends can
-// exhaust the stack.
 #include <cerrno>
 #include <cstdlib>
 
@@ -14,6 +12,7 @@ namespace {
 // The parsed reply, or null when the request failed or the body is not a JSON object.
 bool parseObject(bool ok, const std::string& body, rapidjson::Document& document) {
     if (!ok || body.empty()) return false;
+    // Without recursion, so that no depth of nesting a server sends can exhaust the stack.
     document.Parse<rapidjson::kParseIterativeFlag>(body.c_str(), body.size());
     return !document.HasParseError() && document.IsObject();
 }

@@ -10,6 +10,24 @@
 
 namespace engine {
 
+namespace {
+
+// On the worker: fills the response in from the outcome of its exchange.
+void complete(HttpResponse* response, const CurlTransferResult& result) {
+    response->setResponseCode(result.responseCode);
+    if (!result.completed) {
+        response->setErrorBuffer(result.error);
+        // What arrived of a body that is too long is of no use to anyone.
+        if (result.tooLarge) std::vector<char>().swap(response->responseData());
+    } else if (result.responseCode < 200 || result.responseCode > 299) {
+        response->setErrorBuffer("HTTP status " + std::to_string(result.responseCode));
+    } else {
+        response->setSucceed(true);
+    }
+}
+
+}  // namespace
+
 HttpClient* HttpClient::getInstance() {
     static HttpClient instance;
     return &instance;
@@ -57,19 +75,6 @@ void HttpClient::send(HttpRequest* request) {
         complete(response, result);
         NetworkActivity::postOutcome(exchange, [this, response] { deliver(response); });
     });
-}
-
-void HttpClient::complete(HttpResponse* response, const CurlTransferResult& result) {
-    response->setResponseCode(result.responseCode);
-    if (!result.completed) {
-        response->setErrorBuffer(result.error);
-        // What arrived of a body that is too long is of no use to anyone.
-        if (result.tooLarge) std::vector<char>().swap(response->responseData());
-    } else if (result.responseCode < 200 || result.responseCode > 299) {
-        response->setErrorBuffer("HTTP status " + std::to_string(result.responseCode));
-    } else {
-        response->setSucceed(true);
-    }
 }
 
 void HttpClient::deliver(HttpResponse* response) {

@@ -42,8 +42,6 @@ public:
 
 private:
     HttpClient();
-    // On the worker: fills the response in from the outcome of its exchange.
-    static void complete(HttpResponse* response, const CurlTransferResult& result);
     void deliver(HttpResponse* response);
 
     std::atomic<int> _connectTimeout{30};
