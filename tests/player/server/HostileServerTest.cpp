@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,19 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include <jpeglib.h>
 #include <zlib.h>
 
-#include "ServerTestSupport.h"
+#include "AvatarFixture.h"
 #include "app/AppSimulation.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/LoopbackServer.h"
 #include "engine/network/NetworkActivity.h"
-#include "engine/nodes/Sprite.h"
-#include "engine/nodes/Texture2D.h"
-#include "engine/render/PngFile.h"
-#include "engine/scene/Scene.h"
-#include "services/MD5.h"
+#include "support/Pictures.h"
 
 namespace servertest {
 namespace {
@@ -60,28 +54,7 @@ std::string pngDeclaring(const std::string& scratch, uint32_t width, uint32_t he
 
 // A JPEG picture of 8 x 8 pixels whose frame header declares width x height.
 std::string jpegDeclaring(uint16_t width, uint16_t height) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = 8;
-    info.image_height = 8;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(8 * 3, 120);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::string jpeg(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    jpeg_destroy_compress(&info);
+    std::string jpeg = testsupport::solidJpeg(8, 8, 120, 120, 120);
     // The baseline frame header: FF C0, length (2), precision (1), height (2), width (2).
     const std::size_t frame = jpeg.find("\xFF\xC0");
     if (frame == std::string::npos) return {};
@@ -105,38 +78,14 @@ std::size_t streamLongBody(const TlsTestServer::Writer& write, std::size_t total
     return sent;
 }
 
-class HostileServer : public ServerTest {
+class HostileServer : public AvatarFixture {
 protected:
-    void SetUp() override {
-        ServerTest::SetUp();
-        scene = engine::Scene::create();
-        engine::Director::getInstance()->runWithScene(scene);
-        engine::Director::getInstance()->step(1.f / 60.f);
-        const std::vector<uint8_t> pixels(64 * 64 * 4, 200);
-        ASSERT_TRUE(engine::PngFile::write(sandbox.path("face.png"), pixels.data(), 64, 64));
-        picture = testsupport::readFile(sandbox.path("face.png"));
-    }
     void TearDown() override {
         engine::HttpClient::getInstance()->setTimeoutForTotal(engine::kExchangeDeadlineSeconds);
         std::printf("peak memory of the game during this test: %.1f MB\n", peakMemoryMB());
-        ServerTest::TearDown();
+        AvatarFixture::TearDown();
     }
 
-    engine::Node* addAvatar(const std::string& url) {
-        engine::Node* node = AssistantUtils::getUserImageNode(url);
-        scene->addChild(node);
-        return node;
-    }
-    static engine::Sprite* pictureOf(engine::Node* node) {
-        return dynamic_cast<engine::Sprite*>(node->getChildren().at(0)->getChildren().at(0));
-    }
-    static bool showsDefault(engine::Node* node) {
-        const engine::Texture2D* texture = pictureOf(node)->getTexture();
-        return texture != nullptr && fs::path(texture->getPath()).filename() == "user-default.png";
-    }
-    std::string cachePath(const std::string& url) const {
-        return sandbox.path("players/" + VeskoLibrary::MD5(url).toString() + ".png");
-    }
     // Every file in the avatar cache (temporary ones included).
     std::vector<std::string> cachedFiles() const {
         std::vector<std::string> names;
@@ -149,9 +98,6 @@ protected:
         EXPECT_TRUE(nettest::stepUntil([] { return engine::NetworkActivity::undelivered() == 0; }));
         nettest::stepAFewMore();
     }
-
-    engine::Scene* scene = nullptr;
-    std::string picture;
 };
 
 TEST_F(HostileServer, NestedBracketsInEveryReplyAreRefusedAndTheGameGoesOn) {
