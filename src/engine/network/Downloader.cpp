@@ -60,7 +60,7 @@ void Downloader::createDownloadFileTask(const std::string& url, const std::strin
     options.url = url;
     options.connectTimeoutSeconds = _connectTimeout;
     options.readTimeoutSeconds = _readTimeout;
-    options.deadlineSeconds = _totalTimeout;
+    options.deadlineSeconds = kExchangeDeadlineSeconds;
     options.bodyLimit = _sizeLimit;
     options.followRedirects = true;
     options.sink = [data](const char* bytes, std::size_t size) {

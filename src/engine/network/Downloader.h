@@ -48,10 +48,10 @@ public:
     SuccessCallback onFileTaskSuccess;
     ErrorCallback onTaskError;
 
-    // Settings of the downloads started afterwards. Timeouts as for HttpClient.
+    // Settings of the downloads started afterwards. Timeouts as for HttpClient;
+    // every download ends by kExchangeDeadlineSeconds.
     void setTimeoutForConnect(int seconds) { _connectTimeout = seconds; }
     void setTimeoutForRead(int seconds) { _readTimeout = seconds; }
-    void setTimeoutForTotal(int seconds) { _totalTimeout = seconds; }
     void setSizeLimit(std::size_t bytes) { _sizeLimit = bytes; }
     void setContentCheck(ContentCheck check) { _contentCheck = std::move(check); }
 
@@ -72,7 +72,6 @@ private:
 
     int _connectTimeout = 30;
     int _readTimeout = 60;
-    int _totalTimeout = kExchangeDeadlineSeconds;
     std::size_t _sizeLimit = kDownloadSizeLimit;
     ContentCheck _contentCheck;
 };

@@ -38,7 +38,6 @@ public:
     void setTimeoutForRead(int seconds) { _readTimeout = seconds; }
     int getTimeoutForRead() const { return _readTimeout; }
     void setTimeoutForTotal(int seconds) { _totalTimeout = seconds; }
-    int getTimeoutForTotal() const { return _totalTimeout; }
 
 private:
     HttpClient();
