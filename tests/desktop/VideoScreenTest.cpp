@@ -15,6 +15,7 @@
 #include "engine/ui/Button.h"
 #include "services/PlatformBridgeDesktop.h"
 #include "support/TempDir.h"
+#include "ui/ScreenshotSupport.h"
 
 namespace {
 
@@ -87,6 +88,19 @@ TEST_F(VideoScreenTest, CountsDownOverEverythingTakesTapsAndGoesWhenTheVideoEnds
     EXPECT_GT(screen()->getLocalZOrder(), button->getLocalZOrder());
     EXPECT_EQ(screen()->getContentSize(), director()->getVisibleSize());
     EXPECT_EQ(texts(screen()), (std::vector<std::string>{"Advertisement", "3"}));
+    // Drawn into build/screenshots/video-screen.png: the title and the count show in white.
+    const engine::Canvas picture = screenshot_support::shoot(scene, director()->getVisibleSize(), "video-screen");
+    for (engine::Node* label : screen()->getChildren()) {
+        auto* text = dynamic_cast<engine::Label*>(label);
+        if (text == nullptr) continue;
+        int white = 0;
+        for (const engine::Label::Glyph& g : text->getGlyphs()) {
+            const engine::Color4B c =
+                screenshot_support::pixelAt(picture, text, engine::Vec2(g.rect.getMidX(), g.rect.getMidY()));
+            white += c.r > 200 && c.g > 200 && c.b > 200 ? 1 : 0;
+        }
+        EXPECT_GT(white, 0) << text->getString() << " is not drawn";
+    }
 
     frames(70);  // 1.17 s in
     EXPECT_EQ(screen()->secondsShown(), 2);

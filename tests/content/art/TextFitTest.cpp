@@ -112,6 +112,8 @@ std::vector<Dialog> dialogs() {
                         for (const InviteInfo& waiting : friends(3, false)) all.push_back(waiting);
                         return Invite2Layer::create(all);
                     }});
+    // Invite1Layer is not in this list yet: its friend slots stand with their lower left corners at the slot
+    // places, so the invite money above reaches into them; it joins once the slots stand centred there.
     list.push_back({"InviteChooseLayer", none, [] { return InviteChooseLayer::create(); }});
     list.push_back({"LevelSelectLayer", none, [] { return LevelSelectLayer::create(); }});
     list.push_back({"LoadingLayer", none,
@@ -303,9 +305,13 @@ protected:
         if (given) before = given;
         setenv("PEBBLIX_LANGUAGE", GetParam(), 1);
         VeskoLibrary::LocalLanguagePrivate::destroyInstance();
+        setUpGame(writable.path());
+    }
+    // The game on shipped content with a writable folder of its own, every feature on.
+    static void setUpGame(const std::string& folder) {
         Headless::Options options;
         options.contentRoot = PEBBLIX_CONTENT_OUT;
-        options.writablePath = writable.path();
+        options.writablePath = folder;
         options.seed = 7;
         Headless::setUp(options);
         AssistantUtils::setFullFunc(true);
@@ -333,13 +339,9 @@ TEST_P(TextFit, EveryDialogTextLiesWithinItsPlaceAndClearOfItsNeighbours) {
     engine::Director* director = engine::Director::getInstance();
     for (const Dialog& dialog : dialogs()) {
         SCOPED_TRACE(dialog.name);
+        // Each dialog on a fresh store, so that one's money does not show in the next.
         testsupport::TempDir store{"pebblix-textfit-store"};
-        Headless::Options options;
-        options.contentRoot = PEBBLIX_CONTENT_OUT;
-        options.writablePath = store.path();
-        options.seed = 7;
-        Headless::setUp(options);
-        AssistantUtils::setFullFunc(true);
+        setUpGame(store.path());
         dialog.prepare();
         engine::Scene* scene = engine::Scene::create();
         director->replaceScene(scene);
