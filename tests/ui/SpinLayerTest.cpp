@@ -8,6 +8,9 @@
 #include "engine/platform/Seams.h"
 #include "engine/nodes/ProgressTimer.h"
 #include "engine/nodes/Sprite.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Button.h"
 #include "ui/HongBaoLayers.h"
 #include "level/LevelTexts.h"
 #include "ui/SpinLayer.h"
@@ -141,6 +144,79 @@ TEST_F(SpinLayerTest, TheCounterShowsTheWaitWhenNoSpinIsLeftAndSpinsAgainWhenThe
     EXPECT_FALSE(spin->waitLabel()->isVisible());
     EXPECT_EQ(spin->infoLabel()->getString(), level_texts::withNumber("SpinIntro", 20));
     EXPECT_FALSE(spin->waitLabel()->isScheduled(SpinLayer::kTimeScheduleKey));
+}
+
+TEST_F(SpinLayerTest, TheNeedlePointsUpAtTheSectorWhereTheWheelStopsAndLightsUp) {
+    SpinLayer* spin = open();
+    const engine::Size size = director()->getWinSize();
+    const auto draw = [&] {
+        engine::Canvas canvas(int(size.width), int(size.height));
+        engine::Renderer(canvas).clearAndRender(scene, engine::Color4B(0, 0, 0, 255));
+        return canvas;
+    };
+    // The points of the screen (from its lower left) that a node changes: the
+    // screen drawn with it and without it.
+    const auto drawnBy = [&](engine::Node* node) {
+        const engine::Canvas with = draw();
+        node->setVisible(false);
+        const engine::Canvas without = draw();
+        node->setVisible(true);
+        std::vector<engine::Vec2> points;
+        for (int y = 0; y < with.height(); ++y) {
+            const uint8_t* a = with.row(y);
+            const uint8_t* b = without.row(y);
+            for (int x = 0; x < with.width(); ++x)
+                if (!std::equal(a + 4 * x, a + 4 * x + 4, b + 4 * x))
+                    points.emplace_back(float(x), float(with.height() - 1 - y));
+        }
+        return points;
+    };
+    const engine::Vec2 centre = spin->wheel()->getParent()->convertToWorldSpace(spin->wheel()->getPosition());
+
+    float above = 0.f, below = 0.f;
+    engine::Vec2 tip;
+    for (const engine::Vec2& point : drawnBy(spin->pointer())) {
+        if (point.y - centre.y > above) {
+            above = point.y - centre.y;
+            tip = point;
+        }
+        below = std::max(below, centre.y - point.y);
+    }
+    // The tip stands straight above the centre, well beyond the hub below it.
+    EXPECT_GT(above, 60.f);
+    EXPECT_GT(above, 1.8f * below) << "above " << above << ", below " << below;
+    EXPECT_NEAR(tip.x, centre.x, 3.f);
+
+    // The light that marks the prize after a spin lies on the top sector too.
+    spin->highlight()->setOpacity(255);
+    const std::vector<engine::Vec2> light = drawnBy(spin->highlight());
+    ASSERT_FALSE(light.empty());
+    engine::Vec2 middle;
+    for (const engine::Vec2& point : light) middle += point / float(light.size());
+    EXPECT_GT(middle.y - centre.y, 100.f);
+    EXPECT_NEAR(middle.x, centre.x, 3.f);
+}
+
+TEST_F(SpinLayerTest, TheSpinButtonsIconAndLabelAreCentredOnItsFace) {
+    SpinLayer* spin = open();
+    engine::Button* button = spin->spinButton();
+    const engine::Size size = button->getContentSize();
+    EXPECT_EQ(size.width, 700.f);
+    EXPECT_EQ(size.height, 172.f);
+    float left = size.width, right = 0.f;
+    int parts = 0;
+    for (engine::Node* child : button->getChildren()) {
+        const bool icon = dynamic_cast<engine::Sprite*>(child) != nullptr;
+        const bool label = dynamic_cast<engine::Label*>(child) != nullptr;
+        if (!icon && !label) continue;
+        ++parts;
+        const engine::Rect box = child->getBoundingBox();
+        left = std::min(left, box.getMinX());
+        right = std::max(right, box.getMaxX());
+        EXPECT_NEAR(child->getPositionY(), size.height / 2, 0.5f);
+    }
+    ASSERT_EQ(parts, 2) << "the video icon and the label";
+    EXPECT_NEAR((left + right) / 2, size.width / 2, 1.f);
 }
 
 TEST_F(SpinLayerTest, TheExchangeButtonsAlwaysSayThereAreNotEnoughPieces) {
