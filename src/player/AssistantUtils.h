@@ -82,7 +82,8 @@ public:
     static bool haveNetwork();
     // The round avatar of the URL (of the stored avatar URL when it is empty):
     // the picture cached in "players/" under the MD5 of the URL, else the
-    // default picture until a download of it has finished.
+    // default picture until a download of it has finished. The node is placed
+    // by its centre (anchor in the middle).
     static engine::Node* getUserImageNode(const std::string& url);
     static void setNetworkProbe(std::function<bool()> probe);
     // The invite flow on `parent`: a player who is not logged in (or may not

@@ -90,7 +90,6 @@ std::string InviteChooseLayer::saveSharePicture(const std::string& file) {
     const engine::RefPtr<engine::Sprite> holder(picture);
 
     engine::Node* avatar = AssistantUtils::getUserImageNode("");
-    avatar->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE);
     if (avatar->getContentSize().width > 0.f) avatar->setScale(173.f / avatar->getContentSize().width);
     avatar->setPosition(160.f, 190.f);
     picture->addChild(avatar);
