@@ -144,10 +144,12 @@ public:
     // "hbcash": the message key: "InviteCashOK", "InviteCashDid", "InviteCashLack" or "LoadFailed".
     static std::string cashReplyMessageKey(bool ok, const std::string& body);
     // "info": stores the nickname, the avatar URL and the invite money; false
-    // (and nothing stored) unless all three text members are there.
+    // (and nothing stored) unless all three text members are there and the
+    // money is a plain decimal number (moneyFromText).
     static bool applyInfoReply(bool ok, const std::string& body);
     // "inviteelist": the paid friends ("gotlist", active) then the waiting ones
-    // ("waitlist", amount 0); false unless both lists are there.
+    // ("waitlist", amount 0); false unless both lists are there and every paid
+    // friend's amount that is given is a plain decimal number.
     static bool readInviteList(bool ok, const std::string& body, std::vector<InviteInfo>& friends,
                                int& paidCount);
 
@@ -178,6 +180,11 @@ public:
     static bool isNeedShowHongBaoUpdate();
     // Raises the cap level by one and moves the next-max index on.
     static void addHongBaoUpdate();
+    // A money text from the server: taken (true, with its amount) only when it
+    // is a plain decimal number - digits, then optionally a point and at most
+    // two decimals - whose amount is finite. Signs, blanks, exponents, hex,
+    // "nan", "inf" and trailing characters are refused.
+    static bool moneyFromText(const std::string& text, float& amount);
     // Invite money reported by the server (in memory only).
     static float getInviteHongBao();
     static void setInviteHongBao(float amount);
