@@ -642,7 +642,7 @@ public:
     engine::Label* moneyLabel = nullptr;
     void refreshMoneyLabel();
     // The scene's own buttons, bound by their handlers' names (the props bar,
-    // the settings and money buttons, the floating envelope).
+    // the settings, money, invite and phone buttons, the floating envelope).
     ButtonHandlers sceneButtons;
     ButtonHandlers& buttonHandlers() override { return sceneButtons; }
     // Button handlers of the display: nothing while levelEnded is set, else

@@ -192,6 +192,9 @@ public:
     // ---- lucky-spin counters -------------------------------------------------------------
     // Spins left in the current two-hour window; opens a new window (20 spins) first when due.
     static int canSpinNum();
+    // What canSpinNum would answer now, without storing anything: a window
+    // that has passed counts as a fresh one, which only canSpinNum opens.
+    static int getSpinNumNow();
     // Uses one spin; false when none is left or the store could not be written.
     static bool addOneSpin();
     // Seconds until the next window starts.
