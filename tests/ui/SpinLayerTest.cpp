@@ -14,6 +14,7 @@
 #include "ui/HongBaoLayers.h"
 #include "level/LevelTexts.h"
 #include "ui/SpinLayer.h"
+#include "ui/ScreenshotSupport.h"
 
 namespace ui_test {
 namespace {
@@ -195,6 +196,34 @@ TEST_F(SpinLayerTest, TheNeedlePointsUpAtTheSectorWhereTheWheelStopsAndLightsUp)
     for (const engine::Vec2& point : light) middle += point / float(light.size());
     EXPECT_GT(middle.y - centre.y, 100.f);
     EXPECT_NEAR(middle.x, centre.x, 3.f);
+}
+
+TEST_F(SpinLayerTest, AfterASpinThePrizeItPaidStandsAtTheTopUnderTheNeedle) {
+    AssistantUtils::addSpinDebris(2);
+    SpinLayer* spin = open();
+    const uint32_t value = valueDrawing(2, 2);  // one piece
+    engine::seams::setRandomDevice([value] { return value; });
+    watched(spin);
+    frames(60 * 7);
+    ASSERT_FALSE(spin->busy);
+    EXPECT_EQ(AssistantUtils::getSpinDebris(), 3);
+    // The sector label that stands highest on the screen names the prize.
+    const engine::Label* top = nullptr;
+    float highest = -1e9f;
+    for (engine::Node* child : spin->wheel()->getChildren()) {
+        const auto* label = dynamic_cast<const engine::Label*>(child);
+        if (label == nullptr) continue;
+        const engine::Size size = label->getContentSize();
+        const float y = label->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2)).y;
+        if (y > highest) {
+            highest = y;
+            top = label;
+        }
+    }
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->getString(), localized("SpinItem_2"));
+    // The README's picture of the wheel after a spin.
+    screenshot_support::shoot(scene, director()->getWinSize(), "spin");
 }
 
 TEST_F(SpinLayerTest, TheSpinButtonsIconAndLabelAreCentredOnItsFace) {
