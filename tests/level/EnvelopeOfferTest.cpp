@@ -7,6 +7,7 @@
 #include <set>
 
 #include "element/GameElement.h"
+#include "engine/ui/Control.h"
 #include "ui/HongBaoLayers.h"
 
 namespace level_test {
@@ -139,6 +140,7 @@ TEST_F(EnvelopeOfferTest, OverManyHandOversHalfGetAnEnvelopeOnEveryFishCellAndNo
         const int cell = envelopeCell();
         EXPECT_EQ(fishCells.count(cell), 1u) << "cell " << cell;
         chosen.insert(cell);
+        scene->sceneButtons.unbind(dynamic_cast<engine::Control*>(scene->envelopeButton));
         scene->envelopeButton->removeFromParent();
         scene->envelopeButton = nullptr;
     }
