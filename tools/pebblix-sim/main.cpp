@@ -55,11 +55,8 @@ const CommandHelp kCommands[] = {
 
 std::string usage() {
     std::string text;
-    for (const CommandHelp& command : kCommands) {
-        std::string lines = command.usage;
-        // Every line but the first is indented already.
-        text += (text.empty() ? "usage: " : "       ") + lines;
-    }
+    // Every line of a command's usage but its first is indented already.
+    for (const CommandHelp& command : kCommands) text += (text.empty() ? "usage: " : "       ") + std::string(command.usage);
     return text + kLevelNote;
 }
 
