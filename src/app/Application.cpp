@@ -63,7 +63,7 @@ bool Application::backPressed() {
     engine::Scene* scene = director()->getRunningScene();
     PopupLayer* dialog = scene ? PopupLayer::topDialog(scene) : nullptr;
     if (!dialog) return false;
-    for (const char* handler : {"closeBtnTouchUpInside", "backBtnTouchUpInside"})
+    for (const char* handler : {"closeBtnTouchUpInside", "backBtnTouchUpInside", "giveUpBtnTouchUpInside"})
         if (dialog->handlerButtonCount(handler) > 0) return dialog->invokeHandler(handler);
     return false;
 }

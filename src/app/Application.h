@@ -23,8 +23,9 @@ public:
     // red, green, blue and alpha 8 bits, depth 24, stencil 8.
     static constexpr engine::ContextAttributes kContextAttributes{8, 8, 8, 8, 24, 8};
     // Back from the player (the phone's back key): the top-most dialog closes as
-    // a tap on its back or close button would close it. False, doing nothing,
-    // when no dialog is open or its button cannot be tapped now.
+    // a tap on its back or close button would close it (an envelope's give-up
+    // corner too, once it shows). False, doing nothing, when no dialog is open
+    // or its button cannot be tapped now.
     static bool backPressed();
 
     // The start entry: writes one debug line under the tag "main", then

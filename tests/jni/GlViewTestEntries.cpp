@@ -115,11 +115,10 @@ JNIEXPORT jboolean JNICALL Java_org_pebblix_gltest_GlNative_introductionShown(JN
     return scene && scene->introductionLayer;
 }
 
-// The level waits for the player's move.
+// The level has handed the move over and nothing of a move is under way (a dialog may be open over it).
 JNIEXPORT jboolean JNICALL Java_org_pebblix_gltest_GlNative_atRest(JNIEnv*, jclass) {
     GameScene* scene = level();
-    return scene && !director()->isInTransition() && testsupport::atRest(*scene) &&
-           PopupLayer::topDialog(scene) == nullptr;
+    return scene && !director()->isInTransition() && testsupport::atRest(*scene);
 }
 
 JNIEXPORT jint JNICALL Java_org_pebblix_gltest_GlNative_movesLeft(JNIEnv*, jclass) {

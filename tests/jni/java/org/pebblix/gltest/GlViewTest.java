@@ -40,6 +40,22 @@ public final class GlViewTest {
         frames += n;
     }
 
+    /** Runs frames for that many seconds. */
+    static void runFor(double seconds) {
+        long end = System.nanoTime() + (long) (seconds * 1e9);
+        framesUntil(() -> System.nanoTime() > end, (int) Math.ceil(seconds) + 1);
+    }
+
+    /** Presses back every quarter of a second until no dialog is open; false when one still is. */
+    static boolean closeDialogsWithBack(int seconds) {
+        return framesUntil(() -> {
+            if (GlNative.topDialog().isEmpty()) return true;
+            activity.backKey();
+            runFor(0.25);
+            return false;
+        }, seconds);
+    }
+
     static void tap(int id, float x, float y) {
         activity.touchBegan(id, x, y);
         frames(1);
@@ -114,6 +130,16 @@ public final class GlViewTest {
             }, 90), "the first move was not handed over");
         });
 
+        run("the back key closes the first envelope once its close button shows, not before", () -> {
+            check(GlNative.topDialog().equals("NewbieHongBaoLayer"), "over the level: " + GlNative.topDialog());
+            activity.backKey();
+            frames(3);
+            check(GlNative.topDialog().equals("NewbieHongBaoLayer"), "closed before its close button showed");
+            // Back again every quarter of a second until the corner button has shown.
+            check(closeDialogsWithBack(15), GlNative.topDialog() + " is still open");
+            check(framesUntil(GlNative::atRest, 30), "the level is not at rest");
+        });
+
         run("two cells tapped through the touch entries play a move", () -> {
             int moves = GlNative.movesLeft();
             float[] cells = GlNative.swapCells();
@@ -122,9 +148,12 @@ public final class GlViewTest {
             tap(2, cells[2], cells[3]);
             check(framesUntil(() -> GlNative.movesLeft() == moves - 1, 30), "no move was played");
             check(framesUntil(GlNative::atRest, 60), "the move did not come to rest");
+            // The envelope offered again at the hand-over goes the same way.
+            check(closeDialogsWithBack(15), GlNative.topDialog() + " is still open");
         });
 
         run("a touch that moves and is cancelled plays nothing", () -> {
+            check(GlNative.topDialog().isEmpty(), GlNative.topDialog() + " is open over the board");
             int moves = GlNative.movesLeft();
             float[] cells = GlNative.swapCells();
             check(cells.length == 4, "no swap on the board");
