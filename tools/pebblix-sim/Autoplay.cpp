@@ -31,6 +31,7 @@
 #include "app/Headless.h"
 #include "board/GameScene.h"
 #include "board/GameUtils.h"
+#include "engine/platform/FileUtils.h"
 #include "player/AssistantUtils.h"
 
 namespace {
@@ -129,7 +130,11 @@ bool writeAll(int fd, const std::string& text) {
 }
 
 // The worker's side: plays the task numbers it is sent, one result line each.
+// Every run has a throwaway writable folder, and the engine is set up once per
+// worker: the sprite sheet read for the first run serves all later ones.
 [[noreturn]] void workerLoop(const std::vector<Task>& tasks, Bot bot, int in, int out) {
+    engine::FileUtils::getInstance()->setSyncWrites(false);
+    Headless::setKeepSpriteSheet(true);
     std::string buffer;
     char chunk[256];
     for (;;) {

@@ -223,13 +223,15 @@ bool FileUtils::writeBytes(const char* data, std::size_t size, const std::string
         if (n <= 0) { ok = false; break; }
         done += static_cast<std::size_t>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
+    const bool sync = getSyncWrites();
+    ok = ok && (!sync || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(tmpl.c_str(), fullPath.c_str()) == 0;
     if (!ok) {
         ::unlink(tmpl.c_str());
         return false;
     }
+    if (!sync) return true;
     // Make the rename itself durable.
     int dirFd = ::open(parentOf(fullPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {

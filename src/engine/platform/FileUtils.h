@@ -13,9 +13,12 @@
 //
 // Every write replaces the target atomically: the bytes go to a temporary file
 // in the same folder, are flushed to disk, and the temporary file is renamed
-// over the target. A failed write leaves the old file as it was.
+// over the target. A failed write leaves the old file as it was. The tools turn
+// the flushing off for their throwaway folders (setSyncWrites), where a crash
+// may lose everything anyway; the rename stays atomic.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -63,6 +66,11 @@ public:
     std::vector<uint8_t> getDataFromFile(const std::string& name);
     std::string getStringFromFile(const std::string& name);
 
+    // Whether writes wait for the bytes and the rename to reach the disk (the
+    // default: a phone may lose power at any moment).
+    void setSyncWrites(bool sync) { _syncWrites.store(sync, std::memory_order_relaxed); }
+    bool getSyncWrites() const { return _syncWrites.load(std::memory_order_relaxed); }
+
     bool writeStringToFile(std::string_view data, const std::string& fullPath);
     bool writeDataToFile(const std::vector<uint8_t>& data, const std::string& fullPath);
 
@@ -86,6 +94,7 @@ private:
     std::string _writablePath;  // empty until first asked for
     std::string _writableOverride;
     std::unordered_map<std::string, std::string> _fullPathCache;
+    std::atomic<bool> _syncWrites{true};
 };
 
 }  // namespace engine
