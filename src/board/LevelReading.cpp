@@ -88,14 +88,9 @@ void GameScene::readElements(engine::TMXTiledMap* map, std::unordered_map<int, s
     const int height = static_cast<int>(mapSize.height);
     const float scale = engine::Director::getInstance()->getContentScaleFactor();
     const engine::Size tile = map->getTileSize();
-    for (const engine::Value& object : map->getObjectGroup("Elements")->getObjects()) {
-        const engine::ValueMap& fields = object.asValueMap();
-        const auto field = [&fields](const char* key) {
-            auto found = fields.find(key);
-            return found == fields.end() ? engine::Value() : found->second;
-        };
-        const double colExact = field("x").asDouble() * scale / tile.width;
-        const double rowExact = field("y").asDouble() * scale / tile.height;
+    for (const engine::TMXObject& object : map->getObjectGroup("Elements")->getObjectRecords()) {
+        const double colExact = static_cast<double>(object.x) * scale / tile.width;
+        const double rowExact = static_cast<double>(object.y) * scale / tile.height;
         if (!std::isfinite(colExact) || !std::isfinite(rowExact) || std::fabs(colExact) > 1e7 ||
             std::fabs(rowExact) > 1e7) {
             continue;
@@ -104,13 +99,17 @@ void GameScene::readElements(engine::TMXTiledMap* map, std::unordered_map<int, s
         const int row = static_cast<int>(std::lround(rowExact));
         if (row < -1 || col < 0 || row > height || col >= width) continue;
 
-        const uint32_t gid = static_cast<uint32_t>(field("gid").asInt());
-        const engine::Value tileProps = map->getPropertiesForGID(gid);
-        const auto& props = tileProps.asValueMap();
-        auto typeName = props.find("Type");
+        // A plain object may carry its gid as a custom property.
+        uint32_t gid = object.gid;
+        if (!object.hasGid)
+            if (auto custom = object.properties.find("gid"); custom != object.properties.end())
+                gid = static_cast<uint32_t>(custom->second.asInt());
+        const engine::ValueMap* props = map->findPropertiesForGID(gid);
+        if (props == nullptr) continue;
+        auto typeName = props->find("Type");
         int kind = 0;
         int status = 0;
-        if (typeName == props.end() || !GameUtils::elementFromTypeName(typeName->second.asString(), kind, status)) {
+        if (typeName == props->end() || !GameUtils::elementFromTypeName(typeName->second.asString(), kind, status)) {
             continue;
         }
         if (kind < 0) {
@@ -132,7 +131,10 @@ void GameScene::readElements(engine::TMXTiledMap* map, std::unordered_map<int, s
             continue;
         }
         Entry entry{kind, status, 0};
-        if (kind == Channel) entry.group = field("Group").asInt();
+        if (kind == Channel) {
+            auto group = object.properties.find("Group");
+            entry.group = group == object.properties.end() ? 0 : group->second.asInt();
+        }
         cells[index].push_back(entry);
         askCourse(entry);
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -195,6 +196,20 @@ std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& name) {
     }
     ::close(fd);
     return data;
+}
+
+bool FileUtils::getFileStamp(const std::string& fullPath, FileStamp& out) {
+    struct stat st{};
+    if (fullPath.empty() || ::stat(fullPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out.device = static_cast<uint64_t>(st.st_dev);
+    out.inode = static_cast<uint64_t>(st.st_ino);
+    out.size = static_cast<int64_t>(st.st_size);
+    out.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    out.modifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    out.settled = now.tv_sec - st.st_mtim.tv_sec > 2;
+    return true;
 }
 
 std::string FileUtils::getStringFromFile(const std::string& name) {

@@ -30,6 +30,28 @@
 
 namespace engine {
 
+// What tells one state of a file from another without reading it: the file
+// itself, its size and its modification time. Caches of parsed content keep it
+// to see whether a file is still the one they read. The file system's clock
+// is coarse, so a file written twice within a moment may keep its stamp: only
+// a file that had not changed for a while when it was read (settled) may be
+// trusted by its stamp later.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    bool settled = false;  // last modified more than two seconds before it was taken
+
+    bool sameFile(const FileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size && modifiedSeconds == o.modifiedSeconds &&
+               modifiedNanoseconds == o.modifiedNanoseconds;
+    }
+    // A cache entry read under `earlier` still holds for a file with this stamp.
+    bool stillAsReadUnder(const FileStamp& earlier) const { return earlier.settled && sameFile(earlier); }
+};
+
 class FileUtils {
 public:
     static FileUtils* getInstance();
@@ -58,6 +80,8 @@ public:
     // A regular file exists under this name (looked up like fullPathForFilename).
     bool isFileExist(const std::string& name);
     bool isDirectoryExist(const std::string& path) const;
+    // The stamp of a regular file at a full path; false when there is none.
+    static bool getFileStamp(const std::string& fullPath, FileStamp& out);
     // Creates the folder and any missing parents; true when it exists afterwards.
     bool createDirectory(const std::string& path) const;
     bool removeFile(const std::string& path);
