@@ -83,6 +83,8 @@ void Sequence::enterPart(std::size_t index) {
     const bool inRange = index < _parts.size();
     _currentAction = inRange ? _parts[index].action : nullptr;
     _currentStart = inRange ? _parts[index].start : 0.0;
+    _currentDuration = inRange ? static_cast<double>(_currentAction->getDuration()) : 0.0;
+    _currentEnd = _currentStart + _currentDuration;
 }
 
 void Sequence::startWithTarget(Node* target) {
@@ -100,18 +102,18 @@ void Sequence::update(float t) {
     if (!_target) return;
     const double time = timeAt(t, _duration);
     while (FiniteTimeAction* action = _currentAction) {
-        const double duration = action->getDuration();
         if (!_currentStarted) {
             action->startWithTarget(_target);
             _currentStarted = true;
         }
-        if (reached(time, _currentStart + duration)) {
+        if (reached(time, _currentEnd)) {
             action->update(1.f);
             if (!_target) return;  // stopped from inside the part
             action->stop();
             enterPart(_current + 1);
             continue;
         }
+        const double duration = _currentDuration;
         action->update(duration > 0.0 ? static_cast<float>((time - _currentStart) / duration) : 1.f);
         break;
     }
@@ -146,7 +148,13 @@ Spawn* Spawn::reverse() const {
 
 void Spawn::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    for (Part& part : _parts) part.finished = false;
+    _firstRunning = _parts.size() > 0 ? 0 : kNoPart;
+    for (std::size_t i = 0; i < _parts.size(); ++i) {
+        Part& part = _parts[i];
+        part.finished = false;
+        part.duration = part.action->getDuration();
+        part.next = i + 1 < _parts.size() ? static_cast<uint32_t>(i + 1) : kNoPart;
+    }
     for (Part& part : _parts) part.action->startWithTarget(target);
 }
 
@@ -161,19 +169,22 @@ void Spawn::stop() {
 void Spawn::update(float t) {
     if (!_target) return;
     const double time = timeAt(t, _duration);
-    for (std::size_t i = 0; i < _parts.size(); ++i) {
+    // `link` is where the index of the next unfinished part is kept: a part
+    // that finishes is unlinked behind it.
+    uint32_t* link = &_firstRunning;
+    for (uint32_t i = *link; i != kNoPart; i = *link) {
         Part& part = _parts[i];
-        if (part.finished) continue;
         FiniteTimeAction* action = part.action;
-        const double duration = action->getDuration();
-        if (reached(time, duration)) {
+        if (reached(time, part.duration)) {
             part.finished = true;
+            *link = part.next;
             action->update(1.f);
             if (!_target) return;
             action->stop();
         } else {
-            action->update(static_cast<float>(time / duration));
+            action->update(static_cast<float>(time / part.duration));
             if (!_target) return;
+            link = &part.next;
         }
     }
 }

@@ -116,10 +116,13 @@ private:
     };
     void enterPart(std::size_t index);
 
-    // The part at _current and its start (null and 0 past the last part), read
-    // every frame; kept beside the timing fields.
+    // The part at _current with its start, duration and end (null and 0 past
+    // the last part), read every frame; kept beside the timing fields so that a
+    // frame touches the part itself only to update it.
     FiniteTimeAction* _currentAction = nullptr;
     double _currentStart = 0.0;
+    double _currentDuration = 0.0;
+    double _currentEnd = 0.0;
     std::size_t _current = 0;  // first part not yet finished
     bool _currentStarted = false;
     ActionParts<Part> _parts;
@@ -136,10 +139,16 @@ public:
     void update(float t) override;
 
 private:
+    static constexpr uint32_t kNoPart = UINT32_MAX;
     struct Part {
         FiniteTimeAction* action;
-        bool finished = false;  // has had its last update
+        double duration = 0.0;     // taken when the spawn starts
+        uint32_t next = kNoPart;   // the next unfinished part
+        bool finished = false;     // has had its last update
     };
+    // The unfinished parts in order, linked through Part::next: a frame visits
+    // only those, and a finished part drops out of the list.
+    uint32_t _firstRunning = kNoPart;
     ActionParts<Part> _parts;
 };
 

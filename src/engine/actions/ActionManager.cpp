@@ -152,6 +152,12 @@ void ActionManager::update(float dt) {
     // references do not, so everything is looked up by index.
     const std::size_t elementCount = _elements.size();
     for (std::size_t i = 0; i < elementCount; ++i) {
+        // The pass walks from element to entries to action, each elsewhere in
+        // memory: the ones a few targets ahead are fetched while this one runs.
+        if (i + 8 < elementCount) __builtin_prefetch(_elements[i + 8].get());
+        if (i + 4 < elementCount) __builtin_prefetch(_elements[i + 4]->entries.data());
+        if (i + 2 < elementCount && !_elements[i + 2]->entries.empty())
+            __builtin_prefetch(_elements[i + 2]->entries.front().action);
         Element* element = _elements[i].get();
         if (element->dead || element->paused || element->running == 0) continue;
         const std::size_t entryCount = element->entries.size();
