@@ -130,9 +130,10 @@ bool writeAll(int fd, const std::string& text) {
 }
 
 // The worker's side: plays the task numbers it is sent, one result line each.
-// Every run has a throwaway writable folder, and the engine is set up once per
-// worker: the sprite sheet read for the first run serves all later ones.
-[[noreturn]] void workerLoop(const std::vector<Task>& tasks, Bot bot, int in, int out) {
+// Every run has a throwaway writable folder (under `scratch`), and the engine is
+// set up once per worker: the sprite sheet read for the first run serves all
+// later ones.
+[[noreturn]] void workerLoop(const std::vector<Task>& tasks, Bot bot, const std::string& scratch, int in, int out) {
     engine::FileUtils::getInstance()->setSyncWrites(false);
     Headless::setKeepSpriteSheet(true);
     std::string buffer;
@@ -149,12 +150,13 @@ bool writeAll(int fd, const std::string& text) {
         const int number = std::atoi(buffer.substr(0, newline).c_str());
         buffer.erase(0, newline + 1);
         const Task& task = tasks[static_cast<std::size_t>(number)];
-        const RunResult result = playLevel(task.level, task.seed, bot);
+        const RunResult result = playLevel(task.level, task.seed, bot, scratch);
         if (!writeAll(out, std::to_string(number) + "\t" + encodeResult(result) + "\n")) _exit(1);
     }
 }
 
-bool spawnWorker(Worker& worker, const std::vector<Task>& tasks, Bot bot, const std::vector<Worker>& others) {
+bool spawnWorker(Worker& worker, const std::vector<Task>& tasks, Bot bot, const std::string& scratch,
+                 const std::vector<Worker>& others) {
     int toWorker[2];
     int fromWorker[2];
     if (pipe(toWorker) != 0) return false;
@@ -174,7 +176,7 @@ bool spawnWorker(Worker& worker, const std::vector<Task>& tasks, Bot bot, const 
             if (other.tasks >= 0) close(other.tasks);
             if (other.results >= 0) close(other.results);
         }
-        workerLoop(tasks, bot, toWorker[0], fromWorker[1]);
+        workerLoop(tasks, bot, scratch, toWorker[0], fromWorker[1]);
     }
     close(toWorker[0]);
     close(fromWorker[1]);
@@ -211,6 +213,8 @@ std::vector<RunResult> runAll(const std::vector<Task>& tasks, int jobs, Bot bot)
     // A worker that dies must not take the coordinator with it when it is
     // sent its next task.
     std::signal(SIGPIPE, SIG_IGN);
+    // The runs' writable folders, removed with everything in them at the end.
+    const ScratchFolder scratch;
     std::vector<RunResult> results(tasks.size());
     std::vector<bool> have(tasks.size(), false);
     std::size_t next = 0;
@@ -237,7 +241,7 @@ std::vector<RunResult> runAll(const std::vector<Task>& tasks, int jobs, Bot bot)
     };
 
     for (Worker& worker : workers) {
-        if (!spawnWorker(worker, tasks, bot, workers)) break;
+        if (!spawnWorker(worker, tasks, bot, scratch.path(), workers)) break;
         feed(worker);
     }
 
@@ -296,7 +300,7 @@ std::vector<RunResult> runAll(const std::vector<Task>& tasks, int jobs, Bot bot)
                                     : "the worker process ended with status " + std::to_string(WEXITSTATUS(status));
                 record(worker.running, std::move(crashed));
                 worker.running = -1;
-                if (next < tasks.size() && spawnWorker(worker, tasks, bot, workers)) feed(worker);
+                if (next < tasks.size() && spawnWorker(worker, tasks, bot, scratch.path(), workers)) feed(worker);
             }
         }
     }

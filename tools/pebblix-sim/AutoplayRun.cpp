@@ -1,10 +1,14 @@
 // An autoplay run: one level played to its end by a bot, every move measured.
 #include "AutoplayRun.h"
 
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -43,7 +47,50 @@ RunResult faultOf(RunResult result, int move, const std::string& message) {
     return result;
 }
 
+// One run's writable folder: a fresh folder under the scratch folder, or a
+// temporary folder of its own when there is none.
+class RunFolder {
+public:
+    explicit RunFolder(const std::string& scratch) {
+        static unsigned runs = 0;
+        if (!scratch.empty()) {
+            const std::string path = scratch + std::to_string(getpid()) + "-" + std::to_string(++runs) + "/";
+            if (mkdir(path.c_str(), 0700) == 0) {
+                _path = path;
+                return;
+            }
+        }
+        _temporary.emplace("pebblix-autoplay");
+        _path = _temporary->path();
+    }
+    ~RunFolder() {
+        if (_temporary || _path.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(_path, ec);
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    const std::string& path() const { return _path; }
+
+private:
+    std::optional<TemporaryFolder> _temporary;
+    std::string _path;
+};
+
 }  // namespace
+
+ScratchFolder::ScratchFolder() {
+    struct stat st{};
+    const bool inMemory = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0;
+    std::string pattern = std::string(inMemory ? "/dev/shm" : "/tmp") + "/pebblix-autoplay-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) _path = pattern + "/";
+}
+
+ScratchFolder::~ScratchFolder() {
+    if (_path.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(_path, ec);
+}
 
 // The swap the hint shows, as the player reads it: a hint of two cells is a
 // combination of the two; otherwise one hinted piece moves into a neighbouring
@@ -108,12 +155,12 @@ bool hintedMove(const GameScene& scene, Swap& move) {
     return false;
 }
 
-RunResult playLevel(int level, uint32_t seed, Bot bot) {
+RunResult playLevel(int level, uint32_t seed, Bot bot, const std::string& scratch) {
     RunResult result;
     result.level = level;
     result.seed = seed;
 
-    TemporaryFolder writable("pebblix-autoplay");
+    const RunFolder writable(scratch);
     if (writable.path().empty()) return faultOf(result, 0, "cannot make a temporary folder");
     Simulation::Options options;
     options.writablePath = writable.path();
