@@ -235,12 +235,26 @@ void ParticleSystem::stopSystem() {
     _emitCounter = 0.f;
 }
 
-float ParticleSystem::random11(std::minstd_rand& random) {
-    // 31 bits of the generator onto [-1, 1].
-    const double v = static_cast<double>(random() - std::minstd_rand::min()) /
+namespace {
+
+// 31 bits of the generator onto [-1, 1].
+float unit11(std::minstd_rand::result_type drawn) {
+    const double v = static_cast<double>(drawn - std::minstd_rand::min()) /
                      static_cast<double>(std::minstd_rand::max() - std::minstd_rand::min());
     return static_cast<float>(v * 2.0 - 1.0);
 }
+
+// The generator's multiplier to the power k, modulo its modulus: a step of k
+// draws in one multiplication.
+uint64_t multiplierPower(int k) {
+    uint64_t power = 1;
+    for (int i = 0; i < k; ++i) power = power * std::minstd_rand::multiplier % std::minstd_rand::modulus;
+    return power;
+}
+
+}  // namespace
+
+float ParticleSystem::random11(std::minstd_rand& random) { return unit11(random()); }
 
 int ParticleSystem::drawsPerParticle() const {
     // Life, position (2), start and end colours (4 each), start size, spins (2),
@@ -275,8 +289,18 @@ void ParticleSystem::addParticle(const Vec2& birth) {
     // from the same draws, and the stream moves on past them now.
     Particle p;
     p.birthRandom = _random;
-    p.timeToLive = std::max(0.f, _s.life + _s.lifeVar * random11());
-    _random.discard(static_cast<unsigned long long>(drawsPerParticle() - 1));
+    // The generator's state is the value it drew last; the stream moves on from
+    // there as if the other draws had been made.
+    const std::minstd_rand::result_type drawn = _random();
+    p.timeToLive = std::max(0.f, _s.life + _s.lifeVar * unit11(drawn));
+    const int skipped = drawsPerParticle() - 1;
+    static const uint64_t kPowers[] = {multiplierPower(0),  multiplierPower(1),  multiplierPower(2),  multiplierPower(3),
+                                       multiplierPower(4),  multiplierPower(5),  multiplierPower(6),  multiplierPower(7),
+                                       multiplierPower(8),  multiplierPower(9),  multiplierPower(10), multiplierPower(11),
+                                       multiplierPower(12), multiplierPower(13), multiplierPower(14), multiplierPower(15),
+                                       multiplierPower(16), multiplierPower(17), multiplierPower(18), multiplierPower(19),
+                                       multiplierPower(20)};
+    _random.seed(static_cast<std::minstd_rand::result_type>(uint64_t{drawn} * kPowers[skipped] % std::minstd_rand::modulus));
     p.startPos = birth;
     p.made = false;
     p.firstPendingStep = static_cast<uint32_t>(_pendingSteps.size());
