@@ -29,6 +29,7 @@
 #include "AutoplayRun.h"
 #include "Commands.h"
 #include "app/Headless.h"
+#include "app/Simulation.h"
 #include "board/GameScene.h"
 #include "board/GameUtils.h"
 #include "engine/platform/FileUtils.h"
@@ -214,7 +215,7 @@ std::vector<RunResult> runAll(const std::vector<Task>& tasks, int jobs, Bot bot)
     // sent its next task.
     std::signal(SIGPIPE, SIG_IGN);
     // The runs' writable folders, removed with everything in them at the end.
-    const ScratchFolder scratch;
+    const TemporaryFolder scratch("pebblix-autoplay", scratchParent());
     std::vector<RunResult> results(tasks.size());
     std::vector<bool> have(tasks.size(), false);
     std::size_t next = 0;

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -47,49 +45,12 @@ RunResult faultOf(RunResult result, int move, const std::string& message) {
     return result;
 }
 
-// One run's writable folder: a fresh folder under the scratch folder, or a
-// temporary folder of its own when there is none.
-class RunFolder {
-public:
-    explicit RunFolder(const std::string& scratch) {
-        static unsigned runs = 0;
-        if (!scratch.empty()) {
-            const std::string path = scratch + std::to_string(getpid()) + "-" + std::to_string(++runs) + "/";
-            if (mkdir(path.c_str(), 0700) == 0) {
-                _path = path;
-                return;
-            }
-        }
-        _temporary.emplace("pebblix-autoplay");
-        _path = _temporary->path();
-    }
-    ~RunFolder() {
-        if (_temporary || _path.empty()) return;
-        std::error_code ec;
-        std::filesystem::remove_all(_path, ec);
-    }
-    RunFolder(const RunFolder&) = delete;
-    RunFolder& operator=(const RunFolder&) = delete;
-    const std::string& path() const { return _path; }
-
-private:
-    std::optional<TemporaryFolder> _temporary;
-    std::string _path;
-};
-
 }  // namespace
 
-ScratchFolder::ScratchFolder() {
+std::string scratchParent() {
     struct stat st{};
     const bool inMemory = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0;
-    std::string pattern = std::string(inMemory ? "/dev/shm" : "/tmp") + "/pebblix-autoplay-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) _path = pattern + "/";
-}
-
-ScratchFolder::~ScratchFolder() {
-    if (_path.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(_path, ec);
+    return inMemory ? "/dev/shm/" : "/tmp/";
 }
 
 // The swap the hint shows, as the player reads it: a hint of two cells is a
@@ -160,7 +121,7 @@ RunResult playLevel(int level, uint32_t seed, Bot bot, const std::string& scratc
     result.level = level;
     result.seed = seed;
 
-    const RunFolder writable(scratch);
+    const TemporaryFolder writable("pebblix-autoplay", scratch.empty() ? "/tmp/" : scratch);
     if (writable.path().empty()) return faultOf(result, 0, "cannot make a temporary folder");
     Simulation::Options options;
     options.writablePath = writable.path();

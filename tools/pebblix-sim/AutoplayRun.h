@@ -28,24 +28,13 @@ struct RunResult {
     std::string script;
 };
 
-// Plays the level (number from 1) to its end with the bot. Its writable folder
-// is a fresh one under `scratch` (a ScratchFolder's path), else under /tmp.
-RunResult playLevel(int level, uint32_t seed, Bot bot = Bot::Hint, const std::string& scratch = "");
+// Plays the level (number from 1) to its end with the bot, in a fresh writable
+// folder under `scratch` (by default under /tmp).
+RunResult playLevel(int level, uint32_t seed, Bot bot = Bot::Hint, const std::string& scratch = "/tmp/");
 
-// A folder for the throwaway writable folders of many runs: in memory
-// (/dev/shm) where the system has it, else under /tmp; removed with
-// everything in it when this goes. path() is empty when it could not be made.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& path() const { return _path; }
-
-private:
-    std::string _path;
-};
+// Where many runs keep their throwaway writable folders: in memory
+// (/dev/shm) where the system has it, else /tmp.
+std::string scratchParent();
 
 const char* outcomeName(RunOutcome outcome);
 // A result as one line without the level and seed, and back.
