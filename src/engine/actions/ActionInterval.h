@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "engine/actions/Action.h"
@@ -47,12 +49,18 @@ public:
 
     // Retains the actions (null entries are left out), each with a fresh record.
     void assign(std::span<FiniteTimeAction* const> actions) {
+        static_assert(std::is_trivially_destructible_v<Part>);
         clear();
-        if (actions.size() > kInline) _data = new Part[actions.size()];
+        if (actions.size() > kInline) {
+            void* block = Action::takeBlock(actions.size() * sizeof(Part));
+            if (block == nullptr) throw std::bad_alloc();
+            _data = static_cast<Part*>(block);
+            _capacity = actions.size();
+        }
         for (FiniteTimeAction* action : actions) {
             if (!action) continue;
             action->retain();
-            _data[_size++] = Part{action};
+            new (&_data[_size++]) Part{action};
         }
     }
     std::size_t size() const { return _size; }
@@ -68,12 +76,14 @@ private:
 
     void clear() {
         for (Part& part : *this) part.action->release();
-        if (_data != _inline) delete[] _data;
+        if (_data != _inline) Action::giveBlock(_data, _capacity * sizeof(Part));
         _data = _inline;
+        _capacity = kInline;
         _size = 0;
     }
 
     Part* _data = _inline;
+    std::size_t _capacity = kInline;
     std::size_t _size = 0;
     Part _inline[kInline] = {};
 };
