@@ -33,19 +33,14 @@ bool ActionInterval::initWithDuration(float duration) {
     return true;
 }
 
-bool ActionInterval::isDone() const { return reached(_elapsed, _duration); }
+bool ActionInterval::isDone() const { return hasReachedEnd(); }
 
 void ActionInterval::startWithTarget(Node* target) {
     FiniteTimeAction::startWithTarget(target);
     _elapsed = 0.0;
 }
 
-void ActionInterval::step(float dt) {
-    _elapsed += dt;
-    float t = 1.f;
-    if (!reached(_elapsed, _duration)) t = static_cast<float>(std::max(0.0, _elapsed / _duration));
-    update(t);
-}
+void ActionInterval::step(float dt) { update(stepTo(dt)); }
 
 // ---- Sequence -----------------------------------------------------------------
 
@@ -97,6 +92,8 @@ void Sequence::stop() {
     _currentStarted = false;
     ActionInterval::stop();
 }
+
+void Sequence::step(float dt) { Sequence::update(stepTo(dt)); }
 
 void Sequence::update(float t) {
     if (!_target) return;
@@ -254,6 +251,7 @@ bool RepeatForever::init(ActionInterval* action) {
     if (!action) return false;
     action->retain();
     _inner = action;
+    _innerEndless = dynamic_cast<RepeatForever*>(action) != nullptr;
     return initWithDuration(0.f);
 }
 
@@ -278,7 +276,8 @@ void RepeatForever::step(float dt) {
     if (!_target) return;
     _elapsed += dt;
     _inner->step(dt);
-    if (!_target || !_inner->isDone()) return;
+    // Of the interval actions only a RepeatForever ends otherwise than by its time.
+    if (!_target || _innerEndless || !_inner->hasReachedEnd()) return;
     // The next round starts where this one ended, within this frame; the time
     // beyond the end carries over (one round at most per frame).
     const double over = std::max(0.0, _inner->getElapsed() - _inner->getDuration());

@@ -29,9 +29,17 @@ public:
 
     // Seconds stepped since the start.
     double getElapsed() const { return _elapsed; }
+    // The steps have reached the duration (isDone of all but RepeatForever).
+    bool hasReachedEnd() const { return _elapsed + kActionTimeEpsilon >= _duration; }
 
 protected:
     bool initWithDuration(float duration);
+    // The completed fraction for update() after a step, 1 once the duration is reached.
+    float stepTo(float dt) {
+        _elapsed += dt;
+        if (_elapsed + kActionTimeEpsilon >= _duration) return 1.f;
+        return static_cast<float>(std::max(0.0, _elapsed / _duration));
+    }
 
     double _elapsed = 0.0;
 };
@@ -117,6 +125,8 @@ public:
     Sequence* reverse() const override;
     void startWithTarget(Node* target) override;
     void stop() override;
+    // ActionInterval's step, calling this class's update directly.
+    void step(float dt) override;
     void update(float t) override;
 
 private:
@@ -200,6 +210,7 @@ public:
 
 private:
     ActionInterval* _inner = nullptr;  // retained
+    bool _innerEndless = false;        // the inner action is itself never done
 };
 
 class DelayTime : public ActionInterval {

@@ -34,7 +34,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         if (entry.action == action && !entry.removed) return;  // already running here
 
     action->retain();
-    element->entries.push_back({action, false, _inUpdate});
+    element->entries.push_back({action, false, _inUpdate, dynamic_cast<const RepeatForever*>(action) != nullptr});
     if (_inUpdate) markDirty(element);
     ++element->running;
     ++target->_runningActions;
@@ -127,9 +127,8 @@ std::size_t ActionManager::getNumberOfRunningActions() const { return _totalRunn
 bool ActionManager::hasEndingActions(const Node* target) const {
     const Element* element = findElement(target);
     if (element == nullptr) return false;
-    return std::any_of(element->entries.begin(), element->entries.end(), [](const Entry& entry) {
-        return !entry.removed && dynamic_cast<const RepeatForever*>(entry.action) == nullptr;
-    });
+    return std::any_of(element->entries.begin(), element->entries.end(),
+                       [](const Entry& entry) { return !entry.removed && !entry.endless; });
 }
 
 void ActionManager::pauseTarget(Node* target) {
@@ -152,20 +151,15 @@ void ActionManager::update(float dt) {
     // references do not, so everything is looked up by index.
     const std::size_t elementCount = _elements.size();
     for (std::size_t i = 0; i < elementCount; ++i) {
-        // The pass walks from element to entries to action, each elsewhere in
-        // memory: the ones a few targets ahead are fetched while this one runs.
-        if (i + 8 < elementCount) __builtin_prefetch(_elements[i + 8].get());
-        if (i + 4 < elementCount) __builtin_prefetch(_elements[i + 4]->entries.data());
-        if (i + 2 < elementCount && !_elements[i + 2]->entries.empty())
-            __builtin_prefetch(_elements[i + 2]->entries.front().action);
         Element* element = _elements[i].get();
         if (element->dead || element->paused || element->running == 0) continue;
         const std::size_t entryCount = element->entries.size();
         for (std::size_t j = 0; j < entryCount && !element->paused; ++j) {
             if (element->entries[j].removed || element->entries[j].fresh) continue;
             Action* action = element->entries[j].action;
+            const bool endless = element->entries[j].endless;
             action->step(dt);
-            if (!element->entries[j].removed && action->isDone()) markRemoved(element, j);
+            if (!endless && !element->entries[j].removed && action->isDone()) markRemoved(element, j);
         }
     }
     _inUpdate = false;

@@ -312,8 +312,6 @@ Rect Node::getBoundingBox() const {
 
 // ---- colour and opacity -------------------------------------------------------
 
-void Node::setOpacity(uint8_t opacity) { _realOpacity = opacity; }
-
 uint8_t Node::getDisplayedOpacity() const {
     if (_parent == nullptr || !_parent->_cascadeOpacityEnabled) return _realOpacity;
     return static_cast<uint8_t>(_realOpacity * _parent->getDisplayedOpacity() / 255);

@@ -116,7 +116,7 @@ public:
     Rect getBoundingBox() const;
 
     // ---- colour and opacity (cascading) -----------------------------------
-    virtual void setOpacity(uint8_t opacity);
+    void setOpacity(uint8_t opacity) { _realOpacity = opacity; }
     uint8_t getOpacity() const { return _realOpacity; }
     // The node's opacity times what its parent passes on (its displayed opacity
     // when the parent cascades, else full), worked out when asked for: drawing
