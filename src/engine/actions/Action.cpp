@@ -12,7 +12,7 @@ namespace {
 // every action come and go.
 constexpr std::size_t kGrain = 16;
 constexpr std::size_t kClasses = 24;
-constexpr std::size_t kKept = 4096;
+constexpr std::size_t kKept = 1024;
 
 struct FreeBlock {
     FreeBlock* next;
