@@ -118,7 +118,10 @@ __attribute__((target("avx2"))) int overRowAvx2(uint8_t* dst, const uint8_t* src
     return i;
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();  // may run before the library's own start-up code
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 // Premultiplied source pixels over the destination row: opaque texels are
