@@ -4,7 +4,7 @@
 //   pebblix-sim level decrypt IN.tmx.bin OUT.tmx
 //   pebblix-sim level show LEVEL [--seed N]
 //   pebblix-sim replay LEVEL [--seed N] [--with-prop] [--no-video] [--script FILE|-]
-//   pebblix-sim autoplay [--from A --to B] [--seeds K] [--jobs N] [--json FILE]
+//   pebblix-sim autoplay [--from A --to B] [--seeds K] [--first-seed S] [--jobs N] [--json FILE]
 //   pebblix-sim app [--seed N] [--no-video] [--server URL | --offline] [--script FILE|-]
 //
 // LEVEL is a .tmx file, a .tmx.bin file or a level number of the shipped content.
@@ -23,7 +23,7 @@ const char* kUsage =
     "       pebblix-sim level decrypt IN.tmx.bin OUT.tmx\n"
     "       pebblix-sim level show LEVEL [--seed N]\n"
     "       pebblix-sim replay LEVEL [--seed N] [--with-prop] [--no-video] [--script FILE|-]\n"
-    "       pebblix-sim autoplay [--from A --to B] [--seeds K] [--jobs N] [--json FILE]\n"
+    "       pebblix-sim autoplay [--from A --to B] [--seeds K] [--first-seed S] [--jobs N] [--json FILE]\n"
     "       pebblix-sim app [--seed N] [--no-video] [--server URL | --offline] [--script FILE|-]\n"
     "LEVEL is a .tmx file, a .tmx.bin file or a level number of the shipped content.\n";
 
