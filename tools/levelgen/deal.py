@@ -14,6 +14,8 @@ A run needs three equal pieces in a row or a column, each matchable: a fish that
 or a puffer (which matches only puffers of its own stage). Nothing else matches.
 """
 
+import sys
+
 RANDOM = "?"  # the piece of a cell that draws its colour when the board is built
 FISH = ["FishRed", "FishGreen", "FishBlue", "FishYellow", "FishPurple", "FishWhite"]
 
@@ -220,7 +222,6 @@ def colour_pins(board, pinned, plant, stay, by_cell, colours, rng):
         del value[cell]
         return False
 
-    import sys
     limit = sys.getrecursionlimit()
     sys.setrecursionlimit(max(limit, len(todo) + 100))
     try:

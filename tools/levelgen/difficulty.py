@@ -13,7 +13,7 @@ The seeds start at --first-seed (1001), far from the seeds the move counts were 
 40), so the report measures the tuning instead of repeating it.
 
 Usage: difficulty.py [--build BUILD] [--seeds 20] [--first-seed 1001] [--jobs 6] [--from A --to B] [--runs DIR]
-                     [--reuse [--replay N,...]]
+                     [--reuse [--replay N,...] [--note TEXT]]
   --runs DIR   where the raw autoplay reports go (default BUILD/difficulty)
   --reuse      read the raw reports of an earlier run instead of playing again
   --replay     with --reuse, play these levels again and put their runs in the raw reports (after a level changed)
@@ -162,6 +162,8 @@ def write_summary(levels, seconds, args, path):
         lines += ["After the full run, levels %s were played again by `--reuse --replay` when their maps changed; "
                   "every run depends on its level and seed alone, so the numbers are those a full run gives." %
                   ", ".join(map(str, args.replayed)), ""]
+    if args.note:
+        lines += [args.note, ""]
     lines += ["The bars: every level passed by the look-ahead bot in at least %s of seeds; no level of the first %d "
               "under %s for the hint bot." % (percent(LOOKAHEAD_FLOOR), EARLY_LEVELS, percent(EARLY_HINT_FLOOR)), ""]
     low_look = [n for n in numbers if levels[n]["lookahead"]["passRate"] < LOOKAHEAD_FLOOR]
@@ -255,8 +257,11 @@ def cap_reason(n, args):
                                                      "content", "levels", "handmade"))
     if n in handmade or n <= 10:
         return "its move count is set by hand"
-    return "the tuner found no smaller count that meets the goal of %s after scaling its targets" % percent(
-        levelgen.pass_target(n))
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content", "levels",
+                        "level_%d.tmx" % n)
+    _, target = tune.read_level(os.path.dirname(path), n)
+    return "targets %s, scaled down by the tuner as far as they go; the hint bot's goal of %s still needs the " \
+           "whole count" % (target, percent(levelgen.pass_target(n)))
 
 
 def ensure_matplotlib():
@@ -285,6 +290,7 @@ def main(argv=None):
     ap.add_argument("--docs", default=os.path.join(root, "docs"))
     ap.add_argument("--reuse", action="store_true")
     ap.add_argument("--replay", default="", help="with --reuse: levels (comma-separated) to play again")
+    ap.add_argument("--note", default="", help="a paragraph for the summary (why levels were played again)")
     args = ap.parse_args(argv)
     args.replay_levels = {int(x) for x in args.replay.split(",") if x}
     args.tuning_seeds = tuning_seeds()

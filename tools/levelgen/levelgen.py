@@ -345,14 +345,14 @@ def m_snail(b, d):
             break
     if len(run) < 4:
         return []
-    # Short enough for the snail to arrive within the moves: six cells along one row (four on the first
+    # Short enough for the snail to arrive within the moves: six cells along one row (two on the first
     # levels after its introduction), or four out, one up and four back.
     back_run = run[-4:]
     back = [(r + 1, back_run[-1])] + [(r + 2, c) for c in reversed(back_run)]
     if d > 0.5 and r + 2 < b.h - 1 and all(open_cell(x) for x in back):
         path = [(r, c) for c in back_run] + back
     else:
-        path = [(r, c) for c in run[-(4 if d < 0.1 else 6):]]
+        path = [(r, c) for c in run[-(2 if d < 0.1 else 6):]]
     for i, (pr, pc) in enumerate(path):
         kind = "SnailWayBegin" if i == 0 else ("SnailWayEnd" if i == len(path) - 1 else "SnailWay")
         b.layer(pr, pc, kind)
