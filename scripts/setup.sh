@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-wqy-microhei
   default-jdk-headless
   xvfb xdotool libgl1-mesa-dri
-  libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev postgresql
+  libboost-dev libssl-dev libsqlite3-dev libpq-dev postgresql
 )
 
 missing=()

@@ -30,6 +30,13 @@ std::optional<int64_t> parseUserCode(std::string_view text);
 // except tab.
 bool isCleanText(std::string_view text);
 
+// Text for a payee field: well-formed UTF-8 of at most `maxCharacters` code
+// points, not only spaces, without control or format characters
+// (bidirectional overrides, zero-width characters) or line separators.
+bool isPayeeText(std::string_view text, size_t maxCharacters);
+// A phone number: digits, spaces, "+" and "-" only, with 3 to 20 digits.
+bool isPhoneNumber(std::string_view text);
+
 // Money in hundredths, written with two decimals ("12.50").
 std::string formatCents(int64_t cents);
 // "12.5", "100", "0.07" into hundredths; nothing for anything else (signs,

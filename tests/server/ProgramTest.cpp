@@ -102,7 +102,7 @@ TEST(ProgramTest, ServesWithItsOwnCertificateAndOperatorsSettleWithdrawals) {
               "0");
 
     const RunResult listed = admin({"withdrawals", "--state", "reviewing"});
-    EXPECT_NE(listed.out.find("1\t" + code + "\t100.00\treviewing\t"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("1\t" + code + "\t100.00\t100.00\treviewing\t"), std::string::npos) << listed.out;
     EXPECT_EQ(listed.out.find("secret-acct"), std::string::npos);
     EXPECT_NE(admin({"withdrawals", "--payee"}).out.find("secret-acct\tSecret Name\t13800000000"), std::string::npos);
     ASSERT_EQ(admin({"settle", "1", "paying"}).exitStatus, 0);
@@ -128,7 +128,9 @@ protected:
         if (!cluster) GTEST_SKIP() << why;
         db = cluster->freshDatabase();
         cert = ensureSelfSignedCertificate(dir.path("cert"), "127.0.0.1");
-        const std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", db, "--cert", cert.cert, "--key", cert.key};
+        // Every request comes from this one address, many at once.
+        const std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", db, "--cert", cert.cert,
+                                               "--key", cert.key, "--rate-limits", "off"};
         first = std::make_unique<ServerProcess>(args);
         second = std::make_unique<ServerProcess>(args);
         ASSERT_FALSE(first->url().empty()) << first->err();
@@ -163,7 +165,7 @@ TEST_F(SharedPostgresTest, FiftyWithdrawalsAtOnceMakeOne) {
     std::vector<servertest::Post> posts;
     for (int i = 0; i < 50; ++i) {
         posts.push_back({i % 2 ? second->url() : first->url(), "hbcash",
-                         "code=" + code + "&zfb=acct" + std::to_string(i) + "&name=n&phone=p&"});
+                         "code=" + code + "&zfb=acct" + std::to_string(i) + "&name=n&phone=1380000" + std::to_string(i) + "&"});
     }
     int made = 0, did = 0;
     for (const Reply& r : servertest::postAtOnce(posts, cert.cert)) {

@@ -183,6 +183,10 @@ protected:
         config.certFile = cert.cert;
         config.keyFile = cert.key;
         config.switches = switches;
+        // Many requests come from this one address at once; the limits and the cap
+        // per address have tests of their own.
+        config.rateLimits = gameserver::RateLimits::none();
+        config.http.maxPerAddress = 1024;
         server = std::make_unique<gameserver::GameServer>(*store, config);
         server->start();
         client = std::make_unique<HttpsClient>(server->baseUrl(), cert.cert);
