@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -7,7 +8,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -59,7 +60,20 @@ class Session;
 // worker pool are destroyed with them, and leave the registry above them.
 struct HttpServer::Impl {
     Impl(const HttpLimits& l, RequestHandler& h)
-        : limits(l), handler(h), ssl(asio::ssl::context::tls_server), acceptor(loop), workers(l.workerThreads) {}
+        : limits(l),
+          handler(h),
+          ssl(asio::ssl::context::tls_server),
+          loops(makeLoops(l.loopThreads)),
+          acceptor(*loops[0]),
+          workers(l.workerThreads) {}
+
+    // One loop per thread: a connection lives on one loop, so its handlers
+    // never run at once and the loops share nothing.
+    static std::vector<std::unique_ptr<asio::io_context>> makeLoops(size_t count) {
+        std::vector<std::unique_ptr<asio::io_context>> made;
+        for (size_t i = 0; i < std::max<size_t>(1, count); ++i) made.push_back(std::make_unique<asio::io_context>(1));
+        return made;
+    }
 
     HttpLimits limits;
     RequestHandler& handler;
@@ -67,9 +81,11 @@ struct HttpServer::Impl {
     mutable std::mutex mutex;
     std::list<std::weak_ptr<Session>> sessions;
     std::unordered_map<std::string, size_t> perAddress;
+    size_t peak = 0;  // the most connections since memory was last given back
 
     asio::ssl::context ssl;
-    asio::io_context loop;
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    size_t nextLoop = 0;
     tcp::acceptor acceptor;
     asio::thread_pool workers;
     std::vector<std::thread> threads;
@@ -364,14 +380,26 @@ std::list<std::weak_ptr<Session>>::iterator HttpServer::Impl::enrol(const std::s
 }
 
 void HttpServer::Impl::leave(std::list<std::weak_ptr<Session>>::iterator at, const std::string& address) {
-    std::lock_guard<std::mutex> lock(mutex);
-    sessions.erase(at);
-    const auto found = perAddress.find(address);
-    if (found != perAddress.end() && --found->second == 0) perAddress.erase(found);
+    bool trim = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        sessions.erase(at);
+        const auto found = perAddress.find(address);
+        if (found != perAddress.end() && --found->second == 0) perAddress.erase(found);
+        peak = std::max(peak, sessions.size() + 1);
+        // Once most of many connections have gone, the memory they held goes
+        // back to the system instead of staying with the allocator.
+        if (peak >= 256 && sessions.size() <= peak / 8) {
+            peak = sessions.size();
+            trim = true;
+        }
+    }
+    if (trim) ::malloc_trim(0);
 }
 
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(asio::make_strand(loop), [self = this](beast::error_code ec, tcp::socket socket) {
+    asio::io_context& home = *loops[nextLoop++ % loops.size()];
+    acceptor.async_accept(home.get_executor(), [self = this](beast::error_code ec, tcp::socket socket) {
         if (self->stopped) return;
         if (!ec) {
             beast::error_code peerError;
@@ -399,6 +427,7 @@ HttpServer::HttpServer(const std::string& certFile, const std::string& keyFile, 
     // A peer that goes away while we write must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     HttpLimits l = limits;
+    if (l.loopThreads == 0) l.loopThreads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
     const size_t files = openFileLimit();
     const size_t spare = 64 + l.workerThreads * 2;
     l.maxConnections = std::max<size_t>(1, std::min(l.maxConnections, files > spare * 2 ? files - spare : files / 2));
@@ -438,14 +467,18 @@ size_t HttpServer::connections() const {
 
 void HttpServer::start() {
     _impl->accept();
-    for (size_t i = 0; i < std::max<size_t>(1, _impl->limits.loopThreads); ++i) {
-        _impl->threads.emplace_back([impl = _impl.get()] { impl->loop.run(); });
+    for (const auto& loop : _impl->loops) {
+        _impl->threads.emplace_back([loop = loop.get()] {
+            // Runs until stop(), also while no connection is open.
+            auto work = asio::make_work_guard(*loop);
+            loop->run();
+        });
     }
 }
 
 void HttpServer::stop() {
     if (!_impl || _impl->stopped.exchange(true)) return;
-    asio::post(_impl->loop, [impl = _impl.get()] {
+    asio::post(*_impl->loops[0], [impl = _impl.get()] {
         beast::error_code ignored;
         impl->acceptor.close(ignored);
     });
@@ -459,7 +492,7 @@ void HttpServer::stop() {
     for (const auto& s : open) s->evict();
     open.clear();
     _impl->workers.join();
-    _impl->loop.stop();
+    for (const auto& loop : _impl->loops) loop->stop();
     for (std::thread& t : _impl->threads) t.join();
     _impl->threads.clear();
 }

@@ -2,6 +2,10 @@
 
 #include <openssl/rand.h>
 
+#include <sys/stat.h>
+
+#include <exception>
+#include <functional>
 #include <type_traits>
 
 namespace gameserver {
@@ -41,38 +45,87 @@ const char* kInviteMoney =
 
 }  // namespace
 
-// A connection borrowed for one operation: the writer (held alone) or one
-// from the pool; a broken pool connection is dropped instead of returned.
+// A connection borrowed from the pool for one operation; a broken one is
+// dropped instead of returned.
 class SqlStore::Lease {
 public:
-    Lease(SqlStore& store, bool writes) : _store(store) {
-        if (writes && store._dialect.oneWriter) {
-            _writerLock = std::unique_lock<std::mutex>(store._writerMutex);
-            if (!store._writer) store._writer = store._opener();
-            _connection = store._writer.get();
-        } else {
-            _owned = store.acquire();
-            _connection = _owned.get();
-        }
-    }
-    ~Lease() {
-        if (_writerLock.owns_lock()) {
-            if (_store._writer && _store._writer->broken()) _store._writer.reset();
-        } else {
-            _store.release(std::move(_owned));
-        }
-    }
+    explicit Lease(SqlStore& store) : _store(store), _connection(store.acquire()) {}
+    ~Lease() { _store.release(std::move(_connection)); }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
     SqlConnection& operator*() { return *_connection; }
-    bool writer() const { return _writerLock.owns_lock(); }
 
 private:
     SqlStore& _store;
-    std::unique_lock<std::mutex> _writerLock;
-    std::unique_ptr<SqlConnection> _owned;
-    SqlConnection* _connection = nullptr;
+    std::unique_ptr<SqlConnection> _connection;
 };
+
+namespace {
+// True on the writer's thread while it runs a write in its batch transaction.
+thread_local bool t_inBatch = false;
+}  // namespace
+
+struct SqlStore::WriteJob {
+    std::function<void(SqlConnection&)> run;
+    std::exception_ptr failure;
+    bool done = false;
+    std::condition_variable finished;
+};
+
+void SqlStore::write(WriteJob& job) {
+    std::unique_lock<std::mutex> lock(_writeMutex);
+    _writeQueue.push_back(&job);
+    _writeWake.notify_one();
+    job.finished.wait(lock, [&] { return job.done; });
+}
+
+void SqlStore::writerLoop() {
+    std::unique_ptr<SqlConnection> writer;
+    std::unique_lock<std::mutex> lock(_writeMutex);
+    for (;;) {
+        _writeWake.wait(lock, [this] { return _writerStopping || !_writeQueue.empty(); });
+        if (_writeQueue.empty()) return;
+        std::vector<WriteJob*> batch;
+        while (!_writeQueue.empty() && batch.size() < 256) {
+            batch.push_back(_writeQueue.front());
+            _writeQueue.pop_front();
+        }
+        lock.unlock();
+        try {
+            if (!writer) writer = _opener();
+            writer->execute("write", _dialect.beginWrite);
+            t_inBatch = true;
+            for (WriteJob* job : batch) {
+                writer->execute("write", "SAVEPOINT job");
+                try {
+                    job->run(*writer);
+                    writer->execute("write", "RELEASE job");
+                } catch (...) {
+                    job->failure = std::current_exception();
+                    writer->execute("write", "ROLLBACK TO job");
+                    writer->execute("write", "RELEASE job");
+                }
+            }
+            t_inBatch = false;
+            writer->execute("write", "COMMIT");
+            wrote(*writer, batch.size());
+        } catch (...) {
+            t_inBatch = false;
+            // Nothing of the batch was kept.
+            for (WriteJob* job : batch) job->failure = std::current_exception();
+            try {
+                if (writer) writer->execute("write", "ROLLBACK");
+            } catch (...) {
+                writer.reset();
+            }
+        }
+        lock.lock();
+        for (WriteJob* job : batch) {
+            job->done = true;
+            job->finished.notify_one();
+        }
+    }
+}
 
 SqlStore::SqlStore(Opener opener, SqlDialect dialect, size_t maxConnections)
     : _opener(std::move(opener)), _dialect(std::move(dialect)), _maxConnections(maxConnections) {
@@ -80,9 +133,45 @@ SqlStore::SqlStore(Opener opener, SqlDialect dialect, size_t maxConnections)
     upgradeSchema(*first);
     _open = 1;
     _idle.push_back(std::move(first));
+    if (!_dialect.backgroundCheckpoint.empty()) _checkpointer = std::thread([this] { checkpointInBackground(); });
+    if (_dialect.oneWriter) _writerThread = std::thread([this] { writerLoop(); });
 }
 
-SqlStore::~SqlStore() = default;
+SqlStore::~SqlStore() {
+    if (_writerThread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(_writeMutex);
+            _writerStopping = true;
+        }
+        _writeWake.notify_one();
+        _writerThread.join();
+    }
+    if (_checkpointer.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(_checkpointMutex);
+            _stopping = true;
+        }
+        _checkpointWake.notify_one();
+        _checkpointer.join();
+    }
+}
+
+void SqlStore::checkpointInBackground() {
+    std::unique_ptr<SqlConnection> connection;
+    std::unique_lock<std::mutex> lock(_checkpointMutex);
+    while (!_stopping) {
+        _checkpointWake.wait_for(lock, std::chrono::milliseconds(50), [this] { return _stopping; });
+        if (_stopping || !_wroteSinceCheckpoint.exchange(false)) continue;
+        lock.unlock();
+        try {
+            if (!connection) connection = _opener();
+            connection->run("checkpoint", _dialect.backgroundCheckpoint, {});
+        } catch (const StoreError&) {
+            connection.reset();
+        }
+        lock.lock();
+    }
+}
 
 std::unique_ptr<SqlConnection> SqlStore::acquire() {
     {
@@ -124,18 +213,19 @@ void SqlStore::dropIdle() {
 
 template <class Work>
 auto SqlStore::use(bool writes, Work&& work) -> decltype(work(std::declval<SqlConnection&>())) {
+    using Result = decltype(work(std::declval<SqlConnection&>()));
+    if (writes && _dialect.oneWriter) {
+        std::optional<Result> result;
+        WriteJob job;
+        job.run = [&](SqlConnection& db) { result.emplace(work(db)); };
+        write(job);
+        if (job.failure) std::rethrow_exception(job.failure);
+        return std::move(*result);
+    }
     for (int attempt = 0;; ++attempt) {
-        Lease db(*this, writes);
+        Lease db(*this);
         try {
-            if constexpr (std::is_void_v<decltype(work(*db))>) {
-                work(*db);
-                if (db.writer()) wrote(*db);
-                return;
-            } else {
-                auto result = work(*db);
-                if (db.writer()) wrote(*db);
-                return result;
-            }
+            return work(*db);
         } catch (const StoreError&) {
             // A lost connection: the others in the pool were lost with it.
             if (attempt > 0 || !(*db).broken()) throw;
@@ -146,6 +236,7 @@ auto SqlStore::use(bool writes, Work&& work) -> decltype(work(std::declval<SqlCo
 
 template <class Work>
 auto SqlStore::inTransaction(SqlConnection& db, const char* operation, Work&& work) -> decltype(work()) {
+    if (t_inBatch) return work();  // the writer's batch is the transaction, a savepoint this part
     db.execute(operation, _dialect.beginWrite);
     try {
         auto result = work();
@@ -160,12 +251,17 @@ auto SqlStore::inTransaction(SqlConnection& db, const char* operation, Work&& wo
     }
 }
 
-// Keeps the write-ahead log from growing without end: readers that never
-// stop keep a log from being reused, so now and then it is checkpointed and
-// cut back while no write runs.
-void SqlStore::wrote(SqlConnection& writer) {
-    if (_dialect.checkpoint.empty() || ++_writes < _dialect.checkpointEvery) return;
+// Keeps the write-ahead log from growing without end. The background
+// checkpoints copy it into the database without stopping anyone, but readers
+// that never stop can keep it from being reused; once it is over its limit it
+// is checkpointed and cut back here, while no write runs.
+void SqlStore::wrote(SqlConnection& writer, size_t writes) {
+    _wroteSinceCheckpoint = true;
+    _writes += writes;
+    if (_dialect.checkpoint.empty() || _writes < _dialect.checkpointEvery) return;
     _writes = 0;
+    struct stat info {};
+    if (::stat(_dialect.logFile.c_str(), &info) != 0 || static_cast<uint64_t>(info.st_size) <= _dialect.logLimit) return;
     try {
         writer.run("checkpoint", _dialect.checkpoint, {});
     } catch (const StoreError&) {

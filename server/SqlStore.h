@@ -2,7 +2,10 @@
 // in their connection and their schema statements.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,12 +37,20 @@ struct SqlDialect {
     std::string beginWrite;                 // starts a transaction that will write
     std::string lockSchema;                 // run first in the schema transaction, may be empty
     std::vector<std::string> schemaSteps;   // step k brings the schema to version k + 1
-    // One connection does all the writing, one operation after the other
-    // (the database takes one writer at a time anyway); `checkpoint` runs on
-    // it after every `checkpointEvery` writes.
+    // One connection on a thread of its own does all the writing (the
+    // database takes one writer at a time anyway): the writes waiting are
+    // taken in the order they came, several in one transaction, each in a
+    // savepoint of its own so that one that fails leaves the others. Every
+    // `checkpointEvery` writes, `checkpoint` runs on it when the file
+    // `logFile` has grown beyond `logLimit` bytes.
     bool oneWriter = false;
     std::string checkpoint;
     size_t checkpointEvery = 0;
+    std::string logFile;
+    uint64_t logLimit = 0;
+    // Run on a connection of its own a few times a second after writes, so
+    // that the checkpoint on the writer has little left to do.
+    std::string backgroundCheckpoint;
 };
 
 class SqlStore : public Store {
@@ -81,7 +92,7 @@ private:
     void release(std::unique_ptr<SqlConnection> connection);
     void dropIdle();
     void upgradeSchema(SqlConnection& connection);
-    void wrote(SqlConnection& writer);
+    void wrote(SqlConnection& writer, size_t writes);
 
     Opener _opener;
     SqlDialect _dialect;
@@ -90,9 +101,23 @@ private:
     std::condition_variable _returned;
     std::vector<std::unique_ptr<SqlConnection>> _idle;
     size_t _open = 0;
-    std::mutex _writerMutex;
-    std::unique_ptr<SqlConnection> _writer;
+    // The writer's queue.
+    struct WriteJob;
+    void write(WriteJob& job);
+    void writerLoop();
+    std::mutex _writeMutex;
+    std::condition_variable _writeWake;
+    std::deque<WriteJob*> _writeQueue;
+    bool _writerStopping = false;
+    std::thread _writerThread;
     size_t _writes = 0;
+
+    void checkpointInBackground();
+    std::mutex _checkpointMutex;
+    std::condition_variable _checkpointWake;
+    bool _stopping = false;
+    std::atomic<bool> _wroteSinceCheckpoint{false};
+    std::thread _checkpointer;
 };
 
 // A random, unguessable account code: a positive 63-bit integer of at least

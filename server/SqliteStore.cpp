@@ -32,8 +32,10 @@ public:
         execute("open", "PRAGMA journal_mode = WAL");
         execute("open", "PRAGMA synchronous = NORMAL");
         execute("open", "PRAGMA foreign_keys = ON");
-        // The log is cut back to this size whenever it is reset.
+        // The log is cut back to this size whenever it is reset; checkpoints
+        // run on a thread of their own, not in the writer's commits.
         execute("open", "PRAGMA journal_size_limit = 16777216");
+        execute("open", "PRAGMA wal_autocheckpoint = 0");
     }
 
     ~SqliteConnection() override {
@@ -137,14 +139,18 @@ void keepPrivate(const std::string& path) {
     for (const char* suffix : {"-wal", "-shm", "-journal"}) ::chmod((file.string() + suffix).c_str(), 0600);
 }
 
-SqlDialect sqliteDialect() {
+SqlDialect sqliteDialect(const std::string& path) {
     SqlDialect dialect;
     dialect.beginWrite = "BEGIN IMMEDIATE";
-    // One writer, so writes never wait in the busy handler for each other;
-    // and a log truncated every thousand writes.
+    // One writer, so writes never wait in the busy handler for each other.
+    // Checkpoints (and the waits for the disk they bring) run beside it; the
+    // log is truncated when it grows beyond 32 MB all the same.
     dialect.oneWriter = true;
     dialect.checkpoint = "PRAGMA wal_checkpoint(TRUNCATE)";
-    dialect.checkpointEvery = 1000;
+    dialect.checkpointEvery = 64;
+    dialect.logFile = path + "-wal";
+    dialect.logLimit = 32u << 20;
+    dialect.backgroundCheckpoint = "PRAGMA wal_checkpoint(PASSIVE)";
     // An INTEGER key holds 64 bits; AUTOINCREMENT never hands out a code twice.
     const std::string key = "INTEGER PRIMARY KEY AUTOINCREMENT";
     dialect.schemaSteps.push_back(firstSchema(key, key, "INTEGER") +
@@ -157,7 +163,7 @@ SqlDialect sqliteDialect() {
 
 std::unique_ptr<Store> openSqliteStore(const std::string& path) {
     keepPrivate(path);
-    return std::make_unique<SqlStore>([path] { return std::make_unique<SqliteConnection>(path); }, sqliteDialect(),
+    return std::make_unique<SqlStore>([path] { return std::make_unique<SqliteConnection>(path); }, sqliteDialect(path),
                                       64);
 }
 
