@@ -302,6 +302,15 @@ struct GameServer::Routes {
         const std::optional<int64_t> code = parseUserCode(field(fields, "code"));
         if (!code) return {jsonError("illegal"), std::nullopt};
         const Payee payee{field(fields, "zfb"), field(fields, "name"), field(fields, "phone")};
+        for (const std::string* text : {&payee.account, &payee.name, &payee.phone}) {
+            if (text->empty() || !isCleanText(*text)) return {jsonError("param"), code};
+        }
+        // An account that cannot withdraw anyway hears that first; the fields
+        // are looked at closely only for a withdrawal that would be made.
+        if (const std::optional<AccountInfo> account = server._store.account(*code)) {
+            if (server._store.withdrawal(*code)) return {jsonError("did"), code};
+            if (account->inviteCents < kWithdrawThresholdCents) return {jsonError("lack"), code};
+        }
         if (!isPayeeText(payee.account, kPayeeAccountLength) || !isPayeeText(payee.name, kPayeeNameLength) ||
             !isPhoneNumber(payee.phone)) {
             return {jsonError("param"), code};
