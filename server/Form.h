@@ -11,8 +11,9 @@
 
 namespace gameserver {
 
-// Decodes one percent-encoded component; nothing when an escape is malformed.
-std::optional<std::string> percentDecode(std::string_view text);
+// Decodes one percent-encoded component ('+' is a space in a form, itself in
+// a path); nothing when an escape is malformed.
+std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace = true);
 
 // Encodes every byte outside A-Z a-z 0-9 - . _ ~ as %XX.
 std::string percentEncode(std::string_view text);

@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -44,6 +45,14 @@ size_t openFileLimit() {
         ::getrlimit(RLIMIT_NOFILE, &limit);
     }
     return limit.rlim_cur == RLIM_INFINITY ? 1u << 20 : static_cast<size_t>(limit.rlim_cur);
+}
+
+// The processors this process may run on.
+size_t processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<size_t>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
 }
 
 std::string addressText(const tcp::endpoint& endpoint) {
@@ -427,7 +436,7 @@ HttpServer::HttpServer(const std::string& certFile, const std::string& keyFile, 
     // A peer that goes away while we write must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     HttpLimits l = limits;
-    if (l.loopThreads == 0) l.loopThreads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
+    if (l.loopThreads == 0) l.loopThreads = std::clamp<size_t>(processors(), 1, 16);
     const size_t files = openFileLimit();
     const size_t spare = 64 + l.workerThreads * 2;
     l.maxConnections = std::max<size_t>(1, std::min(l.maxConnections, files > spare * 2 ? files - spare : files / 2));

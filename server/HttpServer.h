@@ -31,7 +31,7 @@ struct HttpLimits {
     size_t maxPerAddress = 256;
     size_t headerBytes = 16 * 1024;
     size_t bodyBytes = 8 * 1024;
-    size_t loopThreads = 0;    // 0: one per processor, at most 16
+    size_t loopThreads = 0;    // 0: one per processor the process may use, at most 16
     size_t workerThreads = 32;
 };
 

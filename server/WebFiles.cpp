@@ -1,51 +1,36 @@
 #include "WebFiles.h"
 
+#include "Form.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace gameserver {
 
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The path's segments, percent-decoded; nothing for a path that could name
 // something outside the folder or a hidden file.
 std::optional<std::vector<std::string>> segmentsOf(const std::string& path) {
     if (path.empty() || path[0] != '/' || path.size() > 1024) return std::nullopt;
     std::vector<std::string> segments;
-    std::string current;
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            if (current.empty() && i < path.size()) return std::nullopt;  // "//"
-            if (!current.empty()) {
-                if (current[0] == '.') return std::nullopt;  // ".", "..", hidden names
-                segments.push_back(current);
-            }
-            current.clear();
-            continue;
+    size_t start = 1;
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end == start) return std::nullopt;  // "//"
+        const std::optional<std::string> name = percentDecode(std::string_view(path).substr(start, end - start), false);
+        if (!name || (*name)[0] == '.') return std::nullopt;  // ".", "..", hidden names
+        for (const char c : *name) {
+            if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return std::nullopt;
         }
-        char c = path[i];
-        if (c == '%') {
-            if (i + 2 >= path.size()) return std::nullopt;
-            const int hi = hexDigit(path[i + 1]);
-            const int lo = hexDigit(path[i + 2]);
-            if (hi < 0 || lo < 0) return std::nullopt;
-            c = static_cast<char>(hi * 16 + lo);
-            i += 2;
-            if (c == '/') return std::nullopt;
-        }
-        if (c == '\0' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return std::nullopt;
-        current += c;
+        segments.push_back(*name);
+        start = end + 1;
     }
     if (path.back() == '/') segments.push_back("index.html");
     return segments;

@@ -6,18 +6,12 @@
 #include "ServerTestSupport.h"
 
 using namespace gameserver;
+using servertest::member;
 using servertest::Backend;
 using servertest::Reply;
 using servertest::ServerFixture;
 
 namespace {
-
-std::string member(const std::string& body, const char* name) {
-    rapidjson::Document doc;
-    doc.Parse(body.c_str(), body.size());
-    if (!doc.IsObject() || !doc.HasMember(name) || !doc[name].IsString()) return "<missing>";
-    return doc[name].GetString();
-}
 
 const std::vector<std::string> kHostileValues = {
     "Robert'); DROP TABLE accounts;--",

@@ -11,6 +11,7 @@
 #include "app/ReferenceServer.h"
 
 using namespace gameserver;
+using servertest::member;
 using servertest::Reply;
 using servertest::RunResult;
 using servertest::ServerProcess;
@@ -21,13 +22,6 @@ RunResult program(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {PEBBLIX_SERVER_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
     return servertest::run(argv);
-}
-
-std::string member(const std::string& body, const char* name) {
-    rapidjson::Document doc;
-    doc.Parse(body.c_str(), body.size());
-    if (!doc.IsObject() || !doc.HasMember(name) || !doc[name].IsString()) return "<missing>";
-    return doc[name].GetString();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -146,6 +147,14 @@ inline std::vector<Reply> postAtOnce(const std::vector<Post>& posts, const std::
     }
     curl_multi_cleanup(multi);
     return replies;
+}
+
+// The text of a string member of a JSON reply; "<missing>" when there is none.
+inline std::string member(const std::string& body, const char* name) {
+    rapidjson::Document doc;
+    doc.Parse(body.c_str(), body.size());
+    if (!doc.IsObject() || !doc.HasMember(name) || !doc[name].IsString()) return "<missing>";
+    return doc[name].GetString();
 }
 
 // ---- stores and servers of one test ------------------------------------------
