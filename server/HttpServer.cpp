@@ -1,5 +1,7 @@
 #include "HttpServer.h"
 
+#include "WorkerPool.h"
+
 #include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -10,7 +12,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -96,7 +97,7 @@ struct HttpServer::Impl {
     std::vector<std::unique_ptr<asio::io_context>> loops;
     size_t nextLoop = 0;
     tcp::acceptor acceptor;
-    asio::thread_pool workers;
+    WorkerPool workers;
     std::vector<std::thread> threads;
     std::atomic<bool> stopped{false};
 
@@ -242,7 +243,7 @@ private:
     void dispatch() {
         auto self = shared_from_this();
         if (_server->handler.quick(_request)) return write(_server->handler.handle(_request, _body), false);
-        asio::post(_server->workers, [self] {
+        _server->workers.post([self] {
             Response answer = self->_server->handler.handle(self->_request, self->_body);
             asio::post(self->_stream.get_executor(),
                        [self, answer = std::move(answer)]() mutable { self->write(std::move(answer), false); });
@@ -500,7 +501,7 @@ void HttpServer::stop() {
     }
     for (const auto& s : open) s->evict();
     open.clear();
-    _impl->workers.join();
+    _impl->workers.stop();
     for (const auto& loop : _impl->loops) loop->stop();
     for (std::thread& t : _impl->threads) t.join();
     _impl->threads.clear();
