@@ -15,7 +15,8 @@ void WorkerPool::post(std::function<void()> work) {
     if (_stopping) return;
     _queue.push_back(std::move(work));
     ++_queued;
-    if (_sleeping > 0) _wake.notify_one();
+    // A thread looking for work takes it; else one is woken.
+    if (_sleeping > 0 && _spinning == 0) _wake.notify_one();
 }
 
 void WorkerPool::stop() {
@@ -42,14 +43,18 @@ bool WorkerPool::take(std::function<void()>& work) {
             --_queued;
             return true;
         }
-        // Look again for a moment before sleeping.
-        lock.unlock();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-        while (_queued.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until) {
-            std::this_thread::yield();
+        // A few threads look again for a moment before sleeping.
+        if (_spinning < kSpinners) {
+            ++_spinning;
+            lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+            while (_queued.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until) {
+                __builtin_ia32_pause();
+            }
+            lock.lock();
+            --_spinning;
+            if (_stopping || !_queue.empty()) continue;
         }
-        lock.lock();
-        if (_stopping || !_queue.empty()) continue;
         ++_sleeping;
         _wake.wait(lock, [this] { return _stopping || !_queue.empty(); });
         --_sleeping;

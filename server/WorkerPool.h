@@ -1,7 +1,7 @@
 // A fixed number of threads for work that may wait (the database), taken in
-// the order it came. A thread that runs out of work looks again for a few
-// microseconds before it sleeps, so under steady load work rarely waits for a
-// thread to be woken.
+// the order it came. Up to four threads that run out of work keep looking
+// for 100 microseconds before they sleep, so under steady load work rarely
+// waits for a thread to be woken (a wake-up that a busy machine delays).
 #pragma once
 
 #include <atomic>
@@ -34,6 +34,8 @@ private:
     std::deque<std::function<void()>> _queue;
     std::atomic<size_t> _queued{0};
     size_t _sleeping = 0;
+    size_t _spinning = 0;
+    static constexpr size_t kSpinners = 4;
     bool _stopping = false;
     std::vector<std::thread> _threads;
 };
