@@ -72,57 +72,61 @@ struct SqlStore::WriteJob {
     std::condition_variable finished;
 };
 
+// The first write to arrive while no one writes does the writing: it takes
+// every write waiting (its own first) into one transaction, and goes on
+// while more wait; the others sleep until theirs is done.
 void SqlStore::write(WriteJob& job) {
     std::unique_lock<std::mutex> lock(_writeMutex);
     _writeQueue.push_back(&job);
-    _writeWake.notify_one();
-    job.finished.wait(lock, [&] { return job.done; });
-}
-
-void SqlStore::writerLoop() {
-    std::unique_ptr<SqlConnection> writer;
-    std::unique_lock<std::mutex> lock(_writeMutex);
-    for (;;) {
-        _writeWake.wait(lock, [this] { return _writerStopping || !_writeQueue.empty(); });
-        if (_writeQueue.empty()) return;
+    if (_writing) {
+        job.finished.wait(lock, [&] { return job.done; });
+        return;
+    }
+    _writing = true;
+    while (!_writeQueue.empty()) {
         std::vector<WriteJob*> batch;
         while (!_writeQueue.empty() && batch.size() < 256) {
             batch.push_back(_writeQueue.front());
             _writeQueue.pop_front();
         }
         lock.unlock();
-        try {
-            if (!writer) writer = _opener();
-            writer->execute("write", _dialect.beginWrite);
-            t_inBatch = true;
-            for (WriteJob* job : batch) {
-                writer->execute("write", "SAVEPOINT job");
-                try {
-                    job->run(*writer);
-                    writer->execute("write", "RELEASE job");
-                } catch (...) {
-                    job->failure = std::current_exception();
-                    writer->execute("write", "ROLLBACK TO job");
-                    writer->execute("write", "RELEASE job");
-                }
-            }
-            t_inBatch = false;
-            writer->execute("write", "COMMIT");
-            wrote(*writer, batch.size());
-        } catch (...) {
-            t_inBatch = false;
-            // Nothing of the batch was kept.
-            for (WriteJob* job : batch) job->failure = std::current_exception();
+        writeBatch(batch);
+        lock.lock();
+        for (WriteJob* done : batch) {
+            done->done = true;
+            if (done != &job) done->finished.notify_one();
+        }
+    }
+    _writing = false;
+}
+
+void SqlStore::writeBatch(const std::vector<WriteJob*>& batch) {
+    try {
+        if (!_writer) _writer = _opener();
+        _writer->execute("write", _dialect.beginWrite);
+        t_inBatch = true;
+        for (WriteJob* job : batch) {
+            _writer->execute("write", "SAVEPOINT job");
             try {
-                if (writer) writer->execute("write", "ROLLBACK");
+                job->run(*_writer);
+                _writer->execute("write", "RELEASE job");
             } catch (...) {
-                writer.reset();
+                job->failure = std::current_exception();
+                _writer->execute("write", "ROLLBACK TO job");
+                _writer->execute("write", "RELEASE job");
             }
         }
-        lock.lock();
-        for (WriteJob* job : batch) {
-            job->done = true;
-            job->finished.notify_one();
+        t_inBatch = false;
+        _writer->execute("write", "COMMIT");
+        wrote(*_writer, batch.size());
+    } catch (...) {
+        t_inBatch = false;
+        // Nothing of the batch was kept.
+        for (WriteJob* job : batch) job->failure = std::current_exception();
+        try {
+            if (_writer) _writer->execute("write", "ROLLBACK");
+        } catch (...) {
+            _writer.reset();
         }
     }
 }
@@ -134,18 +138,9 @@ SqlStore::SqlStore(Opener opener, SqlDialect dialect, size_t maxConnections)
     _open = 1;
     _idle.push_back(std::move(first));
     if (!_dialect.backgroundCheckpoint.empty()) _checkpointer = std::thread([this] { checkpointInBackground(); });
-    if (_dialect.oneWriter) _writerThread = std::thread([this] { writerLoop(); });
 }
 
 SqlStore::~SqlStore() {
-    if (_writerThread.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(_writeMutex);
-            _writerStopping = true;
-        }
-        _writeWake.notify_one();
-        _writerThread.join();
-    }
     if (_checkpointer.joinable()) {
         {
             std::lock_guard<std::mutex> lock(_checkpointMutex);

@@ -37,10 +37,10 @@ struct SqlDialect {
     std::string beginWrite;                 // starts a transaction that will write
     std::string lockSchema;                 // run first in the schema transaction, may be empty
     std::vector<std::string> schemaSteps;   // step k brings the schema to version k + 1
-    // One connection on a thread of its own does all the writing (the
-    // database takes one writer at a time anyway): the writes waiting are
-    // taken in the order they came, several in one transaction, each in a
-    // savepoint of its own so that one that fails leaves the others. Every
+    // One connection does all the writing (the database takes one writer at
+    // a time anyway): the writes waiting are taken in the order they came,
+    // several in one transaction, each in a savepoint of its own so that one
+    // that fails leaves the others. Every
     // `checkpointEvery` writes, `checkpoint` runs on it when the file
     // `logFile` has grown beyond `logLimit` bytes.
     bool oneWriter = false;
@@ -101,15 +101,14 @@ private:
     std::condition_variable _returned;
     std::vector<std::unique_ptr<SqlConnection>> _idle;
     size_t _open = 0;
-    // The writer's queue.
+    // The writes waiting, and the one connection they are written on.
     struct WriteJob;
     void write(WriteJob& job);
-    void writerLoop();
+    void writeBatch(const std::vector<WriteJob*>& batch);
     std::mutex _writeMutex;
-    std::condition_variable _writeWake;
     std::deque<WriteJob*> _writeQueue;
-    bool _writerStopping = false;
-    std::thread _writerThread;
+    bool _writing = false;
+    std::unique_ptr<SqlConnection> _writer;
     size_t _writes = 0;
 
     void checkpointInBackground();

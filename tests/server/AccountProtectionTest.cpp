@@ -40,6 +40,14 @@ TEST_P(AccountProtectionTest, AccountCodesAreRandomCanonicalAndNeverAdjacent) {
     for (size_t i = 1; i < codes.size(); ++i) EXPECT_GT(codes[i] - codes[i - 1], 1) << codes[i];
     // Spread over the whole 63 bits, not counted up from somewhere.
     EXPECT_GT(codes.back() - codes.front(), INT64_MAX / 2);
+
+    // One new player logging in fifty times at once still gets one account.
+    posts.assign(50, {server->baseUrl(), "wechatlogin", "code=brand-new&platform=2&"});
+    std::set<std::string> same;
+    for (const Reply& r : servertest::postAtOnce(posts, cert.cert)) same.insert(r.body);
+    ASSERT_EQ(same.size(), 1u);
+    EXPECT_TRUE(parseUserCode(*same.begin())) << *same.begin();
+    EXPECT_EQ(store->accounts().size(), 1001u);
 }
 
 TEST_P(AccountProtectionTest, AWithdrawalTakesOneHundredAndRecordsWhereItCameFrom) {
