@@ -9,10 +9,13 @@
 // The server runs as its own process on SQLite and on a PostgreSQL cluster of
 // the benchmark's own (skipped when PostgreSQL is not installed). With
 // --before PROGRAM an earlier build of the server is measured the same way in
-// the same run, before this build, so the two can be compared on one machine
-// under one load.
+// the same run, case by case beside this build, so the two can be compared on
+// one machine under one load.
 //
-//   build/bench/bench_server [--seconds S] [--clients 16,64] [--before PROGRAM]
+// --also PROGRAM measures another build of this version of the server (a
+// variant being tried) with the same flags as this one.
+//
+//   build/bench/bench_server [--seconds S] [--clients 16,64] [--before PROGRAM] [--also PROGRAM]
 #include <curl/curl.h>
 #include <sys/stat.h>
 
@@ -21,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -123,54 +127,77 @@ struct Build {
     std::vector<std::string> extraArgs;  // what only this build understands
 };
 
-void measure(const Build& build, const char* storeName, const std::string& db, const std::string& sqliteFile,
-             const gameserver::CertificateFiles& cert, const std::vector<int>& clientCounts, double seconds) {
-    std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", db, "--cert", cert.cert, "--key", cert.key};
-    args.insert(args.end(), build.extraArgs.begin(), build.extraArgs.end());
-    servertest::ServerProcess server(build.program, args);
-    if (server.url().empty()) {
-        std::printf("%-7s %-10s did not start: %s\n", build.name, storeName, server.err().c_str());
-        return;
+// A build's server running on one store, with its benchmark player.
+struct Running {
+    const Build* build;
+    std::string db;
+    std::string sqliteFile;
+    std::unique_ptr<servertest::ServerProcess> server;
+    std::string code;
+};
+
+bool startOn(Running& r, const gameserver::CertificateFiles& cert, const char* storeName) {
+    std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", r.db, "--cert", cert.cert, "--key", cert.key};
+    args.insert(args.end(), r.build->extraArgs.begin(), r.build->extraArgs.end());
+    r.server = std::make_unique<servertest::ServerProcess>(r.build->program, args);
+    if (r.server->url().empty()) {
+        std::printf("%-7s %-10s did not start: %s\n", r.build->name, storeName, r.server->err().c_str());
+        return false;
     }
     // A player with a few invited friends, as "info" sums their money.
     CURL* c = curl_easy_init();
-    std::string code;
-    const std::string loginUrl = server.url() + "/pebblix/wechatlogin.do";
+    const std::string loginUrl = r.server->url() + "/pebblix/wechatlogin.do";
     curl_easy_setopt(c, CURLOPT_URL, loginUrl.c_str());
     curl_easy_setopt(c, CURLOPT_CAINFO, cert.cert.c_str());
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, "code=bench-player&platform=2&");
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, keep);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &code);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.code);
     curl_easy_perform(c);
     curl_easy_cleanup(c);
     for (int i = 0; i < 6; ++i) {
-        std::vector<std::string> add = {build.program, "admin", "--db", db, "add-friend", code,
+        std::vector<std::string> add = {r.build->program, "admin", "--db", r.db, "add-friend", r.code,
                                         "friend-" + std::to_string(i), "--money", std::to_string(12.5 * i)};
         if (i % 2 == 0) add.push_back("--active");
         servertest::run(add);
     }
+    return true;
+}
 
+// Every case on every build's server in turn, case by case, so that a
+// change in the machine's load falls on all builds alike.
+void measure(const std::vector<Build>& builds, const char* storeName, const std::vector<std::string>& dbs,
+             const std::vector<std::string>& sqliteFiles, const gameserver::CertificateFiles& cert,
+             const std::vector<int>& clientCounts, double seconds) {
+    std::vector<Running> running(builds.size());
+    for (size_t b = 0; b < builds.size(); ++b) {
+        running[b] = Running{&builds[b], dbs[b], sqliteFiles[b], nullptr, std::string()};
+        if (!startOn(running[b], cert, storeName)) return;
+    }
     for (const int clients : clientCounts) {
         for (const std::string endpoint : {"status", "info"}) {
-            const std::string body = endpoint == "status" ? "version=1.0&" : "code=" + code + "&";
-            const Result r = load(
-                server.url() + "/pebblix/" + endpoint + ".do", [&](int, size_t) { return body; }, cert.cert, clients,
-                seconds, anyReply);
-            print(build.name, storeName, endpoint.c_str(), clients, r);
+            for (Running& r : running) {
+                const std::string body = endpoint == "status" ? "version=1.0&" : "code=" + r.code + "&";
+                const Result result = load(
+                    r.server->url() + "/pebblix/" + endpoint + ".do", [&](int, size_t) { return body; }, cert.cert,
+                    clients, seconds, anyReply);
+                print(r.build->name, storeName, endpoint.c_str(), clients, result);
+            }
         }
     }
     const std::string run = std::to_string(Clock::now().time_since_epoch().count());
-    const Result logins = load(
-        server.url() + "/pebblix/wechatlogin.do",
-        [&](int client, size_t n) {
-            return "code=" + std::string(build.name) + "-" + run + "-" + std::to_string(client) + "-" +
-                   std::to_string(n) + "&platform=2&";
-        },
-        cert.cert, 64, seconds, userCode);
-    print(build.name, storeName, "first logins", 64, logins);
-    if (!sqliteFile.empty()) {
-        std::printf("%-7s %-10s write-ahead log after the logins: %.1f MB\n", build.name, storeName,
-                    static_cast<double>(fileSize(sqliteFile + "-wal")) / 1e6);
+    for (Running& r : running) {
+        const Result logins = load(
+            r.server->url() + "/pebblix/wechatlogin.do",
+            [&](int client, size_t n) {
+                return "code=" + std::string(r.build->name) + "-" + run + "-" + std::to_string(client) + "-" +
+                       std::to_string(n) + "&platform=2&";
+            },
+            cert.cert, 64, seconds, userCode);
+        print(r.build->name, storeName, "first logins", 64, logins);
+        if (!r.sqliteFile.empty()) {
+            std::printf("%-7s %-10s write-ahead log after the logins: %.1f MB\n", r.build->name, storeName,
+                        static_cast<double>(fileSize(r.sqliteFile + "-wal")) / 1e6);
+        }
     }
 }
 
@@ -190,32 +217,37 @@ int main(int argc, char** argv) {
     double seconds = 3;
     std::vector<int> clientCounts = {16, 64};
     std::vector<Build> builds;
+    std::vector<std::string> others;
     for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--also") == 0) others.push_back(argv[i + 1]);
         if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
         if (std::strcmp(argv[i], "--clients") == 0) clientCounts = parseCounts(argv[i + 1]);
         if (std::strcmp(argv[i], "--before") == 0) builds.push_back({"before", argv[i + 1], {}});
     }
     if (seconds <= 0 || clientCounts.empty()) {
-        std::fprintf(stderr, "usage: bench_server [--seconds S] [--clients 16,64] [--before PROGRAM]\n");
+        std::fprintf(stderr, "usage: bench_server [--seconds S] [--clients 16,64] [--before PROGRAM] [--also PROGRAM]\n");
         return 2;
     }
     // The limits per client address would refuse a load from one address;
     // the audit trail is written as in production.
     testsupport::TempDir dir("pebblix-bench-server");
-    builds.push_back({"after", PEBBLIX_SERVER_PROGRAM, {"--rate-limits", "off", "--audit", dir.path("audit.log")}});
+    const std::vector<std::string> flags = {"--rate-limits", "off", "--audit", dir.path("audit.log")};
+    builds.push_back({"after", PEBBLIX_SERVER_PROGRAM, flags});
+    for (const std::string& other : others) builds.push_back({"also", other, flags});
 
     curl_global_init(CURL_GLOBAL_DEFAULT);
     std::printf("keep-alive clients, %.1f s per case\n", seconds);
     const gameserver::CertificateFiles cert = gameserver::ensureSelfSignedCertificate(dir.path("cert"), "127.0.0.1");
     std::string why;
     servertest::PostgresCluster* cluster = servertest::PostgresCluster::get(why);
+    std::vector<std::string> sqliteDbs, sqliteFiles, postgresDbs;
     for (const Build& build : builds) {
-        const std::string sqlite = dir.path(std::string(build.name) + "/pebblix.db");
-        measure(build, "SQLite", "sqlite:" + sqlite, sqlite, cert, clientCounts, seconds);
-        if (cluster) {
-            measure(build, "PostgreSQL", cluster->freshDatabase(), "", cert, clientCounts, seconds);
-        }
+        sqliteFiles.push_back(dir.path(std::string(build.name) + "/pebblix.db"));
+        sqliteDbs.push_back("sqlite:" + sqliteFiles.back());
+        if (cluster) postgresDbs.push_back(cluster->freshDatabase());
     }
+    measure(builds, "SQLite", sqliteDbs, sqliteFiles, cert, clientCounts, seconds);
+    if (cluster) measure(builds, "PostgreSQL", postgresDbs, std::vector<std::string>(builds.size()), cert, clientCounts, seconds);
     if (!cluster) std::printf("PostgreSQL skipped: %s\n", why.c_str());
     return 0;
 }
