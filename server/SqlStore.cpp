@@ -155,11 +155,16 @@ void SqlStore::checkpointInBackground() {
     std::unique_ptr<SqlConnection> connection;
     std::unique_lock<std::mutex> lock(_checkpointMutex);
     while (!_stopping) {
-        _checkpointWake.wait_for(lock, std::chrono::milliseconds(50), [this] { return _stopping; });
-        if (_stopping || !_wroteSinceCheckpoint.exchange(false)) continue;
+        // While writes go on, one checkpoint follows the other; else it looks
+        // again now and then.
+        if (!_wroteSinceCheckpoint.exchange(false)) {
+            _checkpointWake.wait_for(lock, std::chrono::milliseconds(20), [this] { return _stopping; });
+            continue;
+        }
         lock.unlock();
         try {
             if (!connection) connection = _opener();
+            std::lock_guard<std::mutex> running(_checkpointRunning);
             connection->run("checkpoint", _dialect.backgroundCheckpoint, {});
         } catch (const StoreError&) {
             connection.reset();
@@ -252,13 +257,27 @@ auto SqlStore::inTransaction(SqlConnection& db, const char* operation, Work&& wo
 // is checkpointed and cut back here, while no write runs.
 void SqlStore::wrote(SqlConnection& writer, size_t writes) {
     _wroteSinceCheckpoint = true;
+    if (_dialect.checkpoint.empty()) return;
     _writes += writes;
-    if (_dialect.checkpoint.empty() || _writes < _dialect.checkpointEvery) return;
-    _writes = 0;
-    struct stat info {};
-    if (::stat(_dialect.logFile.c_str(), &info) != 0 || static_cast<uint64_t>(info.st_size) <= _dialect.logLimit) return;
+    _writesSinceReset += writes;
+    const char* checkpoint = nullptr;
+    if (_writes >= _dialect.checkpointEvery) {
+        _writes = 0;
+        struct stat info {};
+        if (::stat(_dialect.logFile.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) > _dialect.logLimit) {
+            checkpoint = _dialect.checkpoint.c_str();
+        }
+    }
+    // A checkpoint between writes lets the next write start the log again
+    // from its beginning; the background ones have done most of its work.
+    if (!checkpoint && _writesSinceReset >= _dialect.resetEvery) checkpoint = _dialect.backgroundCheckpoint.c_str();
+    if (!checkpoint) return;
+    _writesSinceReset = 0;
     try {
-        writer.run("checkpoint", _dialect.checkpoint, {});
+        // Waits here for a background checkpoint to end, not in the database's
+        // busy handler (which sleeps in steps of many milliseconds).
+        std::lock_guard<std::mutex> running(_checkpointRunning);
+        writer.run("checkpoint", checkpoint, {});
     } catch (const StoreError&) {
         // Tried again after the next writes.
     }

@@ -48,8 +48,12 @@ struct SqlDialect {
     size_t checkpointEvery = 0;
     std::string logFile;
     uint64_t logLimit = 0;
-    // Run on a connection of its own a few times a second after writes, so
-    // that the checkpoint on the writer has little left to do.
+    // Every `resetEvery` writes the background checkpoint also runs on the
+    // writer, between writes, so that the log can start again from its
+    // beginning (readers permitting).
+    size_t resetEvery = 0;
+    // Run on a connection of its own, one after the other while writes go
+    // on, so that the checkpoints on the writer have little left to do.
     std::string backgroundCheckpoint;
 };
 
@@ -110,9 +114,11 @@ private:
     bool _writing = false;
     std::unique_ptr<SqlConnection> _writer;
     size_t _writes = 0;
+    size_t _writesSinceReset = 0;
 
     void checkpointInBackground();
     std::mutex _checkpointMutex;
+    std::mutex _checkpointRunning;  // held while a checkpoint runs
     std::condition_variable _checkpointWake;
     bool _stopping = false;
     std::atomic<bool> _wroteSinceCheckpoint{false};

@@ -143,13 +143,17 @@ SqlDialect sqliteDialect(const std::string& path) {
     SqlDialect dialect;
     dialect.beginWrite = "BEGIN IMMEDIATE";
     // One writer, so writes never wait in the busy handler for each other.
-    // Checkpoints (and the waits for the disk they bring) run beside it; the
-    // log is truncated when it grows beyond 32 MB all the same.
+    // Checkpoints (and the waits for the disk they bring) run beside it, one
+    // after the other while writes go on; every 256 writes a short one on the
+    // writer lets the log start again from its beginning, and the log is
+    // truncated when it grows beyond 32 MB all the same (readers that never
+    // stop can keep it from starting again).
     dialect.oneWriter = true;
     dialect.checkpoint = "PRAGMA wal_checkpoint(TRUNCATE)";
     dialect.checkpointEvery = 64;
     dialect.logFile = path + "-wal";
     dialect.logLimit = 32u << 20;
+    dialect.resetEvery = 256;
     dialect.backgroundCheckpoint = "PRAGMA wal_checkpoint(PASSIVE)";
     // An INTEGER key holds 64 bits; AUTOINCREMENT never hands out a code twice.
     const std::string key = "INTEGER PRIMARY KEY AUTOINCREMENT";
