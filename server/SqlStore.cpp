@@ -155,10 +155,11 @@ void SqlStore::checkpointInBackground() {
     std::unique_ptr<SqlConnection> connection;
     std::unique_lock<std::mutex> lock(_checkpointMutex);
     while (!_stopping) {
-        // While writes go on, one checkpoint follows the other; else it looks
-        // again now and then.
+        // While writes go on, one checkpoint follows the other; else it waits
+        // for the next write.
         if (!_wroteSinceCheckpoint.exchange(false)) {
-            _checkpointWake.wait_for(lock, std::chrono::milliseconds(20), [this] { return _stopping; });
+            _checkpointWake.wait_for(lock, std::chrono::seconds(1),
+                                     [this] { return _stopping || _wroteSinceCheckpoint.load(); });
             continue;
         }
         lock.unlock();
@@ -256,7 +257,8 @@ auto SqlStore::inTransaction(SqlConnection& db, const char* operation, Work&& wo
 // that never stop can keep it from being reused; once it is over its limit it
 // is checkpointed and cut back here, while no write runs.
 void SqlStore::wrote(SqlConnection& writer, size_t writes) {
-    _wroteSinceCheckpoint = true;
+    if (!_checkpointer.joinable()) return;
+    if (!_wroteSinceCheckpoint.exchange(true)) _checkpointWake.notify_one();
     if (_dialect.checkpoint.empty()) return;
     _writes += writes;
     _writesSinceReset += writes;
