@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/CharConv.h"
 #include "engine/platform/Seams.h"
 #include "engine/scene/Director.h"
 #include "engine/events/EventDispatcher.h"
@@ -52,7 +53,7 @@ float g_inviteHongBao = 0.f;
 float AssistantUtils::readMoney(const char* key) {
     const std::string text = readText(key);
     float value = 0.f;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = engine::fromChars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return 0.f;
     return value;
 }
@@ -61,7 +62,7 @@ bool AssistantUtils::writeMoney(const char* key, float value) {
     // Six decimals, as printf's "%f" writes them.
     char buffer[64];
     const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed, 6);
+        engine::toChars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed, 6);
     return writeText(key, std::string(buffer, result.ptr));
 }
 
