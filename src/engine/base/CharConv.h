@@ -63,11 +63,11 @@ std::to_chars_result toChars(char* first, char* last, T value) {
 
 inline std::to_chars_result toChars(char* first, char* last, double value, std::chars_format format,
                                     int precision) {
-    if constexpr (kStandardFloatCharConv) {
-        return std::to_chars(first, last, value, format, precision);
-    } else {
-        return charconv_fallback::toChars(first, last, value, format, precision);
-    }
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    return std::to_chars(first, last, value, format, precision);
+#else
+    return charconv_fallback::toChars(first, last, value, format, precision);
+#endif
 }
 
 }  // namespace engine
