@@ -169,10 +169,27 @@ bool FileUtils::createDirectory(const std::string& path) const {
 bool FileUtils::removeFile(const std::string& path) {
     std::string full = fullPathForFilename(path);
     if (full.empty() || ::unlink(full.c_str()) != 0) return false;
-    std::lock_guard lock(_mutex);
-    for (auto it = _fullPathCache.begin(); it != _fullPathCache.end();)
-        it = (it->second == full) ? _fullPathCache.erase(it) : std::next(it);
+    {
+        std::lock_guard lock(_mutex);
+        for (auto it = _fullPathCache.begin(); it != _fullPathCache.end();)
+            it = (it->second == full) ? _fullPathCache.erase(it) : std::next(it);
+    }
+    changed(full);
     return true;
+}
+
+void FileUtils::setChangeListener(ChangeListener listener) {
+    std::lock_guard lock(_mutex);
+    _changeListener = std::move(listener);
+}
+
+void FileUtils::changed(const std::string& fullPath) {
+    ChangeListener listener;
+    {
+        std::lock_guard lock(_mutex);
+        listener = _changeListener;
+    }
+    if (listener) listener(fullPath);
 }
 
 std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& name) {
@@ -236,6 +253,7 @@ bool FileUtils::writeBytes(const char* data, std::size_t size, const std::string
         ::fsync(dirFd);
         ::close(dirFd);
     }
+    changed(fullPath);
     return true;
 }
 
