@@ -46,5 +46,7 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/web/main.cpp)
     "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS']")
   if(PEBBLIX_WEB_CONTENT)
     target_link_options(pebblix-web PRIVATE "SHELL:--preload-file ${PEBBLIX_WEB_CONTENT}@/content")
+    # scripts/web.sh touches the stamp when the content changes.
+    set_target_properties(pebblix-web PROPERTIES LINK_DEPENDS ${PEBBLIX_WEB_CONTENT}.stamp)
   endif()
 endif()
