@@ -48,7 +48,8 @@ void writePagePoint(rapidjson::Writer<rapidjson::StringBuffer>& out, const engin
 extern "C" {
 
 // {"scene", "dialogs", "nowLevel", and in a level "width", "height", "ready"
-// (the board waits for a move) and "cells": [{"at": [x, y], "key": colour key
+// (the board waits for a move), "steps", "levelEnded", the targets' "required"
+// and "realized" counts added up, and "cells": [{"at": [x, y], "key": colour key
 // or -1, "enabled", "right", "down" (may swap with that neighbour)}]}.
 EMSCRIPTEN_KEEPALIVE const char* pebblix_page_state() {
     engine::Director* director = engine::Director::getInstance();
@@ -70,6 +71,19 @@ EMSCRIPTEN_KEEPALIVE const char* pebblix_page_state() {
         out.Int(height);
         out.Key("ready");
         out.Bool(level->playReady && !level->busy && level->introductionLayer == nullptr);
+        out.Key("steps");
+        out.Int(level->steps);
+        out.Key("levelEnded");
+        out.Bool(level->levelEnded);
+        int required = 0, realized = 0;
+        for (const auto& [type, target] : level->targets) {
+            required += target.required;
+            realized += target.realized;
+        }
+        out.Key("required");
+        out.Int(required);
+        out.Key("realized");
+        out.Int(realized);
         out.Key("cells");
         out.StartArray();
         for (int index = 0; index < int(level->blocks.size()); ++index) {
