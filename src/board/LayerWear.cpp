@@ -28,14 +28,20 @@ void GameScene::iceOrSnailWayClear(std::vector<GameElement*>& layers) {
 }
 
 void GameScene::subElementsClearAll(Block& block, bool withEelHouse) {
-    std::vector<GameElement*> counted;
-    for (GameElement* layer : block.subElements) {
+    // Each layer counts as the walk reaches it, so the sounds follow the layer
+    // order; a counted layer leaves the cell's list before it goes.
+    const auto clear = [this, &block](GameElement* layer) {
+        block.subElements.erase(std::find(block.subElements.begin(), block.subElements.end(), layer));
+        realizeTarget(layer, false);
+    };
+    const std::vector<GameElement*> layers = block.subElements;
+    for (GameElement* layer : layers) {
         const ElementType kind = layer->getElementType();
         if (kind == IceBlock) {
             VeskoAudioEngine::getInstance()->playEffectOneByOne("breakice_2", 1.0f);
-            counted.push_back(layer);
+            clear(layer);
         } else if (kind == SeaGrass || (withEelHouse && kind == ElectricEelHouse)) {
-            counted.push_back(layer);
+            clear(layer);
         } else if (kind == SnailWay && layer->getElementStatus() == 0) {
             layer->setElementStatus(1, false, 0);
         }
@@ -52,9 +58,5 @@ void GameScene::subElementsClearAll(Block& block, bool withEelHouse) {
         }
         emptyEelHouses.erase(std::remove(emptyEelHouses.begin(), emptyEelHouses.end(), block.index),
                              emptyEelHouses.end());
-    }
-    for (GameElement* layer : counted) {
-        block.subElements.erase(std::find(block.subElements.begin(), block.subElements.end(), layer));
-        realizeTarget(layer, false);
     }
 }

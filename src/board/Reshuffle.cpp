@@ -79,19 +79,30 @@ void GameScene::blockRefresh(bool announce) {
     for (int cell : window)
         if (!isMovable(cell)) involved.push_back(cell);
 
-    // Fill the window with the chosen kind. A window cell that holds that kind
-    // already keeps its piece, and pieces are only fetched from outside the
-    // window, so no fetched piece is moved on again.
-    std::vector<int> sources;
-    for (int cell : byKind[kind])
-        if (!inWindow(cell)) sources.push_back(cell);
-    std::size_t next = 0;
-    for (int cell : window) {
-        forget(cell);
+    // Fill the window: its i-th cell exchanges pieces with the i-th cell of the
+    // chosen kind's list. A listed cell inside the window can hand a piece of
+    // another kind back into a window cell filled before it; the window then
+    // holds no line, no swap is sure to make one, and the board may be left
+    // without a move. Only in that case the exchanges are undone and the
+    // window is filled so that no piece of the kind leaves it: a window cell
+    // holding the kind keeps its piece, and the others fetch one from a listed
+    // cell outside the window.
+    const std::vector<int>& listed = byKind[kind];
+    for (std::size_t i = 0; i < window.size(); ++i) exchangePieces(window[i], listed[i]);
+    const auto holdsKind = [this, kind](int cell) {
         const GameElement* piece = blocks[cell].element;
-        if (piece != nullptr && piece->getElementType() == kind) continue;
-        exchangePieces(cell, sources[next++]);
+        return piece != nullptr && piece->getElementType() == kind;
+    };
+    if (!std::all_of(window.begin(), window.end(), holdsKind)) {
+        for (std::size_t i = window.size(); i-- > 0;) exchangePieces(window[i], listed[i]);
+        std::vector<int> sources;
+        for (int cell : listed)
+            if (!inWindow(cell)) sources.push_back(cell);
+        std::size_t next = 0;
+        for (int cell : window)
+            if (!holdsKind(cell)) exchangePieces(cell, sources[next++]);
     }
+    for (int cell : window) forget(cell);
 
     // Break the line again with the first neighbour of another kind, so that
     // exactly one swap restores it.

@@ -2,12 +2,16 @@
 // writable folder, named by the MD5 of its URL; every node waiting for that
 // picture hears of the finished download through the custom event of that name.
 // Every node that finds no picture starts its own download of it; whichever
-// finishes first shows the picture on all of them.
+// finishes first shows the picture on all of them. Only a picture the engine
+// can show is kept (at most kDownloadSizeLimit bytes, kPictureSideLimit
+// pixels a side); anything else leaves the default picture.
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerCustom.h"
 #include "engine/network/Downloader.h"
 #include "engine/nodes/ClippingNode.h"
 #include "engine/nodes/Sprite.h"
+#include "engine/nodes/Texture2D.h"
+#include "engine/nodes/TextureCache.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "player/AssistantUtils.h"
@@ -20,9 +24,16 @@ void fitWidth(engine::Sprite* sprite, float width) {
     if (own > 0.f) sprite->setScale(width / own);
 }
 
+// Shows the picture of the file, or keeps the one shown when the file is no
+// picture the engine takes.
+void showFile(engine::Sprite* sprite, const std::string& path) {
+    if (engine::TextureCache::getInstance()->addImage(path) != nullptr) sprite->setTexture(path);
+}
+
 // Starts the download of url into path; the event fires once the file is there.
 void startDownload(const std::string& url, const std::string& path, const std::string& eventName) {
     auto* downloader = new engine::Downloader();
+    downloader->setContentCheck(engine::Texture2D::isUsablePicture);
     downloader->onFileTaskSuccess = [downloader, eventName](const engine::DownloadTask&) {
         engine::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(eventName);
         downloader->release();
@@ -48,11 +59,11 @@ engine::Node* AssistantUtils::getUserImageNode(const std::string& url) {
         files->createDirectory(folder);
         const std::string path = folder + name + ".png";
         if (files->isFileExist(path)) {
-            avatar->setTexture(path);
+            showFile(avatar, path);
         } else {
             auto* listener = engine::EventListenerCustom::create(name, [avatar, path, maskWidth](engine::EventCustom*) {
                 if (!engine::FileUtils::getInstance()->isFileExist(path)) return;
-                avatar->setTexture(path);
+                showFile(avatar, path);
                 fitWidth(avatar, maskWidth);
             });
             engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,

@@ -12,7 +12,8 @@ namespace {
 // The parsed reply, or null when the request failed or the body is not a JSON object.
 bool parseObject(bool ok, const std::string& body, rapidjson::Document& document) {
     if (!ok || body.empty()) return false;
-    document.Parse(body.c_str(), body.size());
+    // Without recursion, so that no depth of nesting a server sends can exhaust the stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(body.c_str(), body.size());
     return !document.HasParseError() && document.IsObject();
 }
 

@@ -1,6 +1,7 @@
 // Tutorial helpers: the course flags of the store and the course pieces.
 #include "player/CourseUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/actions/ActionInstant.h"
@@ -44,18 +45,40 @@ bool touchInside(const Node* node, const engine::Touch* touch) {
     return p.x >= 0.f && p.y >= 0.f && p.x <= s.width && p.y <= s.height;
 }
 
+// The rectangle a node draws over, in its own space: its children's boxes, or
+// its own rectangle when it has none. A node that lays its children around
+// its origin draws elsewhere than its content size says.
+engine::Rect drawnRect(const Node* node) {
+    const Size& size = node->getContentSize();
+    if (node->getChildren().empty()) return engine::Rect(0.f, 0.f, size.width, size.height);
+    float left = 0.f, bottom = 0.f, right = 0.f, top = 0.f;
+    bool first = true;
+    for (const Node* child : node->getChildren()) {
+        const engine::Rect box = child->getBoundingBox();
+        left = first ? box.getMinX() : std::min(left, box.getMinX());
+        bottom = first ? box.getMinY() : std::min(bottom, box.getMinY());
+        right = first ? box.getMaxX() : std::max(right, box.getMaxX());
+        top = first ? box.getMaxY() : std::max(top, box.getMaxY());
+        first = false;
+    }
+    return engine::Rect(left, bottom, right - left, top - bottom);
+}
+
 // Content too tall for the box, shown through a window of the given height that
 // the player drags up and down. It starts scrolled to the content's top.
 Node* scrollBox(Node* content, float height) {
-    const Size full = content->getBoundingBox().size;
+    // Where the content draws once it stands at the container's corner: its
+    // anchor and the way it lays out its children both count.
+    content->setPosition(Vec2::ZERO);
+    const engine::Rect drawn = content->getNodeToParentTransform().applyRect(drawnRect(content));
     engine::ScrollView* box = engine::ScrollView::create();
     box->setName(CourseUtils::kScrollName);
     box->setDirection(engine::ScrollView::Direction::VERTICAL);
-    box->setContentSize(Size(full.width, height));
+    box->setContentSize(Size(drawn.size.width, height));
     box->setAnchorPoint(Vec2(0.5f, 0.5f));
-    box->setInnerContainerSize(full);
-    // The content's bounding box fills the inner container.
-    content->setPosition(content->getAnchorPoint().x * full.width, content->getAnchorPoint().y * full.height);
+    box->setInnerContainerSize(drawn.size);
+    // What the content draws fills the inner container.
+    content->setPosition(-drawn.origin.x, -drawn.origin.y);
     box->getInnerContainer()->addChild(content);
     box->jumpToTop();
     return box;

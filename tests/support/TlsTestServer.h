@@ -1,7 +1,8 @@
 // A small HTTPS server on 127.0.0.1 that answers each request with the bytes a
 // test chooses, so that a test can make it misbehave: answer nothing, cut a
-// reply short, present a certificate nobody trusts. Certificates are made with
-// the openssl command.
+// reply short, drip it or stream it without end, present a certificate nobody
+// trusts. Each connection is served on a thread of its own, so a slow answer
+// holds up no other. Certificates are made with the openssl command.
 #pragma once
 
 #include <netinet/in.h>
@@ -9,10 +10,12 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -47,9 +50,23 @@ class TlsTestServer {
 public:
     // The whole reply to one request, as raw bytes after the TLS handshake.
     using Handler = std::function<std::string(const nettest::ServedRequest&)>;
+    // Sends raw bytes to the client; false once the client has gone or the
+    // server is stopping.
+    using Writer = std::function<bool(const std::string& bytes)>;
+    // Writes the reply to one request piece by piece, as it likes.
+    using StreamHandler = std::function<void(const nettest::ServedRequest&, const Writer& write)>;
 
     TlsTestServer(const std::string& certFile, const std::string& keyFile, Handler handler)
+        : TlsTestServer(certFile, keyFile, StreamHandler([handler = std::move(handler)](
+                                                             const nettest::ServedRequest& request, const Writer& write) {
+              const std::string out = handler(request);
+              if (!out.empty()) write(out);
+          })) {}
+
+    TlsTestServer(const std::string& certFile, const std::string& keyFile, StreamHandler handler)
         : _handler(std::move(handler)) {
+        // Writing to a client that has hung up fails instead of ending the test.
+        std::signal(SIGPIPE, SIG_IGN);
         _context = SSL_CTX_new(TLS_server_method());
         if (_context == nullptr || SSL_CTX_use_certificate_chain_file(_context, certFile.c_str()) != 1 ||
             SSL_CTX_use_PrivateKey_file(_context, keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
@@ -60,6 +77,7 @@ public:
     ~TlsTestServer() {
         _stop = true;
         if (_thread.joinable()) _thread.join();
+        for (std::thread& connection : _connections) connection.join();
         for (int fd : _heldFds) ::close(fd);
         if (_listenFd >= 0) ::close(_listenFd);
         if (_context != nullptr) SSL_CTX_free(_context);
@@ -85,7 +103,8 @@ public:
 
 private:
     void run() {
-        nettest::acceptUntilStopped(_listenFd, _stop, [this](int fd) { serve(fd); });
+        nettest::acceptUntilStopped(_listenFd, _stop,
+                                    [this](int fd) { _connections.emplace_back([this, fd] { serve(fd); }); });
     }
 
     // Reads until the predicate holds, the peer goes or 5 s pass.
@@ -112,6 +131,9 @@ private:
             _heldFds.push_back(fd);
             return;
         }
+        // A client that stops reading cannot hold a writer for long.
+        const timeval sendTimeout{5, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
         SSL* ssl = SSL_new(_context);
         SSL_set_fd(ssl, fd);
         std::string data;
@@ -128,19 +150,23 @@ private:
                 std::lock_guard<std::mutex> lock(_mutex);
                 _requests.push_back(request);
             }
-            const std::string out = _handler(request);
-            if (!out.empty()) SSL_write(ssl, out.data(), static_cast<int>(out.size()));
-            SSL_shutdown(ssl);
+            bool open = true;
+            _handler(request, [&](const std::string& bytes) {
+                open = open && !_stop && SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size())) > 0;
+                return open;
+            });
+            if (open) SSL_shutdown(ssl);
         }
         SSL_free(ssl);
         ::close(fd);
     }
 
-    Handler _handler;
+    StreamHandler _handler;
     SSL_CTX* _context = nullptr;
     int _listenFd = -1;
     int _port = 0;
     std::thread _thread;
+    std::vector<std::thread> _connections;  // the accepting thread's alone
     std::atomic<bool> _stop{false};
     std::atomic<bool> _hold{false};
     mutable std::mutex _mutex;
@@ -154,7 +180,8 @@ private:
 // it goes.
 class GameServerStandIn {
 public:
-    explicit GameServerStandIn(TlsTestServer::Handler handler)
+    template <typename AnyHandler>
+    explicit GameServerStandIn(AnyHandler handler)
         : _made(makeCertificate(_certificates.root(), "server")),
           _server(_certificates.path("server.pem"), _certificates.path("server.key"), std::move(handler)),
           _savedUrl(AssistantUtils::getServerUrl()),

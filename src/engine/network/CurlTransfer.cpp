@@ -6,52 +6,11 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <utility>
 
 namespace engine {
 
 namespace {
-
-struct CallbackState {
-    const CurlTransferOptions* options;
-    bool sinkRefused = false;
-};
-
-size_t onWrite(char* data, size_t size, size_t count, void* user) {
-    auto* state = static_cast<CallbackState*>(user);
-    size_t bytes = size * count;
-    if (state->options->sink && !state->options->sink(data, bytes)) {
-        state->sinkRefused = true;
-        return 0;  // makes libcurl fail the transfer
-    }
-    return bytes;
-}
-
-// Runs the transfer, looking at the abort flag at least every 100 ms, so that
-// a worker that is being stopped never waits long for a slow server.
-CURLcode runTransfer(CURL* curl, const std::atomic<bool>* abort) {
-    CURLM* multi = curl_multi_init();
-    if (!multi) return CURLE_OUT_OF_MEMORY;
-    curl_multi_add_handle(multi, curl);
-    CURLcode code = CURLE_ABORTED_BY_CALLBACK;
-    int running = 1;
-    while (!(abort && abort->load())) {
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
-            code = CURLE_FAILED_INIT;
-            break;
-        }
-        if (!running) {
-            int queued = 0;
-            code = CURLE_FAILED_INIT;
-            while (CURLMsg* message = curl_multi_info_read(multi, &queued))
-                if (message->msg == CURLMSG_DONE && message->easy_handle == curl) code = message->data.result;
-            break;
-        }
-        curl_multi_poll(multi, nullptr, 0, 100, nullptr);
-    }
-    curl_multi_remove_handle(multi, curl);
-    curl_multi_cleanup(multi);
-    return code;
-}
 
 std::string readWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -105,73 +64,100 @@ std::string getExtraTrustedCertificates() {
     return trustSettings().extraFile;
 }
 
-CurlTransferResult performCurlTransfer(const CurlTransferOptions& options) {
+CurlTransfer::CurlTransfer(CurlTransferOptions options) : _options(std::move(options)) {
     initCurlOnce();
-    CurlTransferResult result;
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        result.error = "cannot start a transfer";
-        return result;
+    _curl = curl_easy_init();
+    if (!_curl) return;
+    static_assert(sizeof _errorBuffer >= CURL_ERROR_SIZE, "libcurl's error buffer");
+    curl_easy_setopt(_curl, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(_curl, CURLOPT_ERRORBUFFER, _errorBuffer);
+    curl_easy_setopt(_curl, CURLOPT_URL, _options.url.c_str());
+    curl_easy_setopt(_curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(_curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(_curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(_curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(_curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    _trusted = trustedCertificates();
+    if (!_trusted.empty()) {
+        curl_blob blob{_trusted.data(), _trusted.size(), CURL_BLOB_NOCOPY};
+        curl_easy_setopt(_curl, CURLOPT_CAINFO_BLOB, &blob);
     }
-
-    CallbackState state{&options};
-    char errorBuffer[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_URL, options.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    const std::string trusted = trustedCertificates();
-    if (!trusted.empty()) {
-        curl_blob blob{const_cast<char*>(trusted.data()), trusted.size(), CURL_BLOB_NOCOPY};
-        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+    curl_easy_setopt(_curl, CURLOPT_CONNECTTIMEOUT, _options.connectTimeoutSeconds);
+    if (_options.readTimeoutSeconds > 0) {
+        curl_easy_setopt(_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(_curl, CURLOPT_LOW_SPEED_TIME, _options.readTimeoutSeconds);
     }
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
-    if (options.readTimeoutSeconds > 0) {
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options.readTimeoutSeconds);
+    if (_options.deadlineSeconds > 0) curl_easy_setopt(_curl, CURLOPT_TIMEOUT, _options.deadlineSeconds);
+    // libcurl refuses a body whose announced length is too long before it
+    // arrives; onWrite counts the bytes of one that announces none.
+    if (_options.bodyLimit > 0)
+        curl_easy_setopt(_curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_options.bodyLimit));
+    if (_options.followRedirects) {
+        curl_easy_setopt(_curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(_curl, CURLOPT_MAXREDIRS, 5L);
     }
-    if (options.followRedirects) {
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    }
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onWrite);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(_curl, CURLOPT_WRITEFUNCTION, &CurlTransfer::onWrite);
+    curl_easy_setopt(_curl, CURLOPT_WRITEDATA, this);
 
     // Without "Expect:" libcurl holds larger bodies back waiting for a
     // "100 Continue" that many servers never send.
-    curl_slist* headerList = curl_slist_append(nullptr, "Expect:");
-    if (options.headers)
-        for (const std::string& header : *options.headers) headerList = curl_slist_append(headerList, header.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
+    _headerList = curl_slist_append(nullptr, "Expect:");
+    if (_options.headers)
+        for (const std::string& header : *_options.headers) _headerList = curl_slist_append(_headerList, header.c_str());
+    curl_easy_setopt(_curl, CURLOPT_HTTPHEADER, _headerList);
 
     static const char kEmpty[] = "";
-    if (options.post) {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        const bool hasBody = options.body && !options.body->empty();
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(hasBody ? options.body->size() : 0));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, hasBody ? options.body->data() : kEmpty);
+    if (_options.post) {
+        curl_easy_setopt(_curl, CURLOPT_POST, 1L);
+        const bool hasBody = _options.body && !_options.body->empty();
+        curl_easy_setopt(_curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(hasBody ? _options.body->size() : 0));
+        curl_easy_setopt(_curl, CURLOPT_POSTFIELDS, hasBody ? _options.body->data() : kEmpty);
     } else {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(_curl, CURLOPT_HTTPGET, 1L);
     }
+}
 
-    CURLcode code = runTransfer(curl, options.abort);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.responseCode);
-    if (code == CURLE_OK) {
+CurlTransfer::~CurlTransfer() {
+    if (_curl) curl_easy_cleanup(_curl);
+    curl_slist_free_all(_headerList);
+}
+
+std::size_t CurlTransfer::onWrite(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* self = static_cast<CurlTransfer*>(user);
+    const std::size_t bytes = size * count;
+    if (self->_options.bodyLimit > 0 && bytes > self->_options.bodyLimit - self->_received) {
+        self->_tooLarge = true;
+        return 0;  // makes libcurl fail the transfer
+    }
+    self->_received += bytes;
+    if (self->_options.sink && !self->_options.sink(data, bytes)) {
+        self->_sinkRefused = true;
+        return 0;
+    }
+    return bytes;
+}
+
+CurlTransferResult CurlTransfer::finish(int code) const {
+    CurlTransferResult result;
+    if (!_curl) {
+        result.error = "cannot start a transfer";
+        return result;
+    }
+    curl_easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, &result.responseCode);
+    const auto curlCode = static_cast<CURLcode>(code);
+    if (curlCode == CURLE_OK) {
         result.completed = true;
-    } else if (state.sinkRefused) {
+    } else if (_tooLarge || curlCode == CURLE_FILESIZE_EXCEEDED) {
+        result.tooLarge = true;
+        result.error = "the body is longer than " + std::to_string(_options.bodyLimit) + " bytes";
+    } else if (_sinkRefused) {
         result.error = "the received data could not be stored";
-    } else if (code == CURLE_ABORTED_BY_CALLBACK) {
-        result.error = "transfer cancelled";
+    } else if (curlCode == CURLE_OPERATION_TIMEDOUT) {
+        result.error = _errorBuffer[0] ? _errorBuffer : "the exchange took too long";
     } else {
-        result.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+        result.error = _errorBuffer[0] ? _errorBuffer : curl_easy_strerror(curlCode);
     }
-
-    curl_slist_free_all(headerList);
-    curl_easy_cleanup(curl);
     return result;
 }
 

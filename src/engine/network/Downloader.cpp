@@ -33,60 +33,65 @@ std::string temporaryPathFor(const std::string& target) {
     return target + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
+// The whole file beside the target, then renamed over it; false (and no file
+// left) when any step fails.
+bool writeInPlace(const std::string& target, const std::vector<uint8_t>& data) {
+    const std::string temporary = temporaryPathFor(target);
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) return false;
+    bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
+    if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) written = false;
+    if (std::fclose(file) != 0) written = false;
+    if (written && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
+    std::remove(temporary.c_str());
+    return false;
+}
+
 }  // namespace
 
 void Downloader::createDownloadFileTask(const std::string& url, const std::string& storagePath,
                                         const std::string& identifier) {
     DownloadTask task{identifier, url, storagePath};
-    long connectTimeout = _connectTimeout;
-    long readTimeout = _readTimeout;
     retain();  // released on the main thread once the outcome has been reported
     auto exchange = std::make_shared<NetworkActivity::Exchange>();
-    downloadWorker().post([this, task, connectTimeout, readTimeout, exchange] {
-        Outcome outcome = download(task, connectTimeout, readTimeout);
-        if (downloadWorker().abortFlag()) return;
+    auto data = std::make_shared<std::vector<uint8_t>>();
+
+    CurlTransferOptions options;
+    options.url = url;
+    options.connectTimeoutSeconds = _connectTimeout;
+    options.readTimeoutSeconds = _readTimeout;
+    options.deadlineSeconds = kExchangeDeadlineSeconds;
+    options.bodyLimit = _sizeLimit;
+    options.followRedirects = true;
+    options.sink = [data](const char* bytes, std::size_t size) {
+        data->insert(data->end(), bytes, bytes + size);
+        return true;
+    };
+    downloadWorker().start(std::move(options), [this, task, exchange, data, check = _contentCheck](
+                                                   const CurlTransferResult& result) {
+        Outcome outcome;
+        outcome.responseCode = result.responseCode;
+        if (!result.completed)
+            outcome.error = result.error;
+        else
+            outcome = store(task, result.responseCode, *data, check);
+        std::vector<uint8_t>().swap(*data);
         NetworkActivity::postOutcome(exchange, [this, task, outcome] { deliver(task, outcome); });
     });
 }
 
-Downloader::Outcome Downloader::download(const DownloadTask& task, long connectTimeout, long readTimeout) {
+Downloader::Outcome Downloader::store(const DownloadTask& task, long responseCode, const std::vector<uint8_t>& data,
+                                      const ContentCheck& check) {
     Outcome outcome;
-    const std::string temporary = temporaryPathFor(task.storagePath);
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
+    outcome.responseCode = responseCode;
+    if (responseCode < 200 || responseCode > 299)
+        outcome.error = "HTTP status " + std::to_string(responseCode);
+    else if (check && !check(data))
+        outcome.error = "the downloaded data is not what was expected";
+    else if (!writeInPlace(task.storagePath, data))
         outcome.error = "cannot write " + task.storagePath;
-        return outcome;
-    }
-
-    bool writeFailed = false;
-    CurlTransferOptions options;
-    options.url = task.requestURL;
-    options.connectTimeoutSeconds = connectTimeout;
-    options.readTimeoutSeconds = readTimeout;
-    options.followRedirects = true;
-    options.sink = [file, &writeFailed](const char* data, std::size_t size) {
-        if (std::fwrite(data, 1, size, file) != size) writeFailed = true;
-        return !writeFailed;
-    };
-    options.abort = &downloadWorker().abortFlag();
-
-    CurlTransferResult result = NetworkActivity::transfer(options);
-    outcome.responseCode = result.responseCode;
-    if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) writeFailed = true;
-    if (std::fclose(file) != 0) writeFailed = true;
-
-    if (!result.completed) {
-        outcome.error = result.error;
-    } else if (result.responseCode < 200 || result.responseCode > 299) {
-        outcome.error = "HTTP status " + std::to_string(result.responseCode);
-    } else if (writeFailed) {
-        outcome.error = "cannot write " + task.storagePath;
-    } else if (std::rename(temporary.c_str(), task.storagePath.c_str()) != 0) {
-        outcome.error = "cannot write " + task.storagePath;
-    } else {
+    else
         outcome.succeeded = true;
-    }
-    if (!outcome.succeeded) std::remove(temporary.c_str());
     return outcome;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/network/HttpClient.h"
 
 #include <memory>
+#include <utility>
 
 #include "engine/network/CurlTransfer.h"
 #include "engine/network/NetworkActivity.h"
@@ -8,6 +9,24 @@
 #include "engine/scene/Scheduler.h"
 
 namespace engine {
+
+namespace {
+
+// On the worker: fills the response in from the outcome of its exchange.
+void complete(HttpResponse* response, const CurlTransferResult& result) {
+    response->setResponseCode(result.responseCode);
+    if (!result.completed) {
+        response->setErrorBuffer(result.error);
+        // What arrived of a body that is too long is of no use to anyone.
+        if (result.tooLarge) std::vector<char>().swap(response->responseData());
+    } else if (result.responseCode < 200 || result.responseCode > 299) {
+        response->setErrorBuffer("HTTP status " + std::to_string(result.responseCode));
+    } else {
+        response->setSucceed(true);
+    }
+}
+
+}  // namespace
 
 HttpClient* HttpClient::getInstance() {
     static HttpClient instance;
@@ -37,44 +56,25 @@ void HttpClient::send(HttpRequest* request) {
     _undelivered.insert(response);
     NetworkActivity::requestSent(request->getUrl(), request->getRequestData());
     auto exchange = std::make_shared<NetworkActivity::Exchange>();
-    long connectTimeout = _connectTimeout;
-    long readTimeout = _readTimeout;
-    _worker.post([this, response, connectTimeout, readTimeout, exchange] {
-        if (perform(response, connectTimeout, readTimeout)) {
-            NetworkActivity::postOutcome(exchange, [this, response] { deliver(response); });
-        }
-    });
-}
 
-bool HttpClient::perform(HttpResponse* response, long connectTimeout, long readTimeout) {
-    HttpRequest* request = response->getHttpRequest();
     std::vector<char>& body = response->responseData();
-
     CurlTransferOptions options;
     options.url = request->getUrl();
     options.post = request->getRequestType() == HttpRequest::Type::POST;
     options.body = &request->getRequestData();
     options.headers = &request->getHeaders();
-    options.connectTimeoutSeconds = connectTimeout;
-    options.readTimeoutSeconds = readTimeout;
+    options.connectTimeoutSeconds = _connectTimeout;
+    options.readTimeoutSeconds = _readTimeout;
+    options.deadlineSeconds = _totalTimeout;
+    options.bodyLimit = kReplyBodyLimit;
     options.sink = [&body](const char* data, std::size_t size) {
         body.insert(body.end(), data, data + size);
         return true;
     };
-    options.abort = &_worker.abortFlag();
-
-    CurlTransferResult result = NetworkActivity::transfer(options);
-    if (_worker.abortFlag()) return false;  // shutting down: nobody is left to deliver to
-
-    response->setResponseCode(result.responseCode);
-    if (!result.completed) {
-        response->setErrorBuffer(result.error);
-    } else if (result.responseCode < 200 || result.responseCode > 299) {
-        response->setErrorBuffer("HTTP status " + std::to_string(result.responseCode));
-    } else {
-        response->setSucceed(true);
-    }
-    return true;
+    _worker.start(std::move(options), [this, response, exchange](const CurlTransferResult& result) {
+        complete(response, result);
+        NetworkActivity::postOutcome(exchange, [this, response] { deliver(response); });
+    });
 }
 
 void HttpClient::deliver(HttpResponse* response) {

@@ -1,11 +1,14 @@
-// The engine's HTTP client. Requests run one after another, in the order they
-// were sent, on one worker thread that starts with the first request and is
-// stopped when the process exits. Each request's callback runs on the main
-// thread, from the director's perform-on-main-thread queue, exactly once.
+// The engine's HTTP client. Requests run concurrently on one worker thread
+// that starts with the first request and is stopped when the process exits, so
+// a slow request holds up no other. Each request's callback runs on the main
+// thread, from the director's perform-on-main-thread queue, exactly once, in
+// the order the requests end.
 //
 // The timeouts in force when a request is sent apply to it. Connect timeout:
 // the longest wait for the connection (30 s at first). Read timeout: the
-// longest time without receiving a byte (60 s at first).
+// longest time without receiving a byte (60 s at first). Total timeout: the
+// longest the whole request may take (kExchangeDeadlineSeconds at first). A
+// reply body longer than kReplyBodyLimit fails the request (NetworkLimits.h).
 //
 // send() and the callbacks belong to the main thread.
 #pragma once
@@ -15,6 +18,7 @@
 
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
+#include "engine/network/NetworkLimits.h"
 #include "engine/network/NetworkWorker.h"
 
 namespace engine {
@@ -33,15 +37,15 @@ public:
     int getTimeoutForConnect() const { return _connectTimeout; }
     void setTimeoutForRead(int seconds) { _readTimeout = seconds; }
     int getTimeoutForRead() const { return _readTimeout; }
+    void setTimeoutForTotal(int seconds) { _totalTimeout = seconds; }
 
 private:
     HttpClient();
-    // Fills the response in; false when shutting down (nothing is to be delivered).
-    bool perform(HttpResponse* response, long connectTimeout, long readTimeout);
     void deliver(HttpResponse* response);
 
     std::atomic<int> _connectTimeout{30};
     std::atomic<int> _readTimeout{60};
+    std::atomic<int> _totalTimeout{kExchangeDeadlineSeconds};
     // Responses made by send() and not delivered yet (main thread only); what
     // is left when the client goes is released without its callback.
     std::unordered_set<HttpResponse*> _undelivered;

@@ -3,7 +3,7 @@
 //
 // Succeeded means the exchange ran to its end and the server answered with a
 // 2xx status. On failure the error text says why; whatever body did arrive is
-// still in the response data.
+// still in the response data, unless it was longer than the limit.
 #pragma once
 
 #include <string>

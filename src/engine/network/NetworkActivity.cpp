@@ -30,13 +30,6 @@ void NetworkActivity::setOffline(bool on) { offline = on; }
 
 bool NetworkActivity::isOffline() { return offline; }
 
-CurlTransferResult NetworkActivity::transfer(const CurlTransferOptions& options) {
-    if (!offline) return performCurlTransfer(options);
-    CurlTransferResult result;
-    result.error = "no network";
-    return result;
-}
-
 NetworkActivity::Exchange::Exchange() {
     ++unposted;
     ++notDelivered;

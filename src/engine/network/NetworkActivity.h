@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/network/CurlTransfer.h"
-
 namespace engine {
 
 class NetworkActivity {
@@ -25,8 +23,6 @@ public:
     // While offline, every exchange fails without going to the network.
     static void setOffline(bool offline);
     static bool isOffline();
-    // The exchange of a worker: a failure while offline, else the real one.
-    static CurlTransferResult transfer(const CurlTransferOptions& options);
 
     // One exchange from the moment it is handed to a worker: the worker marks
     // it posted once its outcome waits in the main thread's queue, and the

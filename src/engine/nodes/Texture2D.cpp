@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/network/NetworkLimits.h"
 #include "engine/nodes/ContentFiles.h"
 
 namespace engine {
@@ -18,6 +19,10 @@ Texture2D::CompressedSettings& Texture2D::compressedSettings() {
 
 namespace {
 
+bool usableSize(uint32_t width, uint32_t height) {
+    return width > 0 && height > 0 && width <= uint32_t(kPictureSideLimit) && height <= uint32_t(kPictureSideLimit);
+}
+
 // Decodes a PNG picture held in memory into RGBA rows; reads only the header
 // when `pixels` is null.
 bool decodePng(const std::vector<uint8_t>& data, int& width, int& height, std::vector<uint8_t>* pixels) {
@@ -26,6 +31,10 @@ bool decodePng(const std::vector<uint8_t>& data, int& width, int& height, std::v
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) return false;
+    if (!usableSize(image.width, image.height)) {
+        png_image_free(&image);
+        return false;
+    }
     width = int(image.width);
     height = int(image.height);
     if (!pixels) {
@@ -71,6 +80,10 @@ bool decodeJpeg(const std::vector<uint8_t>& data, int& width, int& height, std::
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
+    if (!usableSize(info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     width = int(info.image_width);
     height = int(info.image_height);
     if (pixels) {
@@ -101,6 +114,11 @@ bool decodePicture(const std::vector<uint8_t>& data, int& width, int& height, st
 }
 
 }  // namespace
+
+bool Texture2D::isUsablePicture(const std::vector<uint8_t>& data) {
+    int width = 0, height = 0;
+    return decodePicture(data, width, height, nullptr);
+}
 
 Texture2D* Texture2D::createWithFile(const std::string& fullPath) { return createWithInit<Texture2D>(fullPath); }
 

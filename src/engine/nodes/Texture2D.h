@@ -1,7 +1,8 @@
 // A picture file known to the engine. The size is read from the file header
 // when the texture is created; the RGBA pixels are decoded only when a
-// renderer asks for them. PNG pictures are decoded; of JPEG pictures only the
-// size is known (their pixels stay empty).
+// renderer asks for them. PNG and JPEG pictures are decoded; one wider or
+// taller than kPictureSideLimit (NetworkLimits.h) is refused from its header,
+// before any pixel is allocated.
 #pragma once
 
 #include <array>
@@ -17,10 +18,14 @@ namespace engine {
 class Texture2D : public Ref {
 public:
     // A texture backed by a PNG or JPEG file (full path). Fails when the file
-    // is neither.
+    // is neither, or is a picture larger than the engine decodes.
     static Texture2D* createWithFile(const std::string& fullPath);
     // A texture holding the given RGBA pixels (4 bytes per pixel, rows from the top).
     static Texture2D* createWithPixels(std::vector<uint8_t> rgba, int width, int height);
+
+    // Whether the bytes are a PNG or JPEG picture that a texture would take
+    // (only the header is read). Any thread.
+    static bool isUsablePicture(const std::vector<uint8_t>& data);
 
     bool init(const std::string& fullPath);
     bool init(std::vector<uint8_t> rgba, int width, int height);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/network/NetworkLimits.h"
 #include "engine/render/Canvas.h"
 
 namespace engine::PngFile {
@@ -49,6 +50,10 @@ bool read(const std::string& path, std::vector<uint8_t>* rgba, int* width, int* 
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    if (image.width > uint32_t(kPictureSideLimit) || image.height > uint32_t(kPictureSideLimit)) {
+        png_image_free(&image);
+        return false;
+    }
     image.format = PNG_FORMAT_RGBA;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {

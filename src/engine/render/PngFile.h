@@ -17,7 +17,8 @@ namespace PngFile {
 bool write(const std::string& path, const uint8_t* rgba, int width, int height, std::string* error = nullptr);
 bool write(const std::string& path, const Canvas& canvas, std::string* error = nullptr);
 
-// Reads a PNG file into straight RGBA; false when it is missing or not a PNG picture.
+// Reads a PNG file into straight RGBA; false when it is missing, not a PNG
+// picture, or wider or taller than kPictureSideLimit (refused before allocating).
 bool read(const std::string& path, std::vector<uint8_t>* rgba, int* width, int* height);
 
 }  // namespace PngFile

@@ -215,6 +215,58 @@ TEST_F(MoveTest, BoardThatCannotBeReshuffledEndsTheLevel) {
     EXPECT_EQ(played("p_shuffle"), 0);
 }
 
+// Reshuffles whose every choice is forced (one kind with three pieces, one
+// window, at most one piece left to shuffle), so the arrangement follows from
+// the fill alone: the window's i-th cell takes the piece of the kind's i-th
+// listed cell, then the first other-kind neighbour of the window breaks the line.
+struct FillCase {
+    const char* name;
+    std::vector<std::string> board;  // top row first
+    std::vector<std::string> after;
+};
+
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+
+class ReshuffleFill : public MoveTest, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(ReshuffleFill, LaysTheKindOutAsListed) {
+    const FillCase& c = GetParam();
+    ASSERT_NE(start(c.board), nullptr);
+    scene->blockRefresh(false);
+    EXPECT_EQ(board(), c.after);
+    EXPECT_FALSE(scene->findHintSet().empty()) << "one swap lines the kind up again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Board, ReshuffleFill,
+    ::testing::Values(
+        // Reds listed at (0,0), (1,0), (1,2); window (0,2), (0,1), (0,0). The
+        // window's first cell takes the red of (0,0), whose blue then goes to
+        // (1,2) for the window's last cell; the blue above the window breaks it.
+        FillCase{"HorizontalWindowFetchesFromItsOwnCell",
+                 {"R Shell R Shell",
+                  "R G B Shell"},
+                 {"G k18 R k18",
+                  "R R B k18"}},
+        // Reds listed at (0,0), (0,1), (2,1); window (2,0), (1,0), (0,0).
+        FillCase{"VerticalWindow",
+                 {"B R",
+                  "G Shell",
+                  "R R"},
+                 {"B R",
+                  "R k18",
+                  "R G"}},
+        // Reds listed at (0,0), (0,2), (1,0): the window's middle cell would
+        // give the red of (0,2) back for the green and leave two reds and a
+        // green, which no swap lines up. The reds already in the window stay
+        // and the green fetches the red from outside.
+        FillCase{"FillThatWouldLeaveNoMoveKeepsTheKindInTheWindow",
+                 {"R Shell B Shell",
+                  "R G R Shell"},
+                 {"G k18 R k18",
+                  "R R B k18"}}),
+    [](const ::testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
+
 // No move: three reds that no swap lines up, two of every other colour, and
 // shells that no reshuffle moves.
 const std::vector<std::string> kNoMove = {

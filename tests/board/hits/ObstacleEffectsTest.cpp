@@ -56,7 +56,8 @@ TEST_F(HitsTest, ClearedPieceLightsADarkTrailUnlessIceCoversIt) {
 }
 
 TEST_F(HitsTest, ClearingAllLayersCountsIceAndGrassAndTheEelHouseOnRequest) {
-    ASSERT_NE(start(levelMap({"IceBlock_4+SeaGrass+SnailWay+ElectricEelHouse+FishRed FishRed"}, "IceBlock:3")),
+    ASSERT_NE(start(levelMap({"IceBlock_4+SeaGrass+SnailWay+ElectricEelHouse+FishRed SeaGrass+IceBlock_5+FishRed"},
+                             "IceBlock:3")),
               nullptr);
     ASSERT_EQ(scene->emptyEelHouses, (std::vector<int>{0}));
     scene->subElementsClearAll(block(0, 0), false);
@@ -68,6 +69,14 @@ TEST_F(HitsTest, ClearingAllLayersCountsIceAndGrassAndTheEelHouseOnRequest) {
     EXPECT_EQ(layers(0, 0), (std::vector<Piece>{{SnailWay, 1}}));
     EXPECT_TRUE(scene->emptyEelHouses.empty());
     EXPECT_EQ(piece(0, 0), (Piece{FishRed, 0}));
+    sounds();
+
+    // The layers go in their order, each with its sound: here the grass first.
+    scene->subElementsClearAll(block(0, 1), false);
+    EXPECT_TRUE(layers(0, 1).empty());
+    EXPECT_EQ(scene->targets[IceBlock].realized, 2);
+    EXPECT_EQ(sounds(), (std::vector<std::string>{"grassclear", "breakice_2"}));
+    EXPECT_EQ(scene->checkBoardInvariants(), "");
 }
 
 TEST_F(HitsTest, EelFleesToTheFirstFreeHouseThenIsCaughtWhenNoneIsLeft) {

@@ -8,6 +8,8 @@
 #include "engine/nodes/LayerColor.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Director.h"
+#include "engine/ui/ScrollView.h"
+#include "player/CourseUtils.h"
 
 using namespace board_test;
 
@@ -167,6 +169,80 @@ TEST(Introduction, RowsSortedByKindAndCentred) {
     EXPECT_FLOAT_EQ(labels.front()->getPositionY() + std::max(120.f, labels.front()->getContentSize().height) / 2,
                     height / 2);
     EXPECT_EQ(width, scene->getContentSize().width - 120.f);
+}
+
+namespace {
+
+engine::Node* findNamed(engine::Node* node, const std::string& name) {
+    if (node->getName() == name) return node;
+    for (engine::Node* child : node->getChildren())
+        if (engine::Node* found = findNamed(child, name)) return found;
+    return nullptr;
+}
+
+engine::Rect worldRect(const engine::Node* node) {
+    const engine::Size& size = node->getContentSize();
+    return node->getNodeToWorldTransform().applyRect(engine::Rect(0.f, 0.f, size.width, size.height));
+}
+
+bool inside(const engine::Rect& inner, const engine::Rect& outer) {
+    constexpr float e = 0.01f;
+    return inner.getMinX() >= outer.getMinX() - e && inner.getMaxX() <= outer.getMaxX() + e &&
+           inner.getMinY() >= outer.getMinY() - e && inner.getMaxY() <= outer.getMaxY() + e;
+}
+
+}  // namespace
+
+TEST(Introduction, TallIntroductionShowsItsRowsInsideItsScrollView) {
+    Sandbox sandbox;
+    GameScene* scene = load(sandbox, basicMap({"FishRed FishGreen FishBlue Shell Shark",
+                                               "SadFish ColorfulFish IceBlock_1 Numismatics CoralSeed"}));
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->courseElements.size(), 10u);
+    run(scene);
+    ASSERT_NE(scene->introductionLayer, nullptr);
+    auto* view = dynamic_cast<engine::ScrollView*>(findNamed(scene->introductionLayer, CourseUtils::kScrollName));
+    ASSERT_NE(view, nullptr);
+    const float winHeight = engine::Director::getInstance()->getWinSize().height;
+    EXPECT_FLOAT_EQ(view->getContentSize().height, winHeight / 2);
+    const engine::Rect window = worldRect(view);
+    ASSERT_EQ(view->getInnerContainer()->getChildrenCount(), 1u);
+    engine::Node* content = view->getInnerContainer()->getChildren().front();
+
+    // The rows from the top down, each a piece and its text.
+    std::vector<engine::Rect> rows;
+    for (engine::Node* child : content->getChildren())
+        if (dynamic_cast<engine::Label*>(child) != nullptr) {
+            const engine::Rect text = content->getNodeToWorldTransform().applyRect(child->getBoundingBox());
+            rows.push_back(text);
+        }
+    ASSERT_EQ(rows.size(), 10u);
+    std::vector<engine::Rect> pieces;
+    for (engine::Node* child : content->getChildren())
+        if (dynamic_cast<GameElement*>(child) != nullptr)
+            pieces.push_back(content->getNodeToWorldTransform().applyRect(child->getBoundingBox()));
+
+    // Scrolled to the start: the first row stands at the window's top, and
+    // everything lies within the window's width and the scrolled container.
+    EXPECT_NEAR(rows.front().getMidY() + std::max(120.f, rows.front().size.height) / 2, window.getMaxY(), 0.01f);
+    EXPECT_TRUE(inside(rows.front(), window));
+    EXPECT_TRUE(inside(pieces.front(), window));
+    const engine::Rect container = worldRect(view->getInnerContainer());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(inside(rows[i], container));
+        EXPECT_TRUE(inside(pieces[i], container));
+        EXPECT_GE(rows[i].getMinX(), window.getMinX());
+        EXPECT_LE(rows[i].getMaxX(), window.getMaxX() + 0.01f);
+        EXPECT_GE(pieces[i].getMinX(), window.getMinX() - 0.01f);
+    }
+    EXPECT_FALSE(inside(rows.back(), window)) << "the last rows wait below the window";
+
+    // Scrolled to the end, the last row shows.
+    view->setInnerContainerPosition(engine::Vec2::ZERO);
+    const engine::Rect last = content->getNodeToWorldTransform().applyRect(
+        content->getChildren()[content->getChildrenCount() - 1]->getBoundingBox());
+    EXPECT_TRUE(inside(last, worldRect(view)));
 }
 
 TEST(BoardDisplay, TheBoardClaimsTouchesThatStartOnIt) {

@@ -134,6 +134,34 @@ TEST_F(DownloaderTest, FailuresLeaveNoFileAndTheOldOneUntouched) {
     }
 }
 
+TEST_F(DownloaderTest, ABodyOverTheLimitOrRefusedByTheCheckLeavesNoFile) {
+    const std::string data(1000, 'd');
+    nettest::LoopbackServer server([&](const nettest::ServedRequest&) { return nettest::Reply{200, data}; });
+    ASSERT_TRUE(server.ok());
+    struct Case {
+        std::size_t limit;
+        bool checkPasses;
+        bool kept;
+    } cases[] = {{1000, true, true}, {999, true, false}, {1000, false, false}};
+    for (const Case& c : cases) {
+        fs::remove(dir / "d");
+        std::size_t checked = 0;
+        Outcome outcome;
+        Downloader* downloader = makeDownloader(outcome, true);
+        downloader->setSizeLimit(c.limit);
+        downloader->setContentCheck([&checked, &c](const std::vector<uint8_t>& bytes) {
+            checked = bytes.size();
+            return c.checkPasses;
+        });
+        downloader->createDownloadFileTask(server.url("/d"), (dir / "d").string());
+        awaitOne(outcome);
+        EXPECT_EQ(outcome.successes, c.kept ? 1 : 0) << c.limit << c.checkPasses;
+        EXPECT_EQ(fs::exists(dir / "d"), c.kept);
+        EXPECT_EQ(checked, c.limit >= data.size() ? data.size() : 0u) << "the check sees the whole body";
+        EXPECT_EQ(filesInDir().size(), c.kept ? 1u : 0u) << "no temporary file is left";
+    }
+}
+
 TEST_F(DownloaderTest, AMissingFolderIsAnError) {
     nettest::LoopbackServer server([](const nettest::ServedRequest&) { return nettest::Reply{200, "data"}; });
     ASSERT_TRUE(server.ok());

@@ -1,5 +1,6 @@
 // The HTTP client against servers on 127.0.0.1: bodies both ways, statuses,
-// failures, order, and delivery on the main thread.
+// failures, the body limit, requests that do not wait for each other, and
+// delivery on the main thread.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,6 +38,7 @@ protected:
         engine::Director::getInstance()->reset();
         HttpClient::getInstance()->setTimeoutForConnect(30);
         HttpClient::getInstance()->setTimeoutForRead(60);
+        HttpClient::getInstance()->setTimeoutForTotal(engine::kExchangeDeadlineSeconds);
     }
 
     // Sends as the game does: a new request, sent, then the caller's reference
@@ -190,24 +192,54 @@ TEST_F(HttpClientTest, ServerThatNeverAnswersFailsOnceAtTheReadTimeout) {
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
-TEST_F(HttpClientTest, ResponsesArriveInTheOrderOfSending) {
-    nettest::LoopbackServer server([](const nettest::ServedRequest& r) { return nettest::Reply{200, r.body}; });
-    ASSERT_TRUE(server.ok());
+TEST_F(HttpClientTest, ResponsesArriveInTheOrderTheRequestsEnd) {
+    // The first request goes to a server that never answers; the ones sent
+    // after it go to another server and are not held up by it.
+    nettest::LoopbackServer silent([](const nettest::ServedRequest&) {
+        nettest::Reply reply;
+        reply.silent = true;
+        return reply;
+    });
+    nettest::LoopbackServer echo([](const nettest::ServedRequest& r) { return nettest::Reply{200, r.body}; });
+    ASSERT_TRUE(silent.ok() && echo.ok());
+    HttpClient::getInstance()->setTimeoutForTotal(2);
     std::vector<std::string> order;
-    for (const char* body : {"one", "two", "three"}) {
+    auto sendBody = [&order](const std::string& url, const char* body) {
         auto* request = new HttpRequest();
         request->setRequestType(HttpRequest::Type::POST);
-        request->setUrl(server.url("/echo"));
+        request->setUrl(url);
         request->setRequestData(body, std::strlen(body));
-        request->setResponseCallback([&order](HttpClient*, HttpResponse* response) {
-            const auto& data = response->getResponseData();
-            order.emplace_back(data.begin(), data.end());
+        request->setResponseCallback([&order, body](HttpClient*, HttpResponse* response) {
+            order.push_back(std::string(body) + (response->isSucceed() ? "" : " failed"));
         });
         HttpClient::getInstance()->send(request);
         request->release();
-    }
+    };
+    sendBody(silent.url("/slow"), "slow");
+    ASSERT_TRUE(nettest::stepUntil([&] { return !silent.requests().empty(); }));
+    sendBody(echo.url("/echo"), "one");
+    ASSERT_TRUE(nettest::stepUntil([&] { return order.size() == 1; }));
+    sendBody(echo.url("/echo"), "two");
     ASSERT_TRUE(nettest::stepUntil([&] { return order.size() == 3; }));
-    EXPECT_EQ(order, (std::vector<std::string>{"one", "two", "three"}));
+    HttpClient::getInstance()->setTimeoutForTotal(engine::kExchangeDeadlineSeconds);
+    EXPECT_EQ(order, (std::vector<std::string>{"one", "two", "slow failed"}));
+}
+
+TEST_F(HttpClientTest, AReplyLongerThanTheLimitFailsWithoutItsBody) {
+    struct Case {
+        std::size_t size;
+        bool succeed;
+    } cases[] = {{engine::kReplyBodyLimit, true}, {engine::kReplyBodyLimit + 1, false}};
+    for (const Case& c : cases) {
+        const std::string body(c.size, 'x');
+        nettest::LoopbackServer server([&](const nettest::ServedRequest&) { return nettest::Reply{200, body}; });
+        ASSERT_TRUE(server.ok());
+        Delivery delivery;
+        send(delivery, server.url("/big"), HttpRequest::Type::POST, "a=b&");
+        awaitOne(delivery);
+        EXPECT_EQ(delivery.succeed, c.succeed) << c.size;
+        EXPECT_EQ(delivery.data.size(), c.succeed ? c.size : 0u) << c.size;
+    }
 }
 
 TEST_F(HttpClientTest, OtherSchemesAreRefused) {

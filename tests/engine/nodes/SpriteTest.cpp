@@ -3,12 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <jpeglib.h>
-
 #include "NodesTestSupport.h"
 #include "engine/nodes/ProgressTimer.h"
 #include "engine/nodes/Scale9Sprite.h"
 #include "engine/nodes/Sprite.h"
+#include "support/Pictures.h"
 
 using engine::MissingContent;
 using engine::Rect;
@@ -86,41 +85,8 @@ TEST_F(SpriteTest, PictureFileGivesTextureSizeAndPixelsOnDemand) {
     EXPECT_EQ(engine::TextureCache::getInstance()->addImage(file), texture);
 }
 
-// A 300 x 200 JPEG of one colour, encoded with the system library.
-std::string solidJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(std::size_t(width) * 3);
-    for (int x = 0; x < width; ++x) {
-        row[x * 3] = r;
-        row[x * 3 + 1] = g;
-        row[x * 3 + 2] = b;
-    }
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string bytes(reinterpret_cast<char*>(out), size);
-    std::free(out);
-    return bytes;
-}
-
 TEST_F(SpriteTest, JpegPictureIsMeasuredAndDecoded) {
-    const std::string file = writeText("menu-bg.jpg", solidJpeg(300, 200, 200, 40, 90));
+    const std::string file = writeText("menu-bg.jpg", testsupport::solidJpeg(300, 200, 200, 40, 90));
     engine::Sprite* sprite = engine::Sprite::create(file);
     EXPECT_EQ(sprite->getContentSize(), Size(300, 200));
     EXPECT_TRUE(MissingContent::getInstance().getNames(MissingContent::Kind::TextureFile).empty());
@@ -135,7 +101,7 @@ TEST_F(SpriteTest, JpegPictureIsMeasuredAndDecoded) {
 }
 
 TEST_F(SpriteTest, DamagedJpegGivesEmptySprite) {
-    std::string bytes = solidJpeg(64, 64, 10, 20, 30);
+    std::string bytes = testsupport::solidJpeg(64, 64, 10, 20, 30);
     // Keep the start-of-image marker, destroy the rest.
     for (std::size_t i = 2; i < bytes.size(); ++i) bytes[i] = char(0x5A);
     engine::Sprite* sprite = engine::Sprite::create(writeText("broken.jpg", bytes));
