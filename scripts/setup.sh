@@ -9,7 +9,7 @@ PACKAGES=(
   zlib1g-dev libmbedtls-dev rapidjson-dev libcurl4-openssl-dev libtinyxml2-dev
   libpng-dev libjpeg-dev libfreetype-dev libsdl2-dev libtcmalloc-minimal4
   python3 python3-matplotlib openssl gzip zbar-tools libqrencode-dev
-  fonts-dejavu-core fonts-wqy-microhei
+  fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
   default-jdk-headless
   xvfb xdotool libgl1-mesa-dri
   libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev postgresql

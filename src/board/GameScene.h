@@ -672,6 +672,7 @@ private:
     void buildMoneyButton(float y);
     void buildPhoneButton(const engine::Vec2& position);
     void buildMovesLabel();
-    void buildTargetIcons();
+    // The target icons in one row at height y, centred between left and right.
+    void buildTargetIcons(float left, float right, float y);
     void buildInviteButton(const engine::Vec2& position);
 };

@@ -1,7 +1,12 @@
 #include "desktop/SdlAudioBackend.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
 
 #include "engine/platform/FileUtils.h"
 
@@ -27,20 +32,52 @@ private:
 
 float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 
+// Keeps the standard error quiet for a scope: the sound libraries under SDL
+// print a line for every configuration step that fails on a machine without
+// a sound card, and the runner says it once itself.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        _saved = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (_saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStandardError() {
+        std::fflush(stderr);
+        if (_saved < 0) return;
+        ::dup2(_saved, STDERR_FILENO);
+        ::close(_saved);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int _saved = -1;
+};
+
 }  // namespace
 
 SdlAudioBackend::SdlAudioBackend() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    _subsystem = true;
-    SDL_AudioSpec want{};
-    want.freq = 44100;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    want.callback = &SdlAudioBackend::callback;
-    want.userdata = this;
-    _device = SDL_OpenAudioDevice(nullptr, 0, &want, &_deviceFormat, 0);
-    if (!_device) return;
+    {
+        QuietStandardError quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            _subsystem = true;
+            SDL_AudioSpec want{};
+            want.freq = 44100;
+            want.format = AUDIO_S16SYS;
+            want.channels = 2;
+            want.samples = 1024;
+            want.callback = &SdlAudioBackend::callback;
+            want.userdata = this;
+            _device = SDL_OpenAudioDevice(nullptr, 0, &want, &_deviceFormat, 0);
+        }
+    }
+    if (!_device) {
+        std::cerr << "pebblix: no sound device (" << SDL_GetError() << "); playing without sound\n";
+        return;
+    }
     _mixBuffer.resize(std::size_t(_deviceFormat.samples) * std::size_t(_deviceFormat.channels) * 2);
     SDL_PauseAudioDevice(_device, 0);
 }

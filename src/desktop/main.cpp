@@ -15,6 +15,7 @@
 #include "app/LoadingScene.h"
 #include "app/ReferenceServer.h"
 #include "desktop/SdlAudioBackend.h"
+#include "desktop/VideoScreen.h"
 #include "desktop/SdlWindow.h"
 #include "desktop/StartScene.h"
 #include "desktop/WindowLoop.h"
@@ -266,8 +267,10 @@ int main(int argc, char** argv) {
     if (options.seed >= 0) setup.seed = uint32_t(options.seed);
     Headless::setUp(setup);
     VeskoLibrary::DesktopPlatformBridge::getInstance()->setShareListener([](const std::string& text, bool chat) {
-        std::cout << "pebblix: shared to WeChat " << (chat ? "chat" : "timeline") << ": " << text << "\n";
+        // At once, also when the output goes to a pipe or a file.
+        std::cout << "pebblix: shared to WeChat " << (chat ? "chat" : "timeline") << ": " << text << std::endl;
     });
+    desktop::VideoScreen::install();
     bool headless = !options.screenshot.empty();
     std::string why;
     if (!headless && !desktop::SdlWindow::isDisplayAvailable(&why)) {

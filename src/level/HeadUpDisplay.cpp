@@ -47,11 +47,20 @@ void GameScene::buildHeadUpDisplay() {
 
     buildTopBar();
     buildMovesLabel();
-    buildTargetIcons();
-    // The promotional buttons stand one row below the moves label, one on each side.
-    const float promotionY = movesLabel->getPositionY() - kPromotionBelowMoves;
-    if (AssistantUtils::canInvite()) buildInviteButton(engine::Vec2(kPromotionInset, promotionY));
-    if (AssistantUtils::canGameSpinFunc()) buildPhoneButton(engine::Vec2(size.width - kPromotionInset, promotionY));
+    // One row below the moves label: the promotional buttons at the sides and
+    // the targets centred in the room between them, so none covers another.
+    const float rowY = movesLabel->getPositionY() - kPromotionBelowMoves;
+    float left = 0.f;
+    float right = size.width;
+    if (AssistantUtils::canInvite()) {
+        buildInviteButton(engine::Vec2(kPromotionInset, rowY));
+        left = inviteButton->getBoundingBox().getMaxX();
+    }
+    if (AssistantUtils::canGameSpinFunc()) {
+        buildPhoneButton(engine::Vec2(size.width - kPromotionInset, rowY));
+        right = phoneButton->getBoundingBox().getMinX();
+    }
+    buildTargetIcons(left, right, rowY);
     createPropsBar(origin.y + kPropsBarTop);
 }
 

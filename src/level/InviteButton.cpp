@@ -9,6 +9,7 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/ui/Button.h"
+#include "level/PromotionName.h"
 #include "player/AssistantUtils.h"
 #include "services/LocalLanguage.h"
 
@@ -49,7 +50,7 @@ void GameScene::buildInviteButton(const engine::Vec2& position) {
     engine::Label* title = engine::Label::createWithBMFont("word1.fnt", LocalLanguage::localizedString("InviteRewards"));
     title->setBMFontSize(30.f);
     title->setPosition(middle.x, kInviteButtonSize.height - 48.f);
-    button->addChild(title);
+    level_hud::addPromotionName(button, title);
 
     engine::ClippingNode* clip = engine::ClippingNode::create(engine::Sprite::createWithSpriteFrameName("game-phone-mask.png"));
     clip->setAlphaThreshold(0.1f);

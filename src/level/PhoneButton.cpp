@@ -8,6 +8,7 @@
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/ui/Button.h"
+#include "level/PromotionName.h"
 #include "player/AssistantUtils.h"
 #include "services/LocalLanguage.h"
 #include "ui/SpinLayer.h"
@@ -37,7 +38,7 @@ void GameScene::buildPhoneButton(const Vec2& position) {
         engine::Label::createWithBMFont("word1.fnt", VeskoLibrary::LocalLanguage::localizedString("SpinPhone"));
     name->setBMFontSize(30.f);
     name->setPosition(middle.x, kButtonSize.height - 48.f);
-    button->addChild(name);
+    level_hud::addPromotionName(button, name);
 
     engine::ClippingNode* window = engine::ClippingNode::create(engine::Sprite::createWithSpriteFrameName("game-phone-mask.png"));
     window->setAlphaThreshold(0.1f);

@@ -1,5 +1,6 @@
 // The target icons of the head-up display: one per target in one row under
-// the moves label, each with the count still to collect and a finished mark.
+// the moves label, centred in the room the promotional buttons leave, each
+// with the count still to collect and a finished mark.
 #include <string>
 
 #include "board/GameScene.h"
@@ -11,14 +12,13 @@ namespace {
 
 constexpr float kIconScale = 0.9f;
 constexpr float kIconSpacing = 120.f;
-constexpr float kFirstIconFromRight = 80.f;
-constexpr float kRowBelowTopBar = 170.f;
 
 }  // namespace
 
-void GameScene::buildTargetIcons() {
-    const float y = topBar->getPositionY() - topBar->getContentSize().height - kRowBelowTopBar;
-    float x = getContentSize().width - kFirstIconFromRight;
+void GameScene::buildTargetIcons(float left, float right, float y) {
+    // The first icon stands at the row's right end, each next one 120 to its left.
+    const float rowWidth = float(targets.empty() ? 0 : targets.size() - 1) * kIconSpacing;
+    float x = (left + right + rowWidth) / 2;
     for (auto& [kind, target] : targets) {
         engine::Sprite* icon = engine::Sprite::createWithSpriteFrameName(GameUtils::targetSpriteFrameName(kind));
         icon->setScale(kIconScale);

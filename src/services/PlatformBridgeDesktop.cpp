@@ -116,6 +116,7 @@ void DesktopPlatformBridge::dispatch(const std::string& method, const std::strin
         if (_video != Video::Ready) return;
         _video = Video::Playing;
         if (_rewardDelay >= 0.f) _videoTimer = after(_rewardDelay, [this] { endVideo(); });
+        if (_videoListener) _videoListener(true, _rewardDelay);
     } else if (method == "wechatAvailable") {
         result = _wechatAvailable ? "1" : "0";
     } else if (method == "wechatLogin") {
@@ -171,6 +172,7 @@ void DesktopPlatformBridge::endVideo() {
     _videoTimer = 0;
     if (_video != Video::Playing) return;
     _video = Video::None;
+    if (_videoListener) _videoListener(false, 0.f);
     if (_videoOutcome == VideoOutcome::Rewarded) activity::videoReward();
 }
 

@@ -77,6 +77,13 @@ public:
         _shareListener = std::move(listener);
     }
 
+    // Told when a rewarded video starts (with the seconds it plays, negative
+    // when it plays until finishShownVideo()) and when it ends; the desktop
+    // runner shows a video screen meanwhile. Kept by reset().
+    void setVideoListener(std::function<void(bool playing, float seconds)> listener) {
+        _videoListener = std::move(listener);
+    }
+
     // Ends the video on screen now, as its outcome says. False when none is playing.
     bool finishShownVideo();
 
@@ -141,6 +148,7 @@ private:
     std::string _clipboard;
     std::vector<std::string> _notifications;
     std::function<void(const std::string&, bool)> _shareListener;
+    std::function<void(bool, float)> _videoListener;
 };
 
 }  // namespace VeskoLibrary

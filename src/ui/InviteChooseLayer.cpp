@@ -89,6 +89,15 @@ std::string InviteChooseLayer::saveSharePicture(const std::string& file) {
     // Held here: the picture never joins a scene.
     const engine::RefPtr<engine::Sprite> holder(picture);
 
+    // The slogan in the player's language, under the game's name on the picture.
+    engine::Label* slogan = engine::Label::createWithSystemFont(
+        VeskoLibrary::LocalLanguage::localizedString("InviteShareSlogan"),
+        VeskoLibrary::CommonUtils::getSystemFont(VeskoLibrary::SystemFontWeightMedium), 64.f,
+        engine::Size(size.width - 120.f, 0.f), engine::TextHAlignment::CENTER);
+    slogan->setTextColor(engine::Color4B(16, 42, 90, 255));
+    slogan->setPosition(size.width / 2, size.height * 0.73f);
+    picture->addChild(slogan);
+
     engine::Node* avatar = AssistantUtils::getUserImageNode("");
     avatar->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE);
     if (avatar->getContentSize().width > 0.f) avatar->setScale(173.f / avatar->getContentSize().width);

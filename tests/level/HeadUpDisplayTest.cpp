@@ -40,6 +40,81 @@ TEST_F(LevelFlowTest, TheDisplayStandsAboveAndBelowTheBoardInOrder) {
     EXPECT_EQ(tags, (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
+// The head-up display's parts in screen space: the moves label, each target (its icon with the count), the
+// invite, phone and money buttons.
+std::vector<std::pair<std::string, engine::Rect>> headUpParts(GameScene* scene) {
+    const auto box = [](engine::Node* node) {
+        const engine::Size size = node->getContentSize();
+        return node->getNodeToWorldTransform().applyRect(engine::Rect(0, 0, size.width, size.height));
+    };
+    std::vector<std::pair<std::string, engine::Rect>> parts{{"moves", box(scene->movesLabel)}};
+    for (const auto& [kind, target] : scene->targets)
+    {
+        const engine::Rect icon = box(target.icon), count = box(target.countLabel);
+        const float x0 = std::min(icon.getMinX(), count.getMinX()), y0 = std::min(icon.getMinY(), count.getMinY());
+        parts.emplace_back("target " + std::to_string(kind),
+                           engine::Rect(x0, y0, std::max(icon.getMaxX(), count.getMaxX()) - x0,
+                                        std::max(icon.getMaxY(), count.getMaxY()) - y0));
+    }
+    if (scene->inviteButton) parts.emplace_back("invite", box(scene->inviteButton));
+    if (scene->phoneButton) parts.emplace_back("phone", box(scene->phoneButton));
+    if (scene->moneyButton) parts.emplace_back("money", box(scene->moneyButton));
+    return parts;
+}
+
+TEST_F(LevelFlowTest, TargetsMovesAndButtonsNeverOverlapWhateverTheScreenAndFeatures) {
+    struct Features {
+        const char* name;
+        bool hongBao, invite, spin;
+    };
+    const Features featureSets[] = {
+        {"all off", false, false, false}, {"all on", true, true, true}, {"invite only", false, true, false},
+        {"phone only", false, false, true}, {"money only", true, false, false}};
+    const char* kinds[] = {"FishRed", "FishGreen", "FishBlue", "FishYellow", "FishPurple"};
+    // Tall (19.5:9, 21:9), the design size, and short (16:9) screens.
+    const engine::Size screens[] = {{1080, 2340}, {1080, 2520}, {1080, 2338}, {1080, 1920}};
+    for (const engine::Size& screen : screens) {
+        for (const Features& features : featureSets) {
+            for (int count = 1; count <= 5; ++count) {
+                SCOPED_TRACE(std::to_string(int(screen.height)) + " high, " + features.name + ", " +
+                             std::to_string(count) + " targets");
+                freshSandbox();
+                director()->setFrameSize(screen.width, screen.height);
+                AssistantUtils::setFullFunc(true);
+                AssistantUtils::setGameHongBaoFunc(features.hongBao);
+                AssistantUtils::setInviteHongBaoFunc(features.invite);
+                AssistantUtils::setGameSpinFunc(features.spin);
+                std::string target;
+                for (int i = 0; i < count; ++i) target += std::string(i ? "," : "") + kinds[i] + ":100";
+                board_test::LevelMap map = smallLevel(target);
+                map.properties["Element"] = "FishRed,FishGreen,FishBlue,FishYellow,FishPurple";
+                map.grid.assign(9, "* * * * * * * * *");
+                ASSERT_NE(play(0, map), nullptr);
+                AssistantUtils::resetFeatureSwitches();
+                EXPECT_EQ(scene->inviteButton != nullptr, features.invite);
+                EXPECT_EQ(scene->phoneButton != nullptr, features.spin);
+                EXPECT_EQ(scene->moneyButton != nullptr, features.hongBao);
+
+                const float width = scene->getContentSize().width;
+                const float boardTop = scene->boardContainer->getBoundingBox().getMaxY();
+                const auto parts = headUpParts(scene);
+                for (std::size_t i = 0; i < parts.size(); ++i) {
+                    const auto& [name, box] = parts[i];
+                    EXPECT_GE(box.getMinX(), 0.f) << name;
+                    EXPECT_LE(box.getMaxX(), width) << name;
+                    EXPECT_GT(box.getMinY(), boardTop) << name << " reaches into the board";
+                    for (std::size_t j = i + 1; j < parts.size(); ++j)
+                        EXPECT_FALSE(box.intersectsRect(parts[j].second)) << name << " overlaps " << parts[j].first;
+                }
+                // The moves label stands above the target row.
+                for (int i = 1; i <= count; ++i)
+                    EXPECT_GT(parts.front().second.getMinY(), parts[std::size_t(i)].second.getMaxY()) << parts[i].first;
+            }
+        }
+    }
+    director()->setFrameSize(1080, 2338);
+}
+
 TEST_F(LevelFlowTest, ThePropsAndSettingsButtonsDoNothingOnceTheTargetsAreReached) {
     ASSERT_NE(play(), nullptr);
     engine::Node* anchor = scene->propsButtons.at(PropsType::Anchor);

@@ -14,7 +14,9 @@
 #include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/PageView.h"
+#include "engine/ui/EditBox.h"
 #include "ui/CashLayer.h"
+#include "ui/InviteCashLayer.h"
 #include "ui/HongBaoLayers.h"
 #include "ui/LevelSelectLayer.h"
 #include "ui/PellControlSwitch.h"
@@ -125,6 +127,26 @@ TEST_F(ScreenshotTest, TheEnvelopesAndTheCashScreenDrawTheirMoney) {
     const engine::Color4B selected = middle(cash->amountButtons()[0]);
     const engine::Color4B other = middle(cash->amountButtons()[1]);
     EXPECT_NE(std::make_tuple(selected.r, selected.g, selected.b), std::make_tuple(other.r, other.g, other.b));
+    cash->removeFromParent();
+
+    // The withdrawal of invite money: three boxes with their typed texts.
+    InviteCashLayer* withdrawal = InviteCashLayer::create();
+    ASSERT_NE(withdrawal, nullptr);
+    scene->addChild(withdrawal);
+    const char* typed[] = {"ann.lee@example.com", "Ann Lee", "13800138000"};
+    for (std::size_t i = 0; i < withdrawal->inputBoxes().size() && i < 3; ++i) withdrawal->inputBoxes()[i]->setText(typed[i]);
+    frames(2);
+    canvas = shoot("invite-cash");
+    // Each box shows its violet frame where the layout puts it, and the typed text in white inside.
+    for (engine::EditBox* box : withdrawal->inputBoxes()) {
+        const engine::Size size = box->getContentSize();
+        const engine::Color4B edge = pixelAt(canvas, box, engine::Vec2(3.f, size.height / 2));
+        EXPECT_GT(edge.b, edge.r + 40) << int(edge.r) << "," << int(edge.g) << "," << int(edge.b);
+        int bright = 0;
+        for (float x = 40.f; x < 200.f; x += 1.f)
+            bright += pixelAt(canvas, box, engine::Vec2(x, size.height / 2)).g > 200 ? 1 : 0;
+        EXPECT_GT(bright, 5) << "no text drawn in the box";
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/nodes/TextureCache.h"
+#include "engine/render/SystemFont.h"
 
 namespace engine {
 
@@ -17,11 +18,17 @@ bool isCJK(char32_t c) {
            (c >= 0x20000 && c <= 0x2FA1F);
 }
 
-// Stand-in measure of system fonts until a renderer measures real glyphs.
-struct SystemFontMetric {
+// The measure of system fonts on a machine without the font files: a fixed
+// advance per character, so that layouts stay defined (nothing is drawn then).
+struct StandInMetric {
     static float advance(char32_t c, float size) { return (isCJK(c) ? 1.0f : 0.55f) * size; }
     static float lineHeight(float size) { return 1.2f * size; }
 };
+
+SystemFont* measuringFont() {
+    SystemFont& font = SystemFont::shared();
+    return font.isAvailable() ? &font : nullptr;
+}
 
 void decodeUtf8(const std::string& text, std::u32string& out) {
     static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
@@ -207,10 +214,22 @@ float Label::scaleAt(float fontSize) const {
 Label::Metric Label::metricOf(char32_t code, float fontSize, float scale) const {
     Metric m;
     if (_type == Type::SYSTEM) {
-        m.advance = SystemFontMetric::advance(code, fontSize);
-        m.found = code != U' ' && code != U'\t';
-        m.width = m.advance;
-        m.height = SystemFontMetric::lineHeight(fontSize);
+        SystemFont* font = measuringFont();
+        if (!font) {
+            m.advance = StandInMetric::advance(code, fontSize);
+            m.found = code != U' ' && code != U'\t';
+            m.width = m.advance;
+            m.height = StandInMetric::lineHeight(fontSize);
+            return m;
+        }
+        // The ink box, below the line's top by the ascent less the ink's height over the baseline.
+        const SystemFont::Ink ink = font->ink(code, fontSize);
+        m.advance = font->advance(code, fontSize);
+        m.found = ink.width > 0.f && ink.height > 0.f;
+        m.x = ink.left;
+        m.top = font->lineAscent(fontSize) - (ink.bottom + ink.height);
+        m.width = ink.width;
+        m.height = ink.height;
         return m;
     }
     if (const BMFontChar* c = _font->findChar(code)) {
@@ -230,27 +249,45 @@ Label::Metric Label::metricOf(char32_t code, float fontSize, float scale) const 
 }
 
 float Label::advanceOf(char32_t code, float fontSize, float scale) const {
-    if (_type == Type::SYSTEM) return SystemFontMetric::advance(code, fontSize);
+    if (_type == Type::SYSTEM) {
+        SystemFont* font = measuringFont();
+        return font ? font->advance(code, fontSize) : StandInMetric::advance(code, fontSize);
+    }
     const BMFontChar* c = _font->findChar(code);
     if (!c) c = _font->findChar(U' ');
     return c ? float(c->xadvance) * scale : 0.f;
 }
 
-float Label::kerningOf(char32_t first, char32_t second, float scale) const {
+float Label::kerningOf(char32_t first, char32_t second, float fontSize, float scale) const {
+    if (_type == Type::SYSTEM) {
+        SystemFont* font = measuringFont();
+        return font ? font->kerning(first, second, fontSize) : 0.f;
+    }
     if (_type != Type::BMFONT) return 0.f;
     return float(_font->kerning(first, second)) * scale;
 }
 
 float Label::lineHeightAt(float fontSize) const {
-    if (_type == Type::SYSTEM) return SystemFontMetric::lineHeight(fontSize);
+    if (_type == Type::SYSTEM) {
+        SystemFont* font = measuringFont();
+        return font ? font->lineHeight(fontSize) : StandInMetric::lineHeight(fontSize);
+    }
     return float(_font->lineHeight) * scaleAt(fontSize);
+}
+
+float Label::baselineAt(float fontSize) const {
+    if (_type == Type::SYSTEM) {
+        SystemFont* font = measuringFont();
+        return font ? font->lineAscent(fontSize) : StandInMetric::lineHeight(fontSize) * 0.8f;
+    }
+    return float(_font->base) * scaleAt(fontSize);
 }
 
 float Label::measure(std::u32string_view text, float fontSize) const {
     const float scale = _type == Type::BMFONT ? scaleAt(fontSize) : 1.f;
     float width = 0.f;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i > 0) width += kerningOf(text[i - 1], text[i], scale) + _additionalKerning;
+        if (i > 0) width += kerningOf(text[i - 1], text[i], fontSize, scale) + _additionalKerning;
         width += advanceOf(text[i], fontSize, scale);
     }
     return width;
@@ -364,6 +401,7 @@ void Label::updateContent() {
 
     _numLines = int(lines.size());
     const std::u32string_view text(_codePoints);
+    const float baselineBelowTop = baselineAt(fontSize);
     for (std::size_t li = 0; li < lines.size(); ++li) {
         const Line& line = lines[li];
         const std::u32string_view lineText = text.substr(line.begin, line.length);
@@ -375,7 +413,7 @@ void Label::updateContent() {
         float pen = 0.f;
         for (std::size_t k = 0; k < lineText.size(); ++k) {
             const char32_t code = lineText[k];
-            if (k > 0) pen += kerningOf(lineText[k - 1], code, _renderScale) + _additionalKerning;
+            if (k > 0) pen += kerningOf(lineText[k - 1], code, fontSize, _renderScale) + _additionalKerning;
             const Metric m = metricOf(code, fontSize, _renderScale);
             if (m.found && m.width > 0 && m.height > 0) {
                 Glyph glyph;
@@ -384,6 +422,7 @@ void Label::updateContent() {
                 glyph.textureRect = m.textureRect;
                 glyph.page = m.page;
                 glyph.line = int(li);
+                glyph.origin = Vec2(x0 + pen, lineTop - baselineBelowTop);
                 const bool outside =
                     (_dimensions.width > 0 && (glyph.rect.getMinX() < -kEpsilon ||
                                                glyph.rect.getMaxX() > _dimensions.width + kEpsilon)) ||

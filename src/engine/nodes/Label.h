@@ -1,5 +1,7 @@
 // A text node: bitmap-font labels laid out from the `.fnt` metrics, and
-// system-font labels laid out with a fixed stand-in metric.
+// system-font labels laid out from the system font's own outline metrics
+// (SystemFont: advances, pair kerning, ink boxes, line box), so that both
+// renderers draw the glyphs at the places computed here.
 //
 // Layout, in node space (origin bottom-left):
 // - The font scale is the font size over the size the bitmap font was drawn
@@ -38,11 +40,13 @@ public:
     enum class Overflow { NONE, CLAMP, SHRINK };
     enum class Type { NONE, BMFONT, SYSTEM };
 
-    // One drawn glyph. `rect` is its place in node space; `textureRect` its
-    // pixels in the font page (bitmap fonts only).
+    // One drawn glyph. `rect` is its place in node space (for system fonts its
+    // ink); `origin` the pen on the baseline, where a renderer puts the
+    // glyph's picture; `textureRect` its pixels in the font page (bitmap fonts).
     struct Glyph {
         char32_t code = 0;
         Rect rect;
+        Vec2 origin;
         Rect textureRect;
         int page = 0;
         int line = 0;
@@ -153,8 +157,10 @@ private:
     // `scale` is scaleAt(fontSize) for bitmap fonts and unused for system fonts.
     Metric metricOf(char32_t code, float fontSize, float scale) const;
     float advanceOf(char32_t code, float fontSize, float scale) const;
-    float kerningOf(char32_t first, char32_t second, float scale) const;
+    float kerningOf(char32_t first, char32_t second, float fontSize, float scale) const;
     float lineHeightAt(float fontSize) const;
+    // The baseline's distance below a line's top.
+    float baselineAt(float fontSize) const;
     float measure(std::u32string_view text, float fontSize) const;
     float widthLimit() const;
     void breakLines(float fontSize, bool breakWords, std::vector<Line>& lines) const;

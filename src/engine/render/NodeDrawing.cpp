@@ -282,23 +282,18 @@ void Label::draw(Renderer& renderer, const AffineTransform& t) {
         return;
     }
 
-    // System fonts: each glyph is drawn centred in the cell the layout gave it,
-    // on a baseline one ascender below the top of its line.
+    // System fonts: each glyph's picture stands at the pen on the baseline
+    // that the layout gave it.
     SystemFont& font = renderer.systemFont();
     const float scale = pixelScale(t);
     if (!font.isAvailable() || scale <= 0.f) return;
     const int pixelSize = std::max(1, int(std::lround(_renderFontSize * scale)));
-    const float ascender = font.ascender(pixelSize) / scale;
-    const float lineBox = _renderFontSize * 1.2f;
-    const float descent = std::max(0.f, (lineBox - ascender - 0.24f * _renderFontSize) * 0.5f);
     auto drawGlyphs = [&](const Vec2& offset, const Color4B& color, int outline) {
         for (const Glyph& g : _glyphs) {
             const SystemFont::Glyph* picture = font.glyph(g.code, pixelSize, outline);
             if (!picture || !picture->picture) continue;
-            const float pen = g.rect.getMinX() + (g.rect.size.width - picture->advance / scale) * 0.5f;
-            const float baseline = g.rect.getMaxY() - descent - ascender;
-            const Rect quad(pen + float(picture->left) / scale + offset.x,
-                            baseline + float(picture->top - picture->height) / scale + offset.y,
+            const Rect quad(g.origin.x + float(picture->left) / scale + offset.x,
+                            g.origin.y + float(picture->top - picture->height) / scale + offset.y,
                             float(picture->width) / scale, float(picture->height) / scale);
             Renderer::TextureQuad q =
                 frameQuad(picture->picture.get(), Rect(0.f, 0.f, float(picture->width), float(picture->height)), false, quad);

@@ -60,11 +60,21 @@ struct SystemFont::Faces {
         }
         if (FT_New_Face(library, kLatinFont, 0, &latin) != 0) latin = nullptr;
         if (FT_New_Face(library, kCjkFont, 0, &cjk) != 0) cjk = nullptr;
+        measureLines();
     }
     ~Faces() {
         if (latin) FT_Done_Face(latin);
         if (cjk) FT_Done_Face(cjk);
         if (library) FT_Done_FreeType(library);
+    }
+    // The line box of both faces in ems: the higher ascent and the deeper descent.
+    float ascent = 0.f, descent = 0.f;
+    void measureLines() {
+        for (FT_Face face : {latin, cjk}) {
+            if (!face || face->units_per_EM == 0) continue;
+            ascent = std::max(ascent, float(face->ascender) / float(face->units_per_EM));
+            descent = std::max(descent, -float(face->descender) / float(face->units_per_EM));
+        }
     }
     FT_Face faceFor(char32_t code) const {
         if (latin && FT_Get_Char_Index(latin, FT_ULong(code)) != 0) return latin;
@@ -72,6 +82,11 @@ struct SystemFont::Faces {
         return latin ? latin : cjk;
     }
 };
+
+SystemFont& SystemFont::shared() {
+    static SystemFont font;
+    return font;
+}
 
 SystemFont::SystemFont() : _faces(std::make_unique<Faces>()) {}
 SystemFont::~SystemFont() = default;
@@ -86,7 +101,7 @@ const SystemFont::Glyph* SystemFont::glyph(char32_t code, int pixelSize, int out
     FT_Face face = _faces->faceFor(code);
     Glyph g;
     if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) == 0 &&
-        FT_Load_Char(face, FT_ULong(code), FT_LOAD_RENDER) == 0) {
+        FT_Load_Char(face, FT_ULong(code), FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
         const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& bm = slot->bitmap;
         g.advance = float(slot->advance.x) / 64.f;
@@ -120,5 +135,41 @@ float SystemFont::ascender(int pixelSize) {
     return float(face->size->metrics.ascender) / 64.f;
 }
 
+const SystemFont::Shape& SystemFont::shape(char32_t code) {
+    if (auto it = _shapes.find(code); it != _shapes.end()) return it->second;
+    Shape s;
+    FT_Face face = isAvailable() ? _faces->faceFor(code) : nullptr;
+    if (face && face->units_per_EM > 0 && FT_Load_Char(face, FT_ULong(code), FT_LOAD_NO_SCALE) == 0) {
+        const float em = float(face->units_per_EM);
+        const FT_Glyph_Metrics& m = face->glyph->metrics;
+        s.advance = float(m.horiAdvance) / em;
+        if (m.width > 0 && m.height > 0)
+            s.ink = Ink{float(m.horiBearingX) / em, float(m.horiBearingY - m.height) / em, float(m.width) / em,
+                        float(m.height) / em};
+    }
+    return _shapes.emplace(code, s).first->second;
+}
+
+float SystemFont::advance(char32_t code, float size) { return shape(code).advance * size; }
+
+float SystemFont::kerning(char32_t left, char32_t right, float size) {
+    if (!isAvailable()) return 0.f;
+    FT_Face face = _faces->faceFor(left);
+    if (face != _faces->faceFor(right) || !FT_HAS_KERNING(face) || face->units_per_EM == 0) return 0.f;
+    FT_Vector delta{0, 0};
+    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, FT_ULong(left)), FT_Get_Char_Index(face, FT_ULong(right)),
+                       FT_KERNING_UNSCALED, &delta) != 0)
+        return 0.f;
+    return float(delta.x) / float(face->units_per_EM) * size;
+}
+
+SystemFont::Ink SystemFont::ink(char32_t code, float size) {
+    const Ink& e = shape(code).ink;
+    return Ink{e.left * size, e.bottom * size, e.width * size, e.height * size};
+}
+
+float SystemFont::lineAscent(float size) { return _faces->ascent * size; }
+
+float SystemFont::lineHeight(float size) { return (_faces->ascent + _faces->descent) * size; }
 
 }  // namespace engine

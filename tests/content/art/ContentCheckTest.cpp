@@ -351,6 +351,7 @@ const std::map<std::string, std::string>& requiredKeys() {
                                   "PassHongBaoTitle",
                                   "BigHongBao",
                                   "PassHongBaoOpenTitle",
+                                  "InviteShareSlogan",
                                   "PassHongBaoOpenBtn",
                                   "HongBaoUpdateTips",
                                   "InGameHongBaoTitle",

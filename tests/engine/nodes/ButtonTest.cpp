@@ -196,7 +196,9 @@ TEST(ButtonSizeTest, SizeComesFromTheCallerThePictureOrTheTitle) {
     Button* textOnly = Button::create();
     textOnly->setTitleFontSize(20);
     textOnly->setTitleText("ab");
-    EXPECT_EQ(textOnly->getContentSize(), Size(22, 24));
+    // A button of a title alone is the size of its text.
+    EXPECT_EQ(textOnly->getContentSize(), textOnly->getTitleLabel()->getContentSize());
+    EXPECT_GT(textOnly->getContentSize().width, 10.f);
     SpriteFrameCache::getInstance()->removeSpriteFrames();
     engine::AutoreleasePool::getInstance().clear();
 }

@@ -2,6 +2,7 @@
 
 #include "NodesTestSupport.h"
 #include "engine/nodes/Label.h"
+#include "engine/render/SystemFont.h"
 
 using engine::Label;
 using engine::MissingContent;
@@ -198,17 +199,81 @@ TEST_F(LabelTest, Utf8TextBecomesCodePoints) {
     EXPECT_EQ(label->getCodePoints(), (std::u32string{U'A', 0xFFFD, 0xFFFD}));
 }
 
-TEST_F(LabelTest, SystemFontUsesTheStandInMetric) {
-    Label* label = Label::createWithSystemFont("ab", "sans", 20);
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->getContentSize(), Size(22, 24));
-    label->setString("中文");
-    EXPECT_EQ(label->getContentSize(), Size(40, 24));
-    // A nickname box that breaks anywhere.
-    label->setString("abcd");
-    label->setLineBreakWithoutSpace(true);
-    label->setDimensions(25, 0);
-    EXPECT_EQ(label->getStringNumLines(), 2);
+// System-font labels are measured with the font's own metrics (the set-up installs the fonts).
+class SystemFontLabel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!engine::SystemFont::shared().isAvailable()) GTEST_SKIP() << "no system font installed";
+    }
+    static Label* make(const std::string& text, float size, const Size& box = Size::ZERO) {
+        return Label::createWithSystemFont(text, "sans", size, box);
+    }
+    // The ink boxes of consecutive glyphs, in order.
+    static std::vector<Rect> inks(const Label* label) {
+        std::vector<Rect> out;
+        for (const Label::Glyph& g : label->getGlyphs()) out.push_back(g.rect);
+        return out;
+    }
+};
+
+TEST_F(SystemFontLabel, LettersTakeTheirOwnWidthsWithoutOverlapOrGaps) {
+    // Narrow and wide letters differ, and the layout scales with the size alone.
+    EXPECT_LT(make("iiii", 40)->getContentSize().width * 2.f, make("MMMM", 40)->getContentSize().width);
+    EXPECT_NEAR(make("WeChat", 80)->getContentSize().width, 2.f * make("WeChat", 40)->getContentSize().width, 0.01f);
+    for (const char* word : {"Alice", "WeChat", "Pebbles"}) {
+        SCOPED_TRACE(word);
+        Label* label = make(word, 48);
+        const std::vector<Rect> ink = inks(label);
+        ASSERT_EQ(ink.size(), std::string(word).size());
+        for (std::size_t i = 1; i < ink.size(); ++i) {
+            const float gap = ink[i].getMinX() - ink[i - 1].getMaxX();
+            EXPECT_GT(gap, -1.f) << "glyph " << i << " overlaps the one before";
+            EXPECT_LT(gap, 0.2f * 48.f) << "glyph " << i << " stands apart";
+        }
+        // The ink lies within the label, between its line's top and bottom.
+        const Size size = label->getContentSize();
+        for (const Rect& r : ink) {
+            EXPECT_GE(r.getMinX(), -1.f);
+            EXPECT_LE(r.getMaxX(), size.width + 1.f);
+            EXPECT_GE(r.getMinY(), -0.5f);
+            EXPECT_LE(r.getMaxY(), size.height + 0.5f);
+        }
+    }
+}
+
+TEST_F(SystemFontLabel, ChineseFallsBackToTheCjkFontPerCharacter) {
+    Label* label = make("Li中文", 40);
+    const std::vector<Rect> ink = inks(label);
+    ASSERT_EQ(ink.size(), 4u);
+    // The CJK glyphs are square and a full em wide, on the same line as the Latin ones.
+    const float cjkAdvance = label->getGlyphs()[3].origin.x - label->getGlyphs()[2].origin.x;
+    EXPECT_NEAR(cjkAdvance, 40.f, 2.f);
+    EXPECT_GT(ink[2].size.width, 30.f);
+    EXPECT_GT(ink[2].size.height, 30.f);
+    EXPECT_FLOAT_EQ(label->getGlyphs()[0].origin.y, label->getGlyphs()[2].origin.y);
+}
+
+TEST_F(SystemFontLabel, ALongWrappedNameKeepsAllItsLetters) {
+    // A friend's nickname in the invite list: 48 units, a box 320 wide, broken anywhere.
+    for (const std::string name : {"A very long nickname here", "Bartholomew-Maximilian", "一个很长很长的中文昵称啊"}) {
+        SCOPED_TRACE(name);
+        Label* label = make(name, 48, Size(320, 0));
+        label->setLineBreakWithoutSpace(true);
+        std::u32string drawn;
+        for (const Label::Glyph& g : label->getGlyphs()) {
+            drawn += g.code;
+            EXPECT_GE(g.rect.getMinX(), -1.f) << "glyph " << std::to_string(int(g.code));
+            EXPECT_LE(g.rect.getMaxX(), 321.f) << "glyph " << std::to_string(int(g.code));
+        }
+        std::u32string letters;
+        for (char32_t c : label->getCodePoints())
+            if (c != U' ') letters += c;
+        EXPECT_EQ(drawn, letters);
+        EXPECT_GE(label->getStringNumLines(), 2);
+        for (float width : label->getLineWidths()) EXPECT_LE(width, 320.f + 0.01f);
+        EXPECT_FLOAT_EQ(label->getContentSize().height,
+                        float(label->getStringNumLines()) * engine::SystemFont::shared().lineHeight(48));
+    }
 }
 
 }  // namespace
