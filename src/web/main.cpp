@@ -34,7 +34,7 @@ bool g_firstFrameShown = false;
 double g_pixelRatio = 1.0;
 
 EM_JS(char*, js_page_origin, (), {
-    return stringToNewUTF8(window.location.origin);
+    return allocateUTF8(window.location.origin);
 });
 
 EM_JS(void, js_started, (), {
