@@ -16,6 +16,7 @@
 #include "engine/render/ScreenDrawing.h"
 #include "engine/scene/Director.h"
 #include "player/AssistantUtils.h"
+#include "ui/ButtonHandlers.h"
 #include "ui/PopupLayer.h"
 
 namespace web {
@@ -47,7 +48,8 @@ void writePagePoint(rapidjson::Writer<rapidjson::StringBuffer>& out, const engin
 
 extern "C" {
 
-// {"scene", "dialogs", "nowLevel", and in a level "width", "height", "ready"
+// {"scene", "dialogs", "nowLevel", "buttons": [{"name": handler, "at": [x, y]}]
+// that a finger could tap now, and in a level "width", "height", "ready"
 // (the board waits for a move), "steps", "levelEnded", the targets' "required"
 // and "realized" counts added up, and "cells": [{"at": [x, y], "key": colour key
 // or -1, "enabled", "right", "down" (may swap with that neighbour)}]}.
@@ -63,6 +65,28 @@ EMSCRIPTEN_KEEPALIVE const char* pebblix_page_state() {
     out.Bool(scene != nullptr && PopupLayer::topDialog(scene) != nullptr);
     out.Key("nowLevel");
     out.Int(AssistantUtils::getNowLevel());
+    // The buttons a finger could tap now, of the top dialog or else of the scene.
+    out.Key("buttons");
+    out.StartArray();
+    engine::Node* screen = scene == nullptr ? nullptr : PopupLayer::topDialog(scene);
+    if (screen == nullptr) screen = scene;
+    if (auto* owner = dynamic_cast<NamedButtonsOwner*>(screen)) {
+        ButtonHandlers& handlers = owner->buttonHandlers();
+        for (const std::string& name : handlers.names()) {
+            for (int index = 0; index < handlers.count(name); ++index) {
+                engine::Control* button = handlers.button(name, index);
+                if (button == nullptr || !handlers.isTappable(name, index, screen)) continue;
+                const engine::Size size = button->getContentSize();
+                out.StartObject();
+                out.Key("name");
+                out.String(name.c_str());
+                out.Key("at");
+                writePagePoint(out, button->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2)));
+                out.EndObject();
+            }
+        }
+    }
+    out.EndArray();
     if (auto* level = dynamic_cast<GameScene*>(scene)) {
         const int width = int(level->mapSize.width), height = int(level->mapSize.height);
         out.Key("width");

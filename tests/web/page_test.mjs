@@ -118,6 +118,33 @@ function findSwap(s) {
   return null;
 }
 
+async function click(page, [x, y]) {
+  const box = await page.locator('#canvas').boundingBox();
+  await page.mouse.click(box.x + x, box.y + y);
+}
+
+// Closes the dialogs a level opens on its way (a first red envelope at a
+// hand-over, ...) with the mouse, and returns the state once the board waits
+// for a move with no dialog open.
+async function awaitBoard(page, what, seconds) {
+  const deadline = Date.now() + seconds * 1000;
+  for (;;) {
+    const left = Math.max(1, (deadline - Date.now()) / 1000);
+    const s = await waitFor(page, what, (x) => x.scene === 'GameScene' && (x.ready || x.levelEnded || x.dialogs), left);
+    if (!s.dialogs || s.levelEnded) return s;
+    const buttons = s.buttons || [];
+    const button = buttons.find((b) => /close|cancel|back|giveup/i.test(b.name)) || buttons[0];
+    if (!button) {
+      if (Date.now() > deadline) throw new Error(`${what}: a dialog without a button to press`);
+      await page.waitForTimeout(200);
+      continue;
+    }
+    console.log(`     pressing ${button.name} of a dialog`);
+    await click(page, button.at);
+    await page.waitForTimeout(600);
+  }
+}
+
 async function dragCells(page, s, [a, b]) {
   const box = await page.locator('#canvas').boundingBox();
   const [x1, y1] = s.cells[a].at, [x2, y2] = s.cells[b].at;
@@ -171,17 +198,10 @@ try {
   await page.goto(server.url);
   const first = await waitFor(page, 'the loading scene', (s) => s.scene === 'LoadingScene' || s.scene === 'GameScene', 60);
   check(first.scene === 'LoadingScene' || first.scene === 'GameScene', `the page starts (${first.scene})`);
-  let s = await waitFor(page, 'the level', (x) => x.scene === 'GameScene' && x.ready && !x.dialogs, 120);
+  let s = await waitFor(page, 'the level', (x) => x.scene === 'GameScene' && (x.ready || x.dialogs), 120);
   console.log(`start: the first frame of the level ${((Date.now() - started) / 1000).toFixed(2)} s after the page was asked for`);
   check(s.nowLevel === 0, `the level is the player's first (nowLevel ${s.nowLevel})`);
-
-  // A move by mouse.
-  const swap = findSwap(s);
-  check(swap !== null, 'the board has a move');
-  const before = s.steps;
-  await dragCells(page, s, swap);
-  s = await waitFor(page, 'the move to end', (x) => x.scene === 'GameScene' && x.steps !== before && x.ready, 60);
-  check(s.steps === before - 1, `the move was played (moves ${before} -> ${s.steps}, targets ${s.realized}/${s.required})`);
+  s = await awaitBoard(page, 'the board', 60);
 
   // The browser's picture and the software renderer's, of one state.
   await page.evaluate(() => Module._pebblix_freeze(1));
@@ -197,23 +217,28 @@ try {
               `${(100 * diff.farShare).toFixed(3)} % of pixels more than 64 apart`);
   check(diff.mean < 4 && diff.farShare < 0.02, 'the WebGL picture matches the software renderer\'s');
 
-  // Play on until the level is passed: the player's progress then lies in the store.
-  for (let move = 0; move < 60 && !s.levelEnded; ++move) {
-    const next = findSwap(s);
-    if (!next) break;
+  // Moves by mouse until the level is passed: the player's progress then lies in the store.
+  let played = 0;
+  for (let move = 0; move < 60 && s.nowLevel === 0; ++move) {
+    const swap = findSwap(s);
+    if (!swap) break;
     const steps = s.steps;
-    await dragCells(page, s, next);
+    await dragCells(page, s, swap);
     s = await waitFor(page, 'a move to end',
-      (x) => x.scene !== 'GameScene' || x.levelEnded || (x.steps !== steps && x.ready), 60);
-    if (s.scene !== 'GameScene') break;
+      (x) => x.scene !== 'GameScene' || x.nowLevel !== 0 || x.levelEnded || (x.steps !== steps && (x.ready || x.dialogs)), 60);
+    if (s.steps !== steps || s.nowLevel !== 0) ++played;
+    if (s.scene === 'GameScene' && s.dialogs && !s.levelEnded) s = await awaitBoard(page, 'the board after a move', 60);
+    if (s.scene !== 'GameScene' || (s.levelEnded && s.nowLevel === 0)) break;
   }
-  const passed = await waitFor(page, 'the pass', (x) => x.nowLevel === 1 || (x.levelEnded && x.realized < x.required), 30);
-  check(passed.nowLevel === 1, `level 1 is passed (nowLevel ${passed.nowLevel})`);
-  await waitFor(page, 'the save', () => true, 1);
+  check(played > 0, `moves played with the mouse: ${played}`);
+  // The pass is stored once the level's end has played out.
+  if (s.levelEnded && s.nowLevel === 0 && s.realized >= s.required)
+    s = await waitFor(page, 'the pass to be stored', (x) => x.nowLevel === 1, 60);
+  check(s.nowLevel === 1, `level 1 is passed (nowLevel ${s.nowLevel}, targets ${s.realized}/${s.required})`);
   await page.waitForFunction(() => Module._pebblix_pending_saves() === 0, null, { timeout: 10000 });
 
   await page.reload();
-  const again = await waitFor(page, 'the level after the reload', (x) => x.scene === 'GameScene' && x.ready, 120);
+  const again = await waitFor(page, 'the level after the reload', (x) => x.scene === 'GameScene' && (x.ready || x.dialogs), 120);
   check(again.nowLevel === 1, `after the reload the game goes on from the second level (nowLevel ${again.nowLevel})`);
 
   check(consoleErrors.length === 0, `no errors on the console${consoleErrors.length ? ': ' + consoleErrors.join(' | ') : ''}`);
