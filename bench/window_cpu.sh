@@ -4,11 +4,19 @@
 # on a level's board for a few seconds, and its processor time (all threads,
 # the graphics driver's included) is measured over the next SECONDS.
 #
-#   bench/window_cpu.sh [BUILD_DIR] [SECONDS] [-- runner arguments]
+#   bench/window_cpu.sh [--screen WIDTHxHEIGHT] [BUILD_DIR] [SECONDS] [-- runner arguments]
 #
+# The virtual screen is 1280x1024 unless --screen gives another size (a phone's
+# 1080x2338, say); the window fills as much of it as the frame's shape allows.
 # Prints the average number of cores in use. Needs xvfb (scripts/setup.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+screen="1280x1024"
+if [ "${1:-}" = "--screen" ]; then
+    [[ "${2:-}" =~ ^[0-9]+x[0-9]+$ ]] || { echo "window_cpu: --screen needs WIDTHxHEIGHT" >&2; exit 2; }
+    screen="$2"
+    shift 2
+fi
 build="${1:-$root/build}"
 seconds="${2:-10}"
 shift $(( $# > 2 ? 2 : $# ))
@@ -24,7 +32,7 @@ for n in $(seq 90 140); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
 done
 [ -n "$display" ] || { echo "window_cpu: no free display number" >&2; exit 2; }
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 writable="$(mktemp -d)"
 cleanup() { kill "${game:-}" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$writable"; }
@@ -42,5 +50,5 @@ kill -0 "$game" 2>/dev/null || { echo "window_cpu: the runner ended early" >&2; 
 before=$(ticks); t0=$(date +%s.%N)
 sleep "$seconds"
 after=$(ticks); t1=$(date +%s.%N)
-awk -v b="$before" -v a="$after" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
-    'BEGIN { printf "runner idle in its window: %.2f cores on average over %.1f s\n", (a - b) / hz / (t1 - t0), t1 - t0 }'
+awk -v screen="$screen" -v b="$before" -v a="$after" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
+    'BEGIN { printf "runner idle in its window on a %s screen: %.2f cores on average over %.1f s\n", screen, (a - b) / hz / (t1 - t0), t1 - t0 }'

@@ -11,7 +11,7 @@ PACKAGES=(
   python3 python3-matplotlib openssl gzip zbar-tools libqrencode-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
   default-jdk-headless
-  xvfb xdotool libgl1-mesa-dri
+  xvfb xdotool libgl1-mesa-dri libglx-mesa0 libgles-dev libegl-dev libegl-mesa0
   libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev postgresql
   emscripten dpkg-dev chromium
 )

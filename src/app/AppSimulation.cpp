@@ -97,8 +97,13 @@ void writeString(Writer& out, const std::string& text) {
     out.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
 }
 
-// Money as the screens show it, to the cent.
-double cents(float amount) { return std::round(static_cast<double>(amount) * 100.0) / 100.0; }
+// Money as the screens show it, to the cent; JSON has no number that is not finite.
+template <class Writer>
+void writeMoney(Writer& out, float amount) {
+    const double value = std::round(static_cast<double>(amount) * 100.0) / 100.0;
+    if (std::isfinite(value)) out.Double(value);
+    else out.Null();
+}
 
 }  // namespace
 
@@ -405,13 +410,14 @@ std::string AppSimulation::stateJson(const std::string& command) {
     out.Key("nowLevel");
     out.Int(AssistantUtils::getNowLevel());
     out.Key("money");
-    out.Double(cents(AssistantUtils::getVisibleTotalHongBao()));
+    writeMoney(out, AssistantUtils::getVisibleTotalHongBao());
     out.Key("inviteMoney");
-    out.Double(cents(AssistantUtils::getInviteHongBao()));
+    writeMoney(out, AssistantUtils::getInviteHongBao());
     out.Key("spinDebris");
     out.Int(AssistantUtils::getSpinDebris());
+    // Read without opening a spin window: printing the state changes nothing.
     out.Key("spinsLeft");
-    out.Int(AssistantUtils::canSpinNum());
+    out.Int(AssistantUtils::getSpinNumNow());
     out.Key("userCode");
     writeString(out, AssistantUtils::getUserCode());
     out.Key("fullFunc");

@@ -10,8 +10,10 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
+#include "engine/scene/Scene.h"
 #include "player/AssistantUtils.h"
 #include "services/audio/VeskoAudioEngine.h"
+#include "ui/PopupLayer.h"
 
 namespace {
 
@@ -55,6 +57,15 @@ bool Application::applicationDidFinishLaunching() {
     if (LoadingScene* loading = LoadingScene::create()) director()->runWithScene(loading);
     AssistantUtils::scheduleLocalNotification();
     return true;
+}
+
+bool Application::backPressed() {
+    engine::Scene* scene = director()->getRunningScene();
+    PopupLayer* dialog = scene ? PopupLayer::topDialog(scene) : nullptr;
+    if (!dialog) return false;
+    for (const char* handler : {"closeBtnTouchUpInside", "backBtnTouchUpInside", "giveUpBtnTouchUpInside"})
+        if (dialog->handlerButtonCount(handler) > 0) return dialog->invokeHandler(handler);
+    return false;
 }
 
 void Application::applicationDidEnterBackground() {

@@ -10,12 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/gles/ContextAttributes.h"
+
 class Application {
 public:
     static constexpr const char* kViewTitle = "Pebblix";
     static constexpr float kDesignWidth = 1080.f;
     static constexpr float kDesignHeight = 2338.f;
     static constexpr const char* kSpriteSheet = "texturegame.plist";
+
+    // The graphics context the platform is asked for before it makes the view:
+    // red, green, blue and alpha 8 bits, depth 24, stencil 8.
+    static constexpr engine::ContextAttributes kContextAttributes{8, 8, 8, 8, 24, 8};
+    // Back from the player (the phone's back key): the top-most dialog closes as
+    // a tap on its back or close button would close it (an envelope's give-up
+    // corner too, once it shows). False, doing nothing, when no dialog is open
+    // or its button cannot be tapped now.
+    static bool backPressed();
 
     // The start entry: writes one debug line under the tag "main", then
     // creates a new application object and makes it the current one (the

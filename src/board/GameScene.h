@@ -642,7 +642,7 @@ public:
     engine::Label* moneyLabel = nullptr;
     void refreshMoneyLabel();
     // The scene's own buttons, bound by their handlers' names (the props bar,
-    // the settings and money buttons, the floating envelope).
+    // the settings, money, invite and phone buttons, the floating envelope).
     ButtonHandlers sceneButtons;
     ButtonHandlers& buttonHandlers() override { return sceneButtons; }
     // Button handlers of the display: nothing while levelEnded is set, else
@@ -663,6 +663,12 @@ public:
     engine::Node* inviteEnvelope = nullptr;
     // Starts the invite flow on this scene.
     void inviteBtnTouchUpInside(engine::Ref* sender, int event);
+    // The in-level red envelope at a hand-over, with the money features on and
+    // a video ready (else a video is asked for): the first-envelope dialog
+    // while the visible balance is 0; otherwise, once per level and from the
+    // fifth move on, an even chance (one canonical draw from `random`) of an
+    // envelope on a fish cell drawn uniformly.
+    void offerEnvelope();
     // Puts the floating red envelope on the centre of the cell (element layer)
     // and remembers it in envelopeButton.
     void placeEnvelopeButton(int cell);

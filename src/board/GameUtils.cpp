@@ -1,12 +1,14 @@
 #include "engine/base/CharConv.h"
 #include "board/GameUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
 
+#include "engine/scene/Director.h"
 #include "engine/tiled/TMXTiledMap.h"
 
 namespace {
@@ -335,6 +337,11 @@ std::string GameUtils::settleFault(const engine::TMXTiledMap* map) {
                    "; rates lie from 0 to 100, and those given leave the others their share";
         }
     }
+    // A board that is never refilled draws only its random fish, from every listed colour.
+    if (!canBeRefilled(map)) {
+        return listed > 0 ? std::string()
+                          : "\"Element\" names no fish colour; the random fish of the board draw from its colours";
+    }
     const int colours = anyColour ? listed : drawn;
     if (colours < 3) {
         return "\"Element\" names " + std::to_string(colours) +
@@ -342,4 +349,59 @@ std::string GameUtils::settleFault(const engine::TMXTiledMap* map) {
                "; with fewer than three every refill can match again and the board never settles";
     }
     return {};
+}
+
+std::vector<GameUtils::LevelObject> GameUtils::levelObjects(const engine::TMXTiledMap* map) {
+    std::vector<LevelObject> objects;
+    const engine::TMXObjectGroup* group = map->getObjectGroup("Elements");
+    if (group == nullptr) return objects;
+    const float scale = engine::Director::getInstance()->getContentScaleFactor();
+    const engine::Size tile = map->getTileSize();
+    for (const engine::Value& object : group->getObjects()) {
+        const engine::ValueMap& fields = object.asValueMap();
+        const auto field = [&fields](const char* key) {
+            auto found = fields.find(key);
+            return found == fields.end() ? engine::Value() : found->second;
+        };
+        const double colExact = field("x").asDouble() * scale / tile.width;
+        const double rowExact = field("y").asDouble() * scale / tile.height;
+        if (!std::isfinite(colExact) || !std::isfinite(rowExact) || std::fabs(colExact) > 1e7 ||
+            std::fabs(rowExact) > 1e7) {
+            continue;
+        }
+        const uint32_t gid = static_cast<uint32_t>(field("gid").asInt());
+        const engine::Value tileProps = map->getPropertiesForGID(gid);
+        const auto& props = tileProps.asValueMap();
+        auto typeName = props.find("Type");
+        LevelObject placed;
+        if (typeName == props.end() || !elementFromTypeName(typeName->second.asString(), placed.kind, placed.status)) {
+            continue;
+        }
+        placed.col = static_cast<int>(std::lround(colExact));
+        placed.row = static_cast<int>(std::lround(rowExact));
+        if (placed.kind == Channel) placed.group = field("Group").asInt();
+        objects.push_back(placed);
+    }
+    return objects;
+}
+
+bool GameUtils::canBeRefilled(const engine::TMXTiledMap* map) {
+    const int width = static_cast<int>(map->getMapSize().width);
+    const int top = static_cast<int>(map->getMapSize().height) - 1;
+    // Per column of the top row: 1 on the board, 2 a portal exit.
+    std::vector<int> topRow(static_cast<std::size_t>(std::max(width, 0)), 0);
+    for (const LevelObject& object : levelObjects(map)) {
+        if (object.col < 0 || object.col >= width || object.kind < 0 || object.kind == BlackPearlCollector) continue;
+        // A 2 x 2 obstacle stands on its bottom-left cell and the three beside and above it.
+        if (object.kind == FireStack) {
+            if (object.col + 1 < width && object.row + 1 == top) {
+                topRow[static_cast<std::size_t>(object.col)] |= 1;
+                topRow[static_cast<std::size_t>(object.col + 1)] |= 1;
+            }
+            continue;
+        }
+        if (object.row != top) continue;
+        topRow[static_cast<std::size_t>(object.col)] |= object.kind == Channel && object.status == 1 ? 2 : 1;
+    }
+    return std::any_of(topRow.begin(), topRow.end(), [](int cell) { return cell == 1; });
 }

@@ -39,10 +39,30 @@ public:
 
     // Rates of 0 or less share what the given rates leave of 100, in place.
     static void shareRates(std::map<ElementType, double>& rates);
-    // Why the level's random pieces could never let the board settle: fewer
-    // than three fish colours (every refill would match again), or a rate,
-    // after sharing, outside 0 to 100. Empty when they can.
+    // Why the level's random pieces could never let the board settle: on a
+    // board that can be refilled, fewer than three fish colours (every refill
+    // would match again); on one that never is (a fixed puzzle), no fish
+    // colour at all; or a rate, after sharing, outside 0 to 100. Empty when
+    // they can.
     static std::string settleFault(const engine::TMXTiledMap* map);
+
+    // One object of the map's "Elements" group with a known tile "Type": its
+    // cell as the board reads it (x and y over the tile size, times the
+    // content scale, rounded; row 0 at the bottom, row -1 and row height lie
+    // outside), and what it places (elementFromTypeName). Objects at a place
+    // that is no finite number, or far off the map, are left out.
+    struct LevelObject {
+        int row = 0;
+        int col = 0;
+        int kind = 0;
+        int status = 0;
+        // The "Group" of a portal mouth, else 0.
+        int group = 0;
+    };
+    static std::vector<LevelObject> levelObjects(const engine::TMXTiledMap* map);
+    // New pieces can enter the board: some cell of its top row is on the
+    // board and is no portal exit (refills enter only there).
+    static bool canBeRefilled(const engine::TMXTiledMap* map);
 
     // The kind and initial status that a tile "Type" string places; false for
     // an unknown string. "BlackPearlCreator" gives kind -1 (it places no element).

@@ -1,5 +1,6 @@
 // Handing the next move to the player: the best move still possible, the
-// praise word for the move just finished and the repeating hint.
+// praise word for the move just finished, the repeating hint and the in-level
+// red envelope (offerEnvelope, FloatingEnvelope.cpp).
 #include <array>
 #include <cstdio>
 #include <vector>
@@ -9,8 +10,6 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/nodes/Sprite.h"
-#include "player/AssistantUtils.h"
-#include "services/VideoAds.h"
 #include "services/audio/VeskoAudioEngine.h"
 
 namespace {
@@ -130,10 +129,7 @@ void GameScene::autoTipsCheck() {
     unschedule(kAutoTipsKey);
     schedule([this, hint](float) { showHints(hint); }, kTipsInterval, kAutoTipsKey);
 
-    // The in-level red envelope is offered only with the money features on and a
-    // video ready to pay for it.
-    if (!envelopeOffered && AssistantUtils::canGameHongBaoFunc() && !VeskoLibrary::VideoAds::isReady())
-        VeskoLibrary::VideoAds::load();
+    offerEnvelope();
 
     resetForClear(false);
     busy = false;

@@ -1,12 +1,10 @@
 // Reading a level: the encrypted map file, its properties, and the objects of
 // the "Elements" group turned into per-cell entries.
-#include <cmath>
 #include <cstdio>
 
 #include "board/GameScene.h"
 #include "board/GameUtils.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/scene/Director.h"
 #include "engine/tiled/TMXTiledMap.h"
 #include "player/CourseUtils.h"
 #include "services/CommonUtils.h"
@@ -86,33 +84,11 @@ void GameScene::readElements(engine::TMXTiledMap* map, std::unordered_map<int, s
                              std::vector<std::vector<int>>& bigObstacles) {
     const int width = static_cast<int>(mapSize.width);
     const int height = static_cast<int>(mapSize.height);
-    const float scale = engine::Director::getInstance()->getContentScaleFactor();
-    const engine::Size tile = map->getTileSize();
-    for (const engine::Value& object : map->getObjectGroup("Elements")->getObjects()) {
-        const engine::ValueMap& fields = object.asValueMap();
-        const auto field = [&fields](const char* key) {
-            auto found = fields.find(key);
-            return found == fields.end() ? engine::Value() : found->second;
-        };
-        const double colExact = field("x").asDouble() * scale / tile.width;
-        const double rowExact = field("y").asDouble() * scale / tile.height;
-        if (!std::isfinite(colExact) || !std::isfinite(rowExact) || std::fabs(colExact) > 1e7 ||
-            std::fabs(rowExact) > 1e7) {
-            continue;
-        }
-        const int col = static_cast<int>(std::lround(colExact));
-        const int row = static_cast<int>(std::lround(rowExact));
+    for (const GameUtils::LevelObject& object : GameUtils::levelObjects(map)) {
+        const int col = object.col;
+        const int row = object.row;
         if (row < -1 || col < 0 || row > height || col >= width) continue;
-
-        const uint32_t gid = static_cast<uint32_t>(field("gid").asInt());
-        const engine::Value tileProps = map->getPropertiesForGID(gid);
-        const auto& props = tileProps.asValueMap();
-        auto typeName = props.find("Type");
-        int kind = 0;
-        int status = 0;
-        if (typeName == props.end() || !GameUtils::elementFromTypeName(typeName->second.asString(), kind, status)) {
-            continue;
-        }
+        const int kind = object.kind;
         if (kind < 0) {
             // A pearl entry column: only in the row above the board.
             if (row == height) pearlCreatorColumns.push_back(col);
@@ -131,8 +107,7 @@ void GameScene::readElements(engine::TMXTiledMap* map, std::unordered_map<int, s
             }
             continue;
         }
-        Entry entry{kind, status, 0};
-        if (kind == Channel) entry.group = field("Group").asInt();
+        Entry entry{kind, object.status, object.group};
         cells[index].push_back(entry);
         askCourse(entry);
     }

@@ -1,6 +1,7 @@
 #include "desktop/SdlWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/events/EventDispatcher.h"
@@ -33,13 +34,13 @@ bool SdlWindow::isDisplayAvailable(std::string* why) {
 
 SdlWindow::~SdlWindow() {
     if (_window) engine::EditBox::setKeyboardHook(nullptr);
-    if (_texture) SDL_DestroyTexture(_texture);
-    if (_renderer) SDL_DestroyRenderer(_renderer);
+    if (_context) SDL_GL_DeleteContext(_context);
     if (_window) SDL_DestroyWindow(_window);
     if (_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool SdlWindow::open(const std::string& title, int frameWidth, int frameHeight, std::string* error) {
+bool SdlWindow::open(const std::string& title, int frameWidth, int frameHeight,
+                     const engine::ContextAttributes& attributes, std::string* error) {
     auto fail = [&](const std::string& what) {
         if (error) *error = what + ": " + SDL_GetError();
         return false;
@@ -61,18 +62,26 @@ bool SdlWindow::open(const std::string& title, int frameWidth, int frameHeight, 
         w = float(usable.w) * 0.92f;
         h = w * float(frameHeight) / float(frameWidth);
     }
+    // The phone's context: OpenGL ES 2.0 with the bits asked for.
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attributes.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attributes.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attributes.blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attributes.alpha);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attributes.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attributes.stencil);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     _window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, int(w)),
-                               std::max(1, int(h)), SDL_WINDOW_RESIZABLE);
+                               std::max(1, int(h)), SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL);
     if (!_window) return fail("cannot open the window");
-    _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!_renderer) _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
-    if (!_renderer) return fail("cannot draw in the window");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    // The frame keeps its aspect ratio inside the window; mouse positions
-    // arrive in frame pixels.
-    SDL_RenderSetLogicalSize(_renderer, frameWidth, frameHeight);
-    _texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, frameWidth, frameHeight);
-    if (!_texture) return fail("cannot make the frame texture");
+    _context = SDL_GL_CreateContext(_window);
+    if (!_context) return fail("cannot make an OpenGL ES 2 context");
+    if (SDL_GL_MakeCurrent(_window, _context) != 0) return fail("cannot use the OpenGL ES 2 context");
+    // Frames follow the display's refresh where it has one.
+    SDL_GL_SetSwapInterval(1);
     // Typing goes to the edit box that has the keyboard, and only while one has it.
     SDL_StopTextInput();
     engine::EditBox::setKeyboardHook([](bool open) {
@@ -94,12 +103,36 @@ engine::Vec2 SdlWindow::designPointOfFrame(float frameX, float frameY) const {
     return director->convertToGL(engine::Vec2(frameX * sx, frameY * sy));
 }
 
+void SdlWindow::frameViewport(int* x, int* y, int* width, int* height) const {
+    int dw = 0, dh = 0;
+    if (_window) SDL_GL_GetDrawableSize(_window, &dw, &dh);
+    *x = *y = *width = *height = 0;
+    if (dw <= 0 || dh <= 0 || _frameWidth <= 0 || _frameHeight <= 0) return;
+    const float scale = std::min(float(dw) / float(_frameWidth), float(dh) / float(_frameHeight));
+    *width = std::max(1, int(std::lround(float(_frameWidth) * scale)));
+    *height = std::max(1, int(std::lround(float(_frameHeight) * scale)));
+    *x = (dw - *width) / 2;
+    *y = (dh - *height) / 2;
+}
+
+void SdlWindow::swap() {
+    if (_window && _context) SDL_GL_SwapWindow(_window);
+}
+
 engine::Vec2 SdlWindow::designPointAt(int windowX, int windowY) const {
-    float fx = float(windowX), fy = float(windowY);
-    if (_renderer) {
-        SDL_RenderWindowToLogical(_renderer, windowX, windowY, &fx, &fy);
+    // Window points to drawable pixels, then into the frame's rectangle.
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    if (_window) {
+        SDL_GetWindowSize(_window, &ww, &wh);
+        SDL_GL_GetDrawableSize(_window, &dw, &dh);
     }
-    return designPointOfFrame(fx, fy);
+    int vx = 0, vy = 0, vw = 0, vh = 0;
+    frameViewport(&vx, &vy, &vw, &vh);
+    if (ww <= 0 || wh <= 0 || vw <= 0 || vh <= 0) return designPointOfFrame(float(windowX), float(windowY));
+    const float px = float(windowX) * float(dw) / float(ww), py = float(windowY) * float(dh) / float(wh);
+    const float top = float(dh - vy - vh);  // the frame's top edge, from the drawable's top
+    return designPointOfFrame((px - float(vx)) * float(_frameWidth) / float(vw),
+                              (py - top) * float(_frameHeight) / float(vh));
 }
 
 bool SdlWindow::pollEvents() {
@@ -135,20 +168,20 @@ void SdlWindow::handle(const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT && !_pressed) {
                 _pressed = true;
-                const engine::Vec2 p = designPointOfFrame(float(event.button.x), float(event.button.y));
+                const engine::Vec2 p = designPointAt(event.button.x, event.button.y);
                 dispatcher->handleTouchBegin(p.x, p.y);
             }
             break;
         case SDL_MOUSEMOTION:
             if (_pressed) {
-                const engine::Vec2 p = designPointOfFrame(float(event.motion.x), float(event.motion.y));
+                const engine::Vec2 p = designPointAt(event.motion.x, event.motion.y);
                 dispatcher->handleTouchMove(p.x, p.y);
             }
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT && _pressed) {
                 _pressed = false;
-                const engine::Vec2 p = designPointOfFrame(float(event.button.x), float(event.button.y));
+                const engine::Vec2 p = designPointAt(event.button.x, event.button.y);
                 dispatcher->handleTouchEnd(p.x, p.y);
             }
             break;
@@ -164,20 +197,6 @@ void SdlWindow::handle(const SDL_Event& event) {
         default:
             break;
     }
-}
-
-void SdlWindow::presentDrawn() {
-    if (_renderer) SDL_RenderPresent(_renderer);
-}
-
-void SdlWindow::present(const engine::Canvas& canvas) {
-    if (!_renderer || !_texture) return;
-    if (canvas.width() == _frameWidth && canvas.height() == _frameHeight)
-        SDL_UpdateTexture(_texture, nullptr, canvas.data(), canvas.width() * 4);
-    SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(_renderer);
-    SDL_RenderCopy(_renderer, _texture, nullptr, nullptr);
-    SDL_RenderPresent(_renderer);
 }
 
 }  // namespace desktop

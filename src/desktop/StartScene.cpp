@@ -64,21 +64,4 @@ bool playSwap(int row1, int col1, int row2, int col2, int limitFrames, std::stri
     return true;
 }
 
-void drawFrame(Renderer& renderer) {
-    Director* director = Director::getInstance();
-    renderer.setWorldToTarget(Renderer::fitWorld(Rect(director->getVisibleOrigin(), director->getVisibleSize()),
-                                                 renderer.targetWidth(), renderer.targetHeight()));
-    Scene* outgoing = director->getOutgoingScene();
-    Scene* running = director->getRunningScene();
-    if (outgoing) {
-        renderer.clear(Color4B::BLACK);
-        renderer.render(outgoing);
-        if (running) renderer.render(running);
-    } else if (running) {
-        renderer.clearAndRender(running, Color4B::BLACK);
-    } else {
-        renderer.clear(Color4B::BLACK);
-    }
-}
-
 }  // namespace desktop

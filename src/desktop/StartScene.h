@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
 
 namespace desktop {
@@ -22,9 +21,5 @@ engine::Scene* createStartScene(int levelNumber, std::string* error);
 // the bottom). False, with `error` set, when there is no level scene, a cell
 // is off the board or the first move is not handed over in `limitFrames`.
 bool playSwap(int row1, int col1, int row2, int col2, int limitFrames, std::string* error);
-
-// Draws what the director shows over black: the running scene (during a
-// transition the leaving scene first, under it).
-void drawFrame(engine::Renderer& renderer);
 
 }  // namespace desktop

@@ -3,10 +3,11 @@
 #include <memory>
 
 #include "app/Application.h"
-#include "desktop/SdlFrameRenderer.h"
-#include "desktop/StartScene.h"
 #include "engine/render/Canvas.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ScreenDrawing.h"
+#include "engine/render/gles/GlesRenderer.h"
 #include "engine/scene/Director.h"
 
 namespace desktop {
@@ -23,7 +24,7 @@ bool runWindow(const std::function<bool(SdlWindow&)>& afterFrame, std::string* e
     const engine::Size frame = director->getFrameSize();
     SdlWindow window;
     const std::string title = director->hasView() ? director->getViewTitle() : Application::kViewTitle;
-    if (!window.open(title, int(frame.width), int(frame.height), error)) return false;
+    if (!window.open(title, int(frame.width), int(frame.height), Application::kContextAttributes, error)) return false;
     // Minimising and restoring the window are the app leaving and coming back to the screen.
     window.onMinimized = [](bool minimized) {
         Application* application = Application::getInstance();
@@ -31,23 +32,28 @@ bool runWindow(const std::function<bool(SdlWindow&)>& afterFrame, std::string* e
         if (minimized) application->applicationDidEnterBackground();
         else application->applicationWillEnterForeground();
     };
-    // The window's own renderer draws the frame where it can; the software
-    // renderer's picture is shown otherwise.
-    std::unique_ptr<SdlFrameRenderer> sink;
-    if (SdlFrameRenderer::isSupported(window.renderer()))
-        sink = std::make_unique<SdlFrameRenderer>(window.renderer(), int(frame.width), int(frame.height));
-    engine::Canvas canvas;
-    if (!sink) canvas.resize(int(frame.width), int(frame.height));
-    engine::Renderer renderer(canvas);
-    renderer.setSink(sink.get());
+    // The phone's renderer draws the frame, and the pictures made at run time.
+    engine::GlesRenderer gles;
+    if (!gles.makeContextObjects(error)) return false;
+    engine::RenderTexture::setOffscreenDrawer(&gles);
+    // A frame that draws just what the last one drew is not drawn and not
+    // swapped: the window keeps showing it. Anything that happened to the
+    // window (input, uncovering, resizing) draws the next frame afresh.
+    gles.setSkipUnchanged(true);
+    engine::Canvas sizeOnly;
+    engine::Renderer renderer(sizeOnly);
+    renderer.setSink(&gles);
+    uint64_t drawnAtInput = window.inputEvents();
     auto show = [&] {
-        drawFrame(renderer);
-        if (sink) {
-            sink->endFrame();
-            window.presentDrawn();
-        } else {
-            window.present(canvas);
+        if (window.inputEvents() != drawnAtInput) {
+            drawnAtInput = window.inputEvents();
+            gles.redrawNextFrame();
         }
+        int x = 0, y = 0, w = 0, h = 0;
+        window.frameViewport(&x, &y, &w, &h);
+        gles.beginFrame(int(frame.width), int(frame.height), x, y, w, h, true);
+        engine::drawScreen(renderer);
+        if (gles.endFrame()) window.swap();
     };
     // Frames draw in their drawing step. Input polled here is delivered before
     // the next frame.
@@ -74,12 +80,12 @@ bool runWindow(const std::function<bool(SdlWindow&)>& afterFrame, std::string* e
         // something happened to the window.
         if (!director->isAnimating() && window.inputEvents() != shownWhileStopped) {
             shownWhileStopped = window.inputEvents();
-            if (sink) show();
-            else window.present(canvas);
+            show();
         }
         return !afterFrame || afterFrame(window);
     });
     director->setFrameDrawer(nullptr);
+    engine::RenderTexture::setOffscreenDrawer(nullptr);
     return true;
 }
 

@@ -26,6 +26,7 @@
 #include "engine/render/Canvas.h"
 #include "engine/render/PngFile.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ScreenDrawing.h"
 #include "engine/scene/Director.h"
 #include "services/PlatformBridgeDesktop.h"
 #include "ui/PopupLayer.h"
@@ -230,7 +231,7 @@ int runHeadless(const Options& o) {
     const engine::Size frame = director->getFrameSize();
     engine::Canvas canvas(int(frame.width), int(frame.height));
     engine::Renderer renderer(canvas);
-    desktop::drawFrame(renderer);
+    engine::drawScreen(renderer);
     if (!engine::PngFile::write(o.screenshot, canvas, &error)) {
         std::cerr << "pebblix: " << error << "\n";
         return 1;

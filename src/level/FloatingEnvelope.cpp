@@ -1,18 +1,50 @@
-// The floating red envelope that may be offered on the board during a level.
+// The in-level red envelope: offered at a hand-over, it floats on the board
+// until it is tapped (or the targets are reached).
+#include <limits>
+#include <random>
+#include <vector>
+
 #include "board/GameScene.h"
+#include "element/GameElement.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/ui/Button.h"
 #include "player/AssistantUtils.h"
+#include "services/VideoAds.h"
 #include "ui/HongBaoLayers.h"
 
 namespace {
 
 constexpr int kEnvelopeOrder = 8;
+// Moves of the level that must be used before an envelope floats onto the board.
+constexpr int kMovesBeforeEnvelope = 4;
 
 engine::FiniteTimeAction* scaleTo(float seconds, float sx, float sy) { return engine::ScaleTo::create(seconds, sx, sy); }
 
 }  // namespace
+
+void GameScene::offerEnvelope() {
+    if (envelopeOffered || !AssistantUtils::canGameHongBaoFunc()) return;
+    if (!VeskoLibrary::VideoAds::isReady()) {
+        VeskoLibrary::VideoAds::load();
+        return;
+    }
+    if (AssistantUtils::getVisibleTotalHongBao() == 0.f) {
+        // The first envelope, at every hand-over until it is taken; one at a time.
+        for (PopupLayer* open : PopupLayer::openDialogs(this))
+            if (dynamic_cast<NewbieHongBaoLayer*>(open) != nullptr) return;
+        if (NewbieHongBaoLayer* first = NewbieHongBaoLayer::create()) addChild(first);
+        return;
+    }
+    if (steps > initialSteps - kMovesBeforeEnvelope) return;
+    if (std::generate_canonical<double, std::numeric_limits<double>::digits>(random) >= 0.5) return;
+    std::vector<int> fishCells;
+    for (const Block& block : blocks)
+        if (block.enabled && block.element != nullptr && isFishElement(block.element->getElementType()))
+            fishCells.push_back(block.index);
+    if (fishCells.empty()) return;
+    placeEnvelopeButton(fishCells[static_cast<std::size_t>(randomInt(0, static_cast<int>(fishCells.size()) - 1))]);
+}
 
 void GameScene::placeEnvelopeButton(int cell) {
     if (envelopeButton != nullptr || cell < 0 || cell >= static_cast<int>(blocks.size())) return;

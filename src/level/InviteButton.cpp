@@ -74,9 +74,8 @@ void GameScene::buildInviteButton(const engine::Vec2& position) {
     inviteEnvelope = envelope;
 
     button->setPosition(position);
-    button->addTargetWithActionForControlEvents(
-        [this](engine::Ref* sender, engine::Control::EventType event) { inviteBtnTouchUpInside(sender, event); },
-        engine::Control::TOUCH_UP_INSIDE);
+    sceneButtons.bind(button, "inviteBtnTouchUpInside",
+                      [this](engine::Ref* sender, int event) { inviteBtnTouchUpInside(sender, event); });
     addChild(button);
     inviteButton = button;
 }

@@ -82,7 +82,8 @@ public:
     static bool haveNetwork();
     // The round avatar of the URL (of the stored avatar URL when it is empty):
     // the picture cached in "players/" under the MD5 of the URL, else the
-    // default picture until a download of it has finished.
+    // default picture until a download of it has finished. The node is placed
+    // by its centre (anchor in the middle).
     static engine::Node* getUserImageNode(const std::string& url);
     static void setNetworkProbe(std::function<bool()> probe);
     // The invite flow on `parent`: a player who is not logged in (or may not
@@ -143,10 +144,12 @@ public:
     // "hbcash": the message key: "InviteCashOK", "InviteCashDid", "InviteCashLack" or "LoadFailed".
     static std::string cashReplyMessageKey(bool ok, const std::string& body);
     // "info": stores the nickname, the avatar URL and the invite money; false
-    // (and nothing stored) unless all three text members are there.
+    // (and nothing stored) unless all three text members are there and the
+    // money is a plain decimal number (moneyFromText).
     static bool applyInfoReply(bool ok, const std::string& body);
     // "inviteelist": the paid friends ("gotlist", active) then the waiting ones
-    // ("waitlist", amount 0); false unless both lists are there.
+    // ("waitlist", amount 0); false unless both lists are there and every paid
+    // friend's amount that is given is a plain decimal number.
     static bool readInviteList(bool ok, const std::string& body, std::vector<InviteInfo>& friends,
                                int& paidCount);
 
@@ -177,6 +180,11 @@ public:
     static bool isNeedShowHongBaoUpdate();
     // Raises the cap level by one and moves the next-max index on.
     static void addHongBaoUpdate();
+    // A money text from the server: taken (true, with its amount) only when it
+    // is a plain decimal number - digits, then optionally a point and at most
+    // two decimals - whose amount is finite. Signs, blanks, exponents, hex,
+    // "nan", "inf" and trailing characters are refused.
+    static bool moneyFromText(const std::string& text, float& amount);
     // Invite money reported by the server (in memory only).
     static float getInviteHongBao();
     static void setInviteHongBao(float amount);
@@ -184,6 +192,9 @@ public:
     // ---- lucky-spin counters -------------------------------------------------------------
     // Spins left in the current two-hour window; opens a new window (20 spins) first when due.
     static int canSpinNum();
+    // What canSpinNum would answer now, without storing anything: a window
+    // that has passed counts as a fresh one, which only canSpinNum opens.
+    static int getSpinNumNow();
     // Uses one spin; false when none is left or the store could not be written.
     static bool addOneSpin();
     // Seconds until the next window starts.

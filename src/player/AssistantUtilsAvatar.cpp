@@ -81,6 +81,8 @@ engine::Node* AssistantUtils::getUserImageNode(const std::string& url) {
     const engine::Size size = ring->getContentSize();
     engine::Node* node = engine::Node::create();
     node->setContentSize(size);
+    // Placed by its centre, wherever it goes.
+    node->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE);
     clip->setPosition(size.width / 2, size.height / 2);
     ring->setPosition(size.width / 2, size.height / 2);
     node->addChild(clip);

@@ -58,6 +58,22 @@ float AssistantUtils::readMoney(const char* key) {
     return value;
 }
 
+bool AssistantUtils::moneyFromText(const std::string& text, float& amount) {
+    const std::size_t point = text.find('.');
+    const std::size_t whole = point == std::string::npos ? text.size() : point;
+    const auto digits = [&text](std::size_t from, std::size_t to) {
+        return std::all_of(text.begin() + static_cast<long>(from), text.begin() + static_cast<long>(to),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole == 0 || !digits(0, whole)) return false;
+    if (point != std::string::npos && (text.size() - point - 1 > 2 || !digits(point + 1, text.size()))) return false;
+    float value = 0.f;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return false;
+    amount = value;
+    return true;
+}
+
 bool AssistantUtils::writeMoney(const char* key, float value) {
     // Six decimals, as printf's "%f" writes them.
     char buffer[64];

@@ -31,11 +31,10 @@ bool textIs(const rapidjson::Value& object, const char* name, const char* expect
     return value != nullptr && text(*value) == expected;
 }
 
-// A decimal amount given as text; not a number reads as 0.
-float amountOf(const rapidjson::Value& object) {
+// The money text of "hongbao"; false when it is missing or not a plain decimal number.
+bool amountOf(const rapidjson::Value& object, float& amount) {
     const rapidjson::Value* value = textMember(object, "hongbao");
-    if (value == nullptr) return 0.f;
-    return std::strtof(value->GetString(), nullptr);
+    return value != nullptr && AssistantUtils::moneyFromText(text(*value), amount);
 }
 
 }  // namespace
@@ -87,9 +86,10 @@ bool AssistantUtils::applyInfoReply(bool ok, const std::string& body) {
     if (!parseObject(ok, body, reply)) return false;
     const rapidjson::Value* nickname = textMember(reply, "nickname");
     const rapidjson::Value* avatar = textMember(reply, "avatarurl");
-    if (nickname == nullptr || avatar == nullptr || textMember(reply, "hongbao") == nullptr) return false;
+    float invite = 0.f;
+    if (nickname == nullptr || avatar == nullptr || !amountOf(reply, invite)) return false;
     setUserName(text(*nickname));
-    setInviteHongBao(amountOf(reply));
+    setInviteHongBao(invite);
     setUserImage(text(*avatar));
     return true;
 }
@@ -114,7 +114,8 @@ bool AssistantUtils::readInviteList(bool ok, const std::string& body, std::vecto
             if (entry.IsObject()) {
                 if (const rapidjson::Value* nickname = textMember(entry, "nickname")) info.nickname = text(*nickname);
                 if (const rapidjson::Value* avatar = textMember(entry, "avatarurl")) info.avatarUrl = text(*avatar);
-                if (active) info.amount = amountOf(entry);
+                // A paid friend's amount, when given, must be a plain money text.
+                if (active && entry.HasMember("hongbao") && !amountOf(entry, info.amount)) return false;
             }
             friends.push_back(info);
         }

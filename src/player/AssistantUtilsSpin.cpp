@@ -33,6 +33,12 @@ int AssistantUtils::canSpinNum() {
     return static_cast<int>(readNumber(kSpinsLeftKey, 0, kSpinsPerWindow));
 }
 
+int AssistantUtils::getSpinNumNow() {
+    const int64_t window = engine::seams::wallClockSeconds() / kWindowSeconds;
+    if (readNumber(kWindowKey, 0, kLastWindow) < window) return kSpinsPerWindow;
+    return static_cast<int>(readNumber(kSpinsLeftKey, 0, kSpinsPerWindow));
+}
+
 bool AssistantUtils::addOneSpin() {
     const int left = canSpinNum();
     if (left <= 0) return false;

@@ -14,6 +14,9 @@ using VeskoLibrary::LocalLanguage;
 
 constexpr float kMiddle = 486.f;
 constexpr float kSlotApart = 185.f;
+// A slot is placed by the middle of its left edge: the row of four is then
+// about centred on the panel, and stands below the invite money with the tip
+// bubble clear of the invite button under it.
 constexpr float kSlotY = 460.f;
 constexpr float kSlotWidth = 160.f;
 // The pointer's x on the bubble for slots at the sides.
@@ -63,7 +66,6 @@ bool Invite1Layer::init(const std::vector<InviteInfo>& friends) {
     _panel->addChild(close);
 
     engine::Node* avatar = AssistantUtils::getUserImageNode("");
-    avatar->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE);
     avatar->setPosition(kMiddle, 1046.f);
     _panel->addChild(avatar);
 
@@ -93,11 +95,11 @@ bool Invite1Layer::init(const std::vector<InviteInfo>& friends) {
     return true;
 }
 
-// Slot i stands with its lower left at (x, kSlotY).
+// Slot i stands with the middle of its left edge at (x, kSlotY).
 void Invite1Layer::addSlot(int i, float x, bool& tipShown) {
     if (i >= static_cast<int>(_friends.size())) {
         engine::Sprite* add = engine::Sprite::createWithSpriteFrameName("window-invite-add.png");
-        add->setAnchorPoint(engine::Vec2::ANCHOR_BOTTOM_LEFT);
+        add->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_LEFT);
         add->setPosition(x, kSlotY);
         _panel->addChild(add);
         _slots.push_back(add);
@@ -107,12 +109,12 @@ void Invite1Layer::addSlot(int i, float x, bool& tipShown) {
     engine::Node* avatar = AssistantUtils::getUserImageNode(friendInfo.avatarUrl);
     const engine::Size own = avatar->getContentSize();
     if (own.width > 0.f) avatar->setScale(kSlotWidth / own.width);
-    avatar->setPosition(x, kSlotY);
+    const engine::Vec2 centre(x + own.width * avatar->getScale() / 2, kSlotY);
+    avatar->setPosition(centre);
     _panel->addChild(avatar);
     _slots.push_back(avatar);
     if (friendInfo.active) return;
 
-    const engine::Vec2 centre(x + own.width * avatar->getScale() / 2, kSlotY + own.height * avatar->getScale() / 2);
     engine::Label* inactive =
         engine::Label::createWithSystemFont(LocalLanguage::localizedString("UnActive"), systemFont(), 36.f);
     inactive->enableOutline(engine::Color4B(0, 0, 0, 255), 4);
@@ -121,7 +123,7 @@ void Invite1Layer::addSlot(int i, float x, bool& tipShown) {
     if (tipShown) return;
     tipShown = true;
     _tipBubble = createTipBubble(i);
-    _tipBubble->setPosition(centre.x, kSlotY - kTipBelowAvatar);
+    _tipBubble->setPosition(centre.x, centre.y - own.height * avatar->getScale() / 2 - kTipBelowAvatar);
     _panel->addChild(_tipBubble);
 }
 

@@ -200,7 +200,6 @@ engine::TableViewCell* Invite2Layer::tableCellAtIndex(engine::TableView* table, 
     const float y = kCellSize.height / 2;
 
     engine::Node* avatar = AssistantUtils::getUserImageNode(friendInfo.avatarUrl);
-    avatar->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE);
     if (avatar->getContentSize().width > 0.f) avatar->setScale(156.f / avatar->getContentSize().width);
     avatar->setPosition(78.f, y);
     cell->addChild(avatar);

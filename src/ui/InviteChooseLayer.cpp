@@ -99,7 +99,6 @@ std::string InviteChooseLayer::saveSharePicture(const std::string& file) {
     picture->addChild(slogan);
 
     engine::Node* avatar = AssistantUtils::getUserImageNode("");
-    avatar->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE);
     if (avatar->getContentSize().width > 0.f) avatar->setScale(173.f / avatar->getContentSize().width);
     avatar->setPosition(160.f, 190.f);
     picture->addChild(avatar);

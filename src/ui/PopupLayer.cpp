@@ -98,9 +98,9 @@ engine::Label* PopupLayer::createLabel(const std::string& font, const std::strin
     return label;
 }
 
-engine::Button* PopupLayer::createVideoButton(const std::string& labelKey, float fontSize) {
+engine::Button* PopupLayer::createVideoButton(const std::string& labelKey, float fontSize, const engine::Size& size) {
     engine::Button* button = createTextButton("", fontSize);
-    const engine::Size size = button->getContentSize();
+    button->setContentSize(size);
     engine::Label* label =
         createLabel("word1.fnt", VeskoLibrary::LocalLanguage::localizedString(labelKey), fontSize);
     engine::Sprite* icon = engine::Sprite::createWithSpriteFrameName("btn-video.png");

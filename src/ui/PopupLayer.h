@@ -79,8 +79,10 @@ public:
     // A bitmap-font label of a localised key.
     static engine::Label* createLabel(const std::string& font, const std::string& text, float size);
     // The face of a button that starts a rewarded video: "btn-l-g.png" stretched
-    // to 612 x 172 with the video icon and the label side by side.
-    static engine::Button* createVideoButton(const std::string& labelKey, float fontSize = 60.f);
+    // to `size` with the video icon and the label side by side, the pair
+    // centred on the button.
+    static engine::Button* createVideoButton(const std::string& labelKey, float fontSize = 60.f,
+                                             const engine::Size& size = engine::Size(612.f, 172.f));
     // A 612 x 172 button (green unless another picture is given) with a centred label.
     static engine::Button* createTextButton(const std::string& labelKey, float fontSize,
                                             const std::string& picture = "btn-l-g.png");

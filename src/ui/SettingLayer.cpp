@@ -113,7 +113,6 @@ bool SettingLayer::init() {
     const bool invite = AssistantUtils::canInvite();
     if (money || invite) {
         engine::Node* picture = AssistantUtils::getUserImageNode("");
-        picture->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE);
         picture->setPosition(x, reference - 159.f);
         addChild(picture);
         engine::Label* name = engine::Label::createWithSystemFont(

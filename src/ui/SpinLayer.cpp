@@ -195,12 +195,12 @@ void SpinLayer::buildWheel(float y) {
     _highlight->setPosition(centre);
     _highlight->setOpacity(0);
     addChild(_highlight);
-    engine::Sprite* pointer = engine::Sprite::createWithSpriteFrameName("window-lucky-fg.png");
-    pointer->setPosition(centre);
-    addChild(pointer);
+    // The needle points up, at the sector where the wheel stops.
+    _pointer = engine::Sprite::createWithSpriteFrameName("window-lucky-fg.png");
+    _pointer->setPosition(centre);
+    addChild(_pointer);
 
-    _spinButton = createVideoButton("Spin", 60.f);
-    _spinButton->setContentSize(engine::Size(700.f, 172.f));
+    _spinButton = createVideoButton("Spin", 60.f, engine::Size(700.f, 172.f));
     _spinButton->setPosition(centre.x, centre.y - 675.f);
     bindButton(_spinButton, "getBtnTouchUpInside",
                [this](engine::Ref* sender, int event) { getBtnTouchUpInside(sender, event); });

@@ -48,6 +48,9 @@ public:
     // The wheel's rotation reduced to [0, 360) after the last spin (0 at first).
     float wheelAngle() const { return _wheelAngle; }
     engine::Sprite* wheel() const { return _wheel; }
+    engine::Sprite* pointer() const { return _pointer; }
+    engine::Sprite* highlight() const { return _highlight; }
+    engine::Button* spinButton() const { return _spinButton; }
     engine::Label* infoLabel() const { return _info; }
     engine::Label* waitLabel() const { return _wait; }
     engine::Label* progressLabel() const { return _progressText; }
@@ -69,6 +72,7 @@ private:
 
     engine::Sprite* _wheel = nullptr;
     engine::Sprite* _highlight = nullptr;
+    engine::Sprite* _pointer = nullptr;
     engine::Button* _spinButton = nullptr;
     float _wheelAngle = 0.f;
     engine::Vec2 _pieceTarget;

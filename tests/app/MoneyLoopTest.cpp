@@ -1,6 +1,6 @@
 // The money loop of the whole app against the reference server: the start
-// reaches the player's level with the money button, a pass offers the first
-// envelope, its video pays it, the button shows the balance, the next level's
+// reaches the player's level with the money button and offers the first
+// envelope, a pass offers it again, its video pays it, the button shows the balance, the next level's
 // cash screen shows it too, and a restart of the app keeps it; and the invite
 // money screen filled through the simulator's typing.
 #include "AppFixture.h"
@@ -60,6 +60,13 @@ TEST_F(MoneyLoopTest, APassPaysTheFirstEnvelopeTheButtonsShowItAndARestartKeepsI
     GameScene* scene = app->level().scene();
     ASSERT_NE(scene->moneyLabel, nullptr) << "the server switches the game's envelopes on";
     EXPECT_EQ(scene->moneyLabel->getString(), money(0.0));
+    // The first hand-over offers the first envelope already; declined there,
+    // the pass offers it again.
+    ASSERT_EQ(top(), "NewbieHongBaoLayer");
+    app->runFrames(4 * Simulation::kFramesPerSecond);  // its close button shows after 3 s
+    ASSERT_EQ(app->press("giveUpBtnTouchUpInside", 0), AppSimulation::Press::Done);
+    ASSERT_TRUE(app->runUntilIdle());
+    ASSERT_EQ(top(), "");
 
     scene->gamePass();
     ASSERT_TRUE(app->runUntilIdle());

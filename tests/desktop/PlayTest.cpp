@@ -30,61 +30,16 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "BoardPicture.h"
+#include "support/BoardMoves.h"
 #include "VirtualDisplay.h"
+#include "WindowPicture.h"
 
 using namespace engine;
 using namespace boardpicture;
+using testsupport::atRest;
+using testsupport::topmostSwap;
 
 namespace {
-
-// Pieces of cells a and b swapped make a line of three.
-bool swapMatches(const GameScene& scene, int a, int b) {
-    const int width = int(scene.mapSize.width), height = int(scene.mapSize.height);
-    std::vector<int> keys;
-    for (const GameScene::Block& block : scene.blocks) keys.push_back(scene.matchKey(block));
-    if (keys[std::size_t(a)] < 0 || keys[std::size_t(b)] < 0) return false;
-    std::swap(keys[std::size_t(a)], keys[std::size_t(b)]);
-    auto key = [&](int row, int col) {
-        return row < 0 || col < 0 || row >= height || col >= width ? -1 : keys[std::size_t(row * width + col)];
-    };
-    for (int cell : {a, b}) {
-        const int row = cell / width, col = cell % width, k = keys[std::size_t(cell)];
-        for (const auto& [dr, dc] : {std::pair{0, 1}, std::pair{1, 0}}) {
-            int run = 1;
-            for (int s = 1; key(row + dr * s, col + dc * s) == k; ++s) ++run;
-            for (int s = 1; key(row - dr * s, col - dc * s) == k; ++s) ++run;
-            if (run >= 3) return true;
-        }
-    }
-    return false;
-}
-
-// A swap that lines pieces up, looked for from the top row down: a line near
-// the top sets off fewer falls, so the level stays far from its end.
-std::optional<std::pair<int, int>> topmostSwap(const GameScene& scene) {
-    const int width = int(scene.mapSize.width), height = int(scene.mapSize.height);
-    for (int row = height - 1; row >= 0; --row) {
-        for (int col = 0; col < width; ++col) {
-            const int from = row * width + col;
-            for (int to : {col + 1 < width ? from + 1 : -1, row > 0 ? from - width : -1}) {
-                if (to < 0 || !scene.isBlockIndexEnable(from) || !scene.isBlockIndexEnable(to) ||
-                    !scene.isCanSwap(from, to))
-                    continue;
-                if (swapMatches(scene, from, to)) return std::pair{from, to};
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-// The move is over: the board is handed back and nothing of the move waits to
-// run. (Pieces may still stir on their own, which leaves them in their cells.)
-bool atRest(GameScene& scene) {
-    if (!scene.playReady || scene.busy || scene.introductionLayer) return false;
-    for (const char* key : {"WaitReadyForClear", GameScene::kWaitClearingKey, GameScene::kWaitElementsActionKey})
-        if (scene.isScheduled(key)) return false;
-    return true;
-}
 
 class PlayTest : public ::testing::Test {
 protected:
@@ -125,7 +80,7 @@ protected:
         const Size frame = director->getFrameSize();
         Mapping m;
         SDL_GetWindowPosition(window.window(), &m.windowX, &m.windowY);
-        SDL_GetRendererOutputSize(window.renderer(), &m.outW, &m.outH);
+        SDL_GL_GetDrawableSize(window.window(), &m.outW, &m.outH);
         m.worldToFrame = Renderer::fitWorld(Rect(director->getVisibleOrigin(), director->getVisibleSize()),
                                             int(frame.width), int(frame.height));
         m.scale = std::min(float(m.outW) / frame.width, float(m.outH) / frame.height);
@@ -218,10 +173,7 @@ TEST_F(PlayTest, AMoveDraggedInTheWindowIsShownAsTheBoardHoldsIt) {
                     for (const char* key : {"WaitReadyForClear", GameScene::kWaitClearingKey, GameScene::kWaitElementsActionKey})
                         if (scene->isScheduled(key)) waiting.append(key).append(" ");
                     if (restFrames < 30) return true;
-                    picture.assign(std::size_t(mapping.outW) * std::size_t(mapping.outH) * 4, 0);
-                    if (SDL_RenderReadPixels(window.renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, picture.data(),
-                                             mapping.outW * 4) != 0)
-                        picture.clear();
+                    picture = testdisplay::windowPicture(window, &mapping.outW, &mapping.outH);
                     phase = Phase::Done;
                     return false;
                 case Phase::Done:

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Application.h"
 #include "desktop/SdlAudioBackend.h"
 #include "desktop/SdlWindow.h"
 #include "desktop/StartScene.h"
@@ -26,10 +27,12 @@
 #include "engine/nodes/LayerColor.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ScreenDrawing.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/EditBox.h"
 #include "VirtualDisplay.h"
+#include "WindowPicture.h"
 
 using namespace engine;
 using testdisplay::run;
@@ -72,24 +75,23 @@ TEST_F(WindowTest, OpensFittedToTheScreenAndShowsTheFrame) {
 
     desktop::SdlWindow window;
     std::string error;
-    ASSERT_TRUE(window.open("Pebblix", 1080, 2338, &error)) << error;
+    ASSERT_TRUE(window.open("Pebblix", 1080, 2338, Application::kContextAttributes, &error)) << error;
     EXPECT_STREQ(SDL_GetWindowTitle(window.window()), "Pebblix");
+    // The context has the bits the application asks for.
+    GLint bits[6] = {};
+    for (auto [name, slot] : {std::pair{GL_RED_BITS, 0}, {GL_GREEN_BITS, 1}, {GL_BLUE_BITS, 2}, {GL_ALPHA_BITS, 3},
+                              {GL_DEPTH_BITS, 4}, {GL_STENCIL_BITS, 5}})
+        glGetIntegerv(GLenum(name), &bits[slot]);
+    EXPECT_EQ(std::vector<GLint>(bits, bits + 6), (std::vector<GLint>{8, 8, 8, 8, 24, 8}));
     int w = 0, h = 0;
     SDL_GetWindowSize(window.window(), &w, &h);
     EXPECT_LE(h, 768);
     EXPECT_NEAR(double(w) / double(h), 1080.0 / 2338.0, 0.01);
 
-    Canvas canvas(1080, 2338);
-    Renderer renderer(canvas);
-    desktop::drawFrame(renderer);
     window.pollEvents();
-    window.present(canvas);
-
     int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(window.renderer(), &ow, &oh);
-    std::vector<uint8_t> pixels(std::size_t(ow) * std::size_t(oh) * 4);
-    ASSERT_EQ(SDL_RenderReadPixels(window.renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), ow * 4), 0)
-        << SDL_GetError();
+    const std::vector<uint8_t> pixels = testdisplay::windowPicture(window, &ow, &oh);
+    ASSERT_FALSE(pixels.empty());
     auto px = [&](int x, int y) { return &pixels[(std::size_t(y) * std::size_t(ow) + std::size_t(x)) * 4]; };
     const uint8_t* left = px(ow / 4, oh / 2);
     const uint8_t* right = px(ow * 3 / 4, oh / 2);
@@ -124,7 +126,7 @@ TEST_F(WindowTest, MouseDragArrivesAsTouchesInDesignCoordinates) {
 
     desktop::SdlWindow window;
     std::string error;
-    ASSERT_TRUE(window.open("Pebblix", 1080, 2338, &error)) << error;
+    ASSERT_TRUE(window.open("Pebblix", 1080, 2338, engine::ContextAttributes{}, &error)) << error;
     window.pollEvents();
     SDL_RaiseWindow(window.window());
     pumpUntil(window, [] { return false; });  // let the window map
@@ -159,7 +161,7 @@ TEST_F(WindowTest, KeysTypedWhileAnEditBoxHasTheKeyboardGoToIt) {
 
     desktop::SdlWindow window;
     std::string error;
-    ASSERT_TRUE(window.open("Pebblix", 1080, 2338, &error)) << error;
+    ASSERT_TRUE(window.open("Pebblix", 1080, 2338, engine::ContextAttributes{}, &error)) << error;
     SDL_RaiseWindow(window.window());
     pumpUntil(window, [] { return false; });
     EXPECT_FALSE(SDL_IsTextInputActive());

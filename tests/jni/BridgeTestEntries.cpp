@@ -29,6 +29,7 @@
 #include "support/TempDir.h"
 #include "ui/LoginLayer.h"
 #include "ui/PopupLayer.h"
+#include "SceneNames.h"
 #include "ui/PropsUseLayer.h"
 
 using VeskoLibrary::JavaArgument;
@@ -249,13 +250,7 @@ JNIEXPORT jstring JNICALL Java_org_pebblix_bridgetest_Native_waitForLogin(JNIEnv
 
 // The class of the running scene, as the app's scenes name themselves.
 JNIEXPORT jstring JNICALL Java_org_pebblix_bridgetest_Native_runningScene(JNIEnv* env, jclass) {
-    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    const char* name = dynamic_cast<LoadingScene*>(scene)  ? "LoadingScene"
-                       : dynamic_cast<MenuScene*>(scene)   ? "MenuScene"
-                       : dynamic_cast<GameScene*>(scene)   ? "GameScene"
-                       : scene != nullptr                  ? "Scene"
-                                                           : "none";
-    return JniPlatformBridge::toJava(env, name);
+    return JniPlatformBridge::toJava(env, jnitest::runningSceneName());
 }
 
 JNIEXPORT jboolean JNICALL Java_org_pebblix_bridgetest_Native_frameLoopStopped(JNIEnv*, jclass) {

@@ -71,6 +71,7 @@ struct MoneyModel {
 TEST_F(LevelFlowTest, ThirtyEnvelopesPayWhatTheMoneyModelGivesForTheSameDrawsAndOutliveARestart) {
     AssistantUtils::setFullFunc(true);
     ASSERT_NE(play(), nullptr);
+    declineFirstEnvelope();
     bridge().setRewardDelay(-1.f);
     std::vector<uint32_t> draws;
     auto device = std::make_shared<std::mt19937>(2024);

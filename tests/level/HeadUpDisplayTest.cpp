@@ -168,6 +168,7 @@ TEST_F(LevelFlowTest, TheMoneyButtonShowsTheBalanceAndOpensTheCashScreen) {
         AssistantUtils::setFullFunc(featureOn);
         ASSERT_NE(play(), nullptr);
         AssistantUtils::setFullFunc(false);
+        if (featureOn) declineFirstEnvelope();
         EXPECT_EQ(scene->moneyButton != nullptr, featureOn);
         if (!featureOn) {
             EXPECT_EQ(scene->moneyLabel, nullptr);
@@ -196,6 +197,7 @@ TEST_F(LevelFlowTest, TheInviteButtonShowsWhileInvitesAreAllowedAndStartsTheInvi
     AssistantUtils::setFullFunc(true);
     ASSERT_NE(play(), nullptr);
     AssistantUtils::setFullFunc(false);
+    declineFirstEnvelope();
     ASSERT_NE(scene->inviteButton, nullptr);
     const auto worldY = [](engine::Node* node) { return node->getParent()->convertToWorldSpace(node->getPosition()).y; };
     EXPECT_FLOAT_EQ(worldY(scene->movesLabel) - worldY(scene->inviteButton), 152.f);

@@ -86,6 +86,15 @@ protected:
         return scene;
     }
 
+    // With the money features on, a video ready and a balance of 0, a hand-over
+    // offers the first envelope: the dialog is declined (closed as its close
+    // button closes it).
+    void declineFirstEnvelope() {
+        ASSERT_EQ(dialogs(), std::vector<std::string>{"NewbieHongBaoLayer"});
+        PopupLayer::topDialog(scene)->closeBtnTouchUpInside(nullptr, PopupLayer::kTouchUpOutside);
+        ASSERT_TRUE(dialogs().empty());
+    }
+
     // Effects played since the last call, without the file extension.
     std::vector<std::string> sounds() {
         std::vector<std::string> names;

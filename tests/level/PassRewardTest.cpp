@@ -34,6 +34,8 @@ protected:
 
 TEST_F(PassRewardTest, TheFirstPassOffersTheFirstEnvelopeAndTheNextLevelFollowsItOnce) {
     ASSERT_NE(play(), nullptr);
+    // The first hand-over offered it already; declined there, the pass offers it again.
+    declineFirstEnvelope();
     scene->gamePass();
     EXPECT_EQ(dialogs(), std::vector<std::string>{"NewbieHongBaoLayer"});
     watchVideo();

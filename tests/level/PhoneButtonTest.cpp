@@ -15,6 +15,7 @@ TEST_F(LevelFlowTest, ThePhoneButtonShowsWithTheGameSpinAndOpensTheWheel) {
         AssistantUtils::setGameSpinFunc(spinOn);
         ASSERT_NE(play(), nullptr);
         AssistantUtils::resetFeatureSwitches();
+        declineFirstEnvelope();
         ASSERT_EQ(scene->phoneButton != nullptr, spinOn);
         if (!spinOn) continue;
         EXPECT_GT(scene->phoneButton->getPositionX(), scene->getContentSize().width / 2);

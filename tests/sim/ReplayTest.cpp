@@ -295,6 +295,33 @@ TEST_F(ReplayTest, ABadLevelOrArgumentStopsBeforeAnyState) {
     }
 }
 
+TEST_F(ReplayTest, AFixedPuzzleWithTwoColoursIsPlayedAndCompiled) {
+    // The top row is holes: no new piece ever enters, so two colours settle.
+    // Swapping (0, 2) with (1, 2) lines up both rows.
+    board_test::LevelMap puzzle;
+    puzzle.properties = {{"Target", "FishRed:5"}, {"Element", "FishRed,FishGreen"}, {"Step", "3"}};
+    puzzle.grid = {". . . . .", "FishGreen FishGreen FishRed FishGreen FishGreen",
+                   "FishRed FishRed FishGreen FishRed FishRed"};
+    const std::string file = folder.path() + "puzzle.tmx";
+    writeFile(file, puzzle.toTmx());
+    const ToolRun run = runTool({"replay", file, "--seed", "5"}, "swap 0 2 1 2\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.lines().size(), 1u);
+    const State after(run.lines()[0]);
+    ASSERT_TRUE(after.valid());
+    EXPECT_EQ(after.realized(1), 5);
+    EXPECT_TRUE(after.doc["levelEnded"].GetBool()) << "the reds were the target";
+
+    const ToolRun compiled = runTool({"level", "compile", file, folder.path() + "puzzle.tmx.bin"});
+    EXPECT_EQ(compiled.status, 0) << compiled.err;
+    // The same colours on a board whose top row takes new pieces stay refused.
+    puzzle.grid.front() = "FishRed . . . .";
+    writeFile(file, puzzle.toTmx());
+    const ToolRun refused = runTool({"level", "compile", file, folder.path() + "refused.tmx.bin"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("\"Element\" names 2 fish colours"), std::string::npos) << refused.err;
+}
+
 TEST_F(ReplayTest, AScriptFileIsReadLikeStandardInput) {
     const std::string script = folder.path() + "moves.txt";
     writeFile(script, "state\nswap 1 2 0 2\n");

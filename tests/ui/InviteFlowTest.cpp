@@ -108,6 +108,9 @@ TEST_F(InviteFlowStandInTest, AFailedOrIncompleteAnswerShowsLoadFailedAndThenRun
     const std::pair<const char*, std::string> failures[] = {
         {"info", servertest::httpReply("", 500)},
         {"info", servertest::httpReply(R"({"nickname": "Ann", "avatarurl": ""})")},
+        {"info", servertest::httpReply(R"({"nickname": "Ann", "avatarurl": "", "hongbao": "nan"})")},
+        {"info", servertest::httpReply(R"({"nickname": "Ann", "avatarurl": "", "hongbao": "1e39"})")},
+        {"inviteelist", servertest::httpReply(R"({"gotlist": [{"nickname": "Bo", "hongbao": "inf"}], "waitlist": []})")},
         {"inviteelist", servertest::httpReply(R"({"gotlist": []})")},
         {"inviteelist", servertest::httpReply("[]")},
     };

@@ -100,6 +100,40 @@ TEST_F(Invite1, SlotsShowFriendsOrTheAddPictureAndOnlyTheFirstInactiveFriendGets
     }
 }
 
+TEST_F(Invite1, TheSlotRowStandsBetweenTheInviteMoneyAndTheInviteButton) {
+    AssistantUtils::setInviteHongBao(88.88f);
+    // Three waiting friends: avatars, and the tip bubble under the first.
+    Invite1Layer* window = Invite1Layer::create(friendsOf(0, 3));
+    ASSERT_NE(window, nullptr);
+    scene->addChild(window);
+    frames(1);
+    engine::Node* panel = window->slots()[0]->getParent();
+    // The lowest edge of the invite money and its unit, and the top of the invite button.
+    float moneyBottom = panel->getContentSize().height;
+    int moneyLabels = 0;
+    for (engine::Node* child : panel->getChildren()) {
+        const auto* label = dynamic_cast<const engine::Label*>(child);
+        if (label == nullptr || (label->getString() != "88.88" && label->getString() != localized("MoneyUnit"))) continue;
+        ++moneyLabels;
+        moneyBottom = std::min(moneyBottom, child->getBoundingBox().getMinY());
+    }
+    ASSERT_EQ(moneyLabels, 2);
+    const engine::Node* invite = window->buttonHandlers().button("inviteBtnTouchUpInside");
+    const float buttonTop = invite->getBoundingBox().getMaxY();
+    ASSERT_NE(window->tipBubble(), nullptr);
+    for (engine::Node* slot : window->slots()) {
+        const engine::Rect box = slot->getBoundingBox();
+        EXPECT_LT(box.getMaxY(), moneyBottom);
+        EXPECT_GT(box.getMinY(), buttonTop);
+        EXPECT_GE(box.getMinX(), 0.f);
+        EXPECT_LE(box.getMaxX(), panel->getContentSize().width);
+    }
+    EXPECT_GT(window->tipBubble()->getBoundingBox().getMinY(), buttonTop);
+    // The row is about centred on the panel.
+    const float rowMiddle = (window->slots()[0]->getBoundingBox().getMinX() + window->slots()[3]->getBoundingBox().getMaxX()) / 2;
+    EXPECT_NEAR(rowMiddle, panel->getContentSize().width / 2, 15.f);
+}
+
 TEST_F(Invite1, TheInviteButtonOpensTheShareSheetOverTheWindow) {
     // Held by the test, so that it can be looked at after it has closed.
     const engine::RefPtr<Invite1Layer> window(Invite1Layer::create(friendsOf(1, 1)));

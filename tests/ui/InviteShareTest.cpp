@@ -10,21 +10,13 @@
 #include "PlainSceneFixture.h"
 #include "engine/nodes/DrawNode.h"
 #include "engine/platform/FileUtils.h"
+#include "support/Zbar.h"
 #include "ui/InviteLayers.h"
 
 namespace ui_test {
 namespace {
 
-std::string zbarRead(const std::string& path) {
-    const std::string command = "zbarimg --raw -q --oneshot -Sbinary '" + path + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return "<cannot run zbarimg>";
-    std::string out;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, got);
-    return out;
-}
+using testsupport::zbarRead;
 
 // Whether the module whose lower-left corner is at (x, y) of the node is drawn dark.
 bool darkAt(const engine::DrawNode* node, float x, float y) {

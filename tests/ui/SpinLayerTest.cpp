@@ -8,9 +8,13 @@
 #include "engine/platform/Seams.h"
 #include "engine/nodes/ProgressTimer.h"
 #include "engine/nodes/Sprite.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Button.h"
 #include "ui/HongBaoLayers.h"
 #include "level/LevelTexts.h"
 #include "ui/SpinLayer.h"
+#include "ui/ScreenshotSupport.h"
 
 namespace ui_test {
 namespace {
@@ -141,6 +145,107 @@ TEST_F(SpinLayerTest, TheCounterShowsTheWaitWhenNoSpinIsLeftAndSpinsAgainWhenThe
     EXPECT_FALSE(spin->waitLabel()->isVisible());
     EXPECT_EQ(spin->infoLabel()->getString(), level_texts::withNumber("SpinIntro", 20));
     EXPECT_FALSE(spin->waitLabel()->isScheduled(SpinLayer::kTimeScheduleKey));
+}
+
+TEST_F(SpinLayerTest, TheNeedlePointsUpAtTheSectorWhereTheWheelStopsAndLightsUp) {
+    SpinLayer* spin = open();
+    const engine::Size size = director()->getWinSize();
+    const auto draw = [&] {
+        engine::Canvas canvas(int(size.width), int(size.height));
+        engine::Renderer(canvas).clearAndRender(scene, engine::Color4B(0, 0, 0, 255));
+        return canvas;
+    };
+    // The points of the screen (from its lower left) that a node changes: the
+    // screen drawn with it and without it.
+    const auto drawnBy = [&](engine::Node* node) {
+        const engine::Canvas with = draw();
+        node->setVisible(false);
+        const engine::Canvas without = draw();
+        node->setVisible(true);
+        std::vector<engine::Vec2> points;
+        for (int y = 0; y < with.height(); ++y) {
+            const uint8_t* a = with.row(y);
+            const uint8_t* b = without.row(y);
+            for (int x = 0; x < with.width(); ++x)
+                if (!std::equal(a + 4 * x, a + 4 * x + 4, b + 4 * x))
+                    points.emplace_back(float(x), float(with.height() - 1 - y));
+        }
+        return points;
+    };
+    const engine::Vec2 centre = spin->wheel()->getParent()->convertToWorldSpace(spin->wheel()->getPosition());
+
+    float above = 0.f, below = 0.f;
+    engine::Vec2 tip;
+    for (const engine::Vec2& point : drawnBy(spin->pointer())) {
+        if (point.y - centre.y > above) {
+            above = point.y - centre.y;
+            tip = point;
+        }
+        below = std::max(below, centre.y - point.y);
+    }
+    // The tip stands straight above the centre, well beyond the hub below it.
+    EXPECT_GT(above, 60.f);
+    EXPECT_GT(above, 1.8f * below) << "above " << above << ", below " << below;
+    EXPECT_NEAR(tip.x, centre.x, 3.f);
+
+    // The light that marks the prize after a spin lies on the top sector too.
+    spin->highlight()->setOpacity(255);
+    const std::vector<engine::Vec2> light = drawnBy(spin->highlight());
+    ASSERT_FALSE(light.empty());
+    engine::Vec2 middle;
+    for (const engine::Vec2& point : light) middle += point / float(light.size());
+    EXPECT_GT(middle.y - centre.y, 100.f);
+    EXPECT_NEAR(middle.x, centre.x, 3.f);
+}
+
+TEST_F(SpinLayerTest, AfterASpinThePrizeItPaidStandsAtTheTopUnderTheNeedle) {
+    AssistantUtils::addSpinDebris(2);
+    SpinLayer* spin = open();
+    const uint32_t value = valueDrawing(2, 2);  // one piece
+    engine::seams::setRandomDevice([value] { return value; });
+    watched(spin);
+    frames(60 * 7);
+    ASSERT_FALSE(spin->busy);
+    EXPECT_EQ(AssistantUtils::getSpinDebris(), 3);
+    // The sector label that stands highest on the screen names the prize.
+    const engine::Label* top = nullptr;
+    float highest = -1e9f;
+    for (engine::Node* child : spin->wheel()->getChildren()) {
+        const auto* label = dynamic_cast<const engine::Label*>(child);
+        if (label == nullptr) continue;
+        const engine::Size size = label->getContentSize();
+        const float y = label->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2)).y;
+        if (y > highest) {
+            highest = y;
+            top = label;
+        }
+    }
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->getString(), localized("SpinItem_2"));
+    // The README's picture of the wheel after a spin.
+    screenshot_support::shoot(scene, director()->getWinSize(), "spin");
+}
+
+TEST_F(SpinLayerTest, TheSpinButtonsIconAndLabelAreCentredOnItsFace) {
+    SpinLayer* spin = open();
+    engine::Button* button = spin->spinButton();
+    const engine::Size size = button->getContentSize();
+    EXPECT_EQ(size.width, 700.f);
+    EXPECT_EQ(size.height, 172.f);
+    float left = size.width, right = 0.f;
+    int parts = 0;
+    for (engine::Node* child : button->getChildren()) {
+        const bool icon = dynamic_cast<engine::Sprite*>(child) != nullptr;
+        const bool label = dynamic_cast<engine::Label*>(child) != nullptr;
+        if (!icon && !label) continue;
+        ++parts;
+        const engine::Rect box = child->getBoundingBox();
+        left = std::min(left, box.getMinX());
+        right = std::max(right, box.getMaxX());
+        EXPECT_NEAR(child->getPositionY(), size.height / 2, 0.5f);
+    }
+    ASSERT_EQ(parts, 2) << "the video icon and the label";
+    EXPECT_NEAR((left + right) / 2, size.width / 2, 1.f);
 }
 
 TEST_F(SpinLayerTest, TheExchangeButtonsAlwaysSayThereAreNotEnoughPieces) {

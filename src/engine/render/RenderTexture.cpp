@@ -8,6 +8,14 @@
 
 namespace engine {
 
+namespace {
+OffscreenDrawer* g_offscreenDrawer = nullptr;
+}  // namespace
+
+void RenderTexture::setOffscreenDrawer(OffscreenDrawer* drawer) { g_offscreenDrawer = drawer; }
+
+OffscreenDrawer* RenderTexture::getOffscreenDrawer() { return g_offscreenDrawer; }
+
 RenderTexture* RenderTexture::create(int width, int height) {
     auto* rt = new RenderTexture();
     if (rt->initWithSize(width, height)) {
@@ -43,6 +51,7 @@ void RenderTexture::clear(float r, float g, float b, float a) {
 
 void RenderTexture::visit(Node* node) {
     if (!node) return;
+    if (g_offscreenDrawer && g_offscreenDrawer->drawOffscreen(_canvas, node)) return;
     Renderer renderer(_canvas);
     renderer.render(node);
 }

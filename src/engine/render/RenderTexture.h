@@ -9,6 +9,10 @@
 // Inside the picture one unit is one pixel with the origin at the bottom-left
 // corner, like the world on the screen. The node itself shows the picture
 // (through its sprite child) when it is part of a drawn tree.
+//
+// Where the platform has a graphics context it installs an OffscreenDrawer,
+// and the trees are drawn on the GPU (the result read back into the picture);
+// without one, or when it cannot, the software renderer draws them.
 #pragma once
 
 #include <string>
@@ -19,8 +23,20 @@
 
 namespace engine {
 
+// Draws a node tree over what a picture holds, on the graphics processor.
+class OffscreenDrawer {
+public:
+    virtual ~OffscreenDrawer() = default;
+    // False when it cannot (the picture is then left as it was).
+    virtual bool drawOffscreen(Canvas& canvas, Node* node) = 0;
+};
+
 class RenderTexture : public Node {
 public:
+    // The drawer every render texture uses from now on; null for the software renderer.
+    static void setOffscreenDrawer(OffscreenDrawer* drawer);
+    static OffscreenDrawer* getOffscreenDrawer();
+
     static RenderTexture* create(int width, int height);
     bool initWithSize(int width, int height);
 

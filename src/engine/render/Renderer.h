@@ -1,6 +1,7 @@
 // The software renderer: walks a node tree in drawing order and rasterises
-// what each node draws into a Canvas. The same renderer feeds the desktop
-// window and the off-screen pictures (screenshots, RenderTexture).
+// what each node draws into a Canvas (screenshots, tests, render textures
+// without a GPU). Its walk also feeds other backends through a DrawingSink:
+// the OpenGL ES 2 renderer of the window and the phone.
 //
 // Drawing order: a node's children with a negative local z order, then the
 // node itself, then its other children; invisible nodes are skipped with
@@ -132,7 +133,7 @@ public:
     SystemFont& systemFont();
 
     // Hands every drawing call of the walk to `sink` (another backend, such as
-    // a window's own renderer) instead of rasterising into the target; null
+    // the OpenGL ES 2 renderer) instead of rasterising into the target; null
     // draws into the target again. The target then only gives the walk its size.
     void setSink(DrawingSink* sink) { _sink = sink; }
     DrawingSink* getSink() const { return _sink; }

@@ -141,6 +141,41 @@ TEST(LevelProperties, RandomEngineSeededFromTheDevice) {
     }
 }
 
+TEST(LevelProperties, FewerThanThreeColoursAreAFaultOnlyOnABoardThatCanBeRefilled) {
+    Sandbox sandbox;
+    const struct {
+        const char* what;
+        std::vector<std::string> grid;  // top row first
+        const char* element;
+        const char* fault;  // empty: the level can be played
+    } cases[] = {
+        {"two colours, refilled", {"FishRed FishGreen", "FishGreen FishRed"}, "FishRed,FishGreen", "names 2 fish colours"},
+        {"three colours, refilled", {"FishRed FishGreen"}, "FishRed,FishGreen,FishBlue", ""},
+        {"two colours, top row all holes", {". .", "FishRed FishGreen"}, "FishRed,FishGreen", ""},
+        {"one colour, top row all holes", {". . .", "FishRed * FishRed"}, "FishRed", ""},
+        {"no colour, top row all holes", {". .", "Shell Shell"}, "Numismatics", "names no fish colour"},
+        {"two colours, top row only a portal exit", {"Channel_Out:1+FishRed .", "FishGreen Channel_In:1+FishRed"},
+         "FishRed,FishGreen", ""},
+        {"two colours, a portal exit beside an open top cell",
+         {"Channel_Out:1+FishRed FishGreen", "FishGreen Channel_In:1+FishRed"}, "FishRed,FishGreen",
+         "names 2 fish colours"},
+        {"two colours, a 2 x 2 obstacle reaching into the top row",
+         {". . .", "FireStack . FishRed", "FishGreen FishRed FishGreen"}, "FishRed,FishGreen", "names 2 fish colours"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::TMXTiledMap* map = engine::TMXTiledMap::createWithXML(basicMap(c.grid, c.element).toTmx());
+        ASSERT_NE(map, nullptr);
+        const std::string fault = GameUtils::settleFault(map);
+        if (*c.fault == '\0') {
+            EXPECT_EQ(fault, "");
+            EXPECT_NE(load(sandbox, basicMap(c.grid, c.element)), nullptr) << GameScene::setUpFault();
+        } else {
+            EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+        }
+    }
+}
+
 TEST(LevelProperties, LevelsThatCannotBePlayedGiveNoSceneAndSayWhy) {
     Sandbox sandbox;
     EXPECT_EQ(GameScene::create(9998, false), nullptr) << "missing file";

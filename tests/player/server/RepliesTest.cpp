@@ -115,6 +115,40 @@ TEST_F(Replies, InfoIsStoredOnlyWhenWhole) {
     EXPECT_FLOAT_EQ(AssistantUtils::getInviteHongBao(), 12.5f);
 }
 
+TEST_F(Replies, AMoneyTextIsTakenOnlyWhenItIsAPlainDecimalNumber) {
+    const struct {
+        const char* text;
+        bool taken;
+        float amount;
+    } cases[] = {
+        {"100", true, 100.f},   {"12.5", true, 12.5f},    {"0.05", true, 0.05f},    {"007.10", true, 7.1f},
+        {"100.", true, 100.f},  {"0", true, 0.f},         {"nan", false, 0},        {"NaN", false, 0},
+        {"inf", false, 0},      {"infinity", false, 0},   {"1e39", false, 0},       {"1e2", false, 0},
+        {"0x1p7", false, 0},    {"100abc", false, 0},     {" 100", false, 0},       {"100 ", false, 0},
+        {"-50", false, 0},      {"+50", false, 0},        {"12.345", false, 0},     {".5", false, 0},
+        {"", false, 0},         {".", false, 0},          {"1.2.3", false, 0},      {"1,5", false, 0},
+        // Digits only, but past the largest float: not a finite amount.
+        {"1000000000000000000000000000000000000000", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        float amount = -1.f;
+        EXPECT_EQ(AssistantUtils::moneyFromText(c.text, amount), c.taken);
+        EXPECT_FLOAT_EQ(amount, c.taken ? c.amount : -1.f) << "nothing is written when the text is refused";
+
+        // In the replies: a refused text makes the reply one that is not as expected.
+        AssistantUtils::setInviteHongBao(3.f);
+        const std::string info = std::string(R"({"nickname":"Ann","avatarurl":"","hongbao":")") + c.text + "\"}";
+        EXPECT_EQ(AssistantUtils::applyInfoReply(true, info), c.taken);
+        EXPECT_FLOAT_EQ(AssistantUtils::getInviteHongBao(), c.taken ? c.amount : 3.f);
+        std::vector<InviteInfo> friends;
+        int paid = 0;
+        const std::string list =
+            std::string(R"({"gotlist":[{"nickname":"A","hongbao":")") + c.text + R"("}],"waitlist":[]})";
+        EXPECT_EQ(AssistantUtils::readInviteList(true, list, friends, paid), c.taken);
+    }
+}
+
 TEST_F(Replies, TheInviteListHasThePaidFriendsFirst) {
     std::vector<InviteInfo> friends;
     int paid = -1;

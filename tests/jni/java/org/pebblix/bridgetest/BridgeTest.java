@@ -6,6 +6,8 @@ import java.util.Arrays;
 import java.util.List;
 
 import org.pebblix.app.PebblixActivity;
+
+import static org.pebblix.testkit.Cases.*;
 import org.pebblix.app.PellUtils;
 
 /**
@@ -16,31 +18,6 @@ import org.pebblix.app.PellUtils;
 public final class BridgeTest {
     private static final String UNICODE = "红包 to 微信 🧧😀 é ß end";
     private static final PebblixActivity activity = new PebblixActivity();
-    private static int passed = 0;
-    private static int failed = 0;
-
-    interface Case {
-        void run() throws Exception;
-    }
-
-    static void check(boolean condition, String what) {
-        if (!condition) throw new AssertionError(what);
-    }
-
-    static void expectEqual(Object expected, Object actual, String what) {
-        if (!expected.equals(actual)) throw new AssertionError(what + ": expected <" + expected + "> but was <" + actual + ">");
-    }
-
-    static void run(String name, Case body) {
-        try {
-            body.run();
-            ++passed;
-            System.out.println("[ OK ] " + name);
-        } catch (Throwable t) {
-            ++failed;
-            System.out.println("[FAIL] " + name + ": " + t);
-        }
-    }
 
     public static void main(String[] args) throws Exception {
         System.loadLibrary("pebblix_module_test");
@@ -164,7 +141,6 @@ public final class BridgeTest {
         });
 
         Native.tearDown();
-        System.out.println(passed + " passed, " + failed + " failed");
-        System.exit(failed == 0 ? 0 : 1);
+        finish();
     }
 }
