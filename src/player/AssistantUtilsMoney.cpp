@@ -68,7 +68,7 @@ bool AssistantUtils::moneyFromText(const std::string& text, float& amount) {
     if (whole == 0 || !digits(0, whole)) return false;
     if (point != std::string::npos && (text.size() - point - 1 > 2 || !digits(point + 1, text.size()))) return false;
     float value = 0.f;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = engine::fromChars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return false;
     amount = value;
     return true;
