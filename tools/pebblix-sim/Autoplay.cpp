@@ -29,8 +29,10 @@
 #include "AutoplayRun.h"
 #include "Commands.h"
 #include "app/Headless.h"
+#include "app/Simulation.h"
 #include "board/GameScene.h"
 #include "board/GameUtils.h"
+#include "engine/platform/FileUtils.h"
 #include "player/AssistantUtils.h"
 
 namespace {
@@ -129,7 +131,12 @@ bool writeAll(int fd, const std::string& text) {
 }
 
 // The worker's side: plays the task numbers it is sent, one result line each.
-[[noreturn]] void workerLoop(const std::vector<Task>& tasks, Bot bot, int in, int out) {
+// Every run has a throwaway writable folder (under `scratch`), and the engine is
+// set up once per worker: the sprite sheet read for the first run serves all
+// later ones.
+[[noreturn]] void workerLoop(const std::vector<Task>& tasks, Bot bot, const std::string& scratch, int in, int out) {
+    engine::FileUtils::getInstance()->setSyncWrites(false);
+    Headless::setKeepSpriteSheet(true);
     std::string buffer;
     char chunk[256];
     for (;;) {
@@ -144,12 +151,13 @@ bool writeAll(int fd, const std::string& text) {
         const int number = std::atoi(buffer.substr(0, newline).c_str());
         buffer.erase(0, newline + 1);
         const Task& task = tasks[static_cast<std::size_t>(number)];
-        const RunResult result = playLevel(task.level, task.seed, bot);
+        const RunResult result = playLevel(task.level, task.seed, bot, scratch);
         if (!writeAll(out, std::to_string(number) + "\t" + encodeResult(result) + "\n")) _exit(1);
     }
 }
 
-bool spawnWorker(Worker& worker, const std::vector<Task>& tasks, Bot bot, const std::vector<Worker>& others) {
+bool spawnWorker(Worker& worker, const std::vector<Task>& tasks, Bot bot, const std::string& scratch,
+                 const std::vector<Worker>& others) {
     int toWorker[2];
     int fromWorker[2];
     if (pipe(toWorker) != 0) return false;
@@ -169,7 +177,7 @@ bool spawnWorker(Worker& worker, const std::vector<Task>& tasks, Bot bot, const 
             if (other.tasks >= 0) close(other.tasks);
             if (other.results >= 0) close(other.results);
         }
-        workerLoop(tasks, bot, toWorker[0], fromWorker[1]);
+        workerLoop(tasks, bot, scratch, toWorker[0], fromWorker[1]);
     }
     close(toWorker[0]);
     close(fromWorker[1]);
@@ -206,6 +214,8 @@ std::vector<RunResult> runAll(const std::vector<Task>& tasks, int jobs, Bot bot)
     // A worker that dies must not take the coordinator with it when it is
     // sent its next task.
     std::signal(SIGPIPE, SIG_IGN);
+    // The runs' writable folders, removed with everything in them at the end.
+    const TemporaryFolder scratch("pebblix-autoplay", scratchParent());
     std::vector<RunResult> results(tasks.size());
     std::vector<bool> have(tasks.size(), false);
     std::size_t next = 0;
@@ -232,7 +242,7 @@ std::vector<RunResult> runAll(const std::vector<Task>& tasks, int jobs, Bot bot)
     };
 
     for (Worker& worker : workers) {
-        if (!spawnWorker(worker, tasks, bot, workers)) break;
+        if (!spawnWorker(worker, tasks, bot, scratch.path(), workers)) break;
         feed(worker);
     }
 
@@ -291,7 +301,7 @@ std::vector<RunResult> runAll(const std::vector<Task>& tasks, int jobs, Bot bot)
                                     : "the worker process ended with status " + std::to_string(WEXITSTATUS(status));
                 record(worker.running, std::move(crashed));
                 worker.running = -1;
-                if (next < tasks.size() && spawnWorker(worker, tasks, bot, workers)) feed(worker);
+                if (next < tasks.size() && spawnWorker(worker, tasks, bot, scratch.path(), workers)) feed(worker);
             }
         }
     }
