@@ -263,12 +263,13 @@ bool FileUtils::writeBytes(const char* data, std::size_t size, const std::string
         ::unlink(tmpl.c_str());
         return false;
     }
-    if (!sync) return true;
-    // Make the rename itself durable.
-    int dirFd = ::open(parentOf(fullPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+    if (sync) {
+        // Make the rename itself durable.
+        int dirFd = ::open(parentOf(fullPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
     }
     changed(fullPath);
     return true;
