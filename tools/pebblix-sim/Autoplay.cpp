@@ -1,6 +1,8 @@
-// pebblix-sim autoplay [--from A --to B] [--seeds K] [--jobs N] [--bot hint|lookahead] [--json FILE]
+// pebblix-sim autoplay [--from A --to B] [--seeds K] [--first-seed S] [--jobs N] [--bot hint|lookahead]
+//                      [--json FILE]
 //
-// A bot plays every level from A to B once per seed 1..K and checks the board
+// A bot plays every level from A to B once per seed S..S+K-1 (S is 1 unless
+// given) and checks the board
 // model after every move. The hint bot (the default) always takes the hinted
 // move; the look-ahead bot tries the moves it sees and takes the best. The runs are
 // shared among N worker processes (the engine belongs to one thread, so the
@@ -41,6 +43,7 @@ struct AutoplayArgs {
     int from = 1;
     int to = AssistantUtils::getMaxLevel();
     int seeds = 3;
+    int firstSeed = 1;
     int jobs = 1;
     Bot bot = Bot::Hint;
     std::string json;
@@ -77,6 +80,7 @@ bool parseArgs(const std::vector<std::string>& args, AutoplayArgs& out, std::str
             continue;
         }
         int* target = arg == "--from" ? &out.from : arg == "--to" ? &out.to : arg == "--seeds" ? &out.seeds
+                      : arg == "--first-seed"                       ? &out.firstSeed
                       : arg == "--jobs"                             ? &out.jobs
                                                                     : nullptr;
         if (target == nullptr) {
@@ -95,6 +99,10 @@ bool parseArgs(const std::vector<std::string>& args, AutoplayArgs& out, std::str
     }
     if (out.seeds < 1 || out.seeds > 1000) {
         error = "--seeds wants 1 to 1000";
+        return false;
+    }
+    if (out.firstSeed < 1 || out.firstSeed > 1000000) {
+        error = "--first-seed wants 1 to 1000000";
         return false;
     }
     if (out.jobs < 1 || out.jobs > 64) {
@@ -363,8 +371,8 @@ void printReport(const AutoplayArgs& args, const std::vector<RunResult>& results
     const std::map<int, LevelSummary> levels = summarise(results);
     constexpr int kChapter = 20;
     std::printf("# Autoplay\n\n");
-    std::printf("Levels %d to %d, seeds 1 to %d, %zu runs. %s; the board model is checked after every move.\n\n",
-                args.from, args.to, args.seeds, results.size(),
+    std::printf("Levels %d to %d, seeds %d to %d, %zu runs. %s; the board model is checked after every move.\n\n",
+                args.from, args.to, args.firstSeed, args.firstSeed + args.seeds - 1, results.size(),
                 args.bot == Bot::Lookahead ? "The look-ahead bot tries the moves it sees in copies of the game and "
                                              "takes the one whose trials end best"
                                            : "The bot always takes the hinted move");
@@ -544,7 +552,7 @@ int runAutoplayCommand(const std::vector<std::string>& argv) {
 
     std::vector<Task> tasks;
     for (int level = args.from; level <= args.to; ++level) {
-        for (int seed = 1; seed <= args.seeds; ++seed) tasks.push_back({level, static_cast<uint32_t>(seed)});
+        for (int seed = args.firstSeed; seed < args.firstSeed + args.seeds; ++seed) tasks.push_back({level, static_cast<uint32_t>(seed)});
     }
     const std::vector<RunResult> results = runAll(tasks, args.jobs, args.bot);
     printReport(args, results);
