@@ -50,7 +50,7 @@ extern "C" {
 
 // {"scene", "dialogs", "nowLevel", "buttons": [{"name": handler, "at": [x, y]}]
 // that a finger could tap now, and in a level "width", "height", "ready"
-// (the board waits for a move), "steps", "levelEnded", the targets' "required"
+// (the board waits for a move), "introduction" (the overlay of new kinds is shown), "steps", "levelEnded", the targets' "required"
 // and "realized" counts added up, and "cells": [{"at": [x, y], "key": colour key
 // or -1, "enabled", "right", "down" (may swap with that neighbour)}]}.
 EMSCRIPTEN_KEEPALIVE const char* pebblix_page_state() {
@@ -95,6 +95,8 @@ EMSCRIPTEN_KEEPALIVE const char* pebblix_page_state() {
         out.Int(height);
         out.Key("ready");
         out.Bool(level->playReady && !level->busy && level->introductionLayer == nullptr);
+        out.Key("introduction");
+        out.Bool(level->introductionLayer != nullptr);
         out.Key("steps");
         out.Int(level->steps);
         out.Key("levelEnded");

@@ -130,7 +130,15 @@ async function awaitBoard(page, what, seconds) {
   const deadline = Date.now() + seconds * 1000;
   for (;;) {
     const left = Math.max(1, (deadline - Date.now()) / 1000);
-    const s = await waitFor(page, what, (x) => x.scene === 'GameScene' && (x.ready || x.levelEnded || x.dialogs), left);
+    const s = await waitFor(page, what,
+      (x) => x.scene === 'GameScene' && (x.ready || x.levelEnded || x.dialogs || x.introduction), left);
+    if (s.introduction && !s.dialogs) {
+      // The overlay of the level's new kinds goes with a touch outside its box.
+      console.log('     touching the introduction away');
+      await click(page, [4, VIEWPORT.height - 4]);
+      await page.waitForTimeout(400);
+      continue;
+    }
     if (!s.dialogs || s.levelEnded) return s;
     const buttons = s.buttons || [];
     const button = buttons.find((b) => /close|cancel|back|giveup/i.test(b.name)) || buttons[0];
@@ -174,7 +182,7 @@ function comparePictures(browserPng, softwarePng) {
 
 const dataDir = mkdtempSync(path.join(os.tmpdir(), 'pebblix-web-'));
 const profileDir = mkdtempSync(path.join(os.tmpdir(), 'pebblix-chromium-'));
-let server = null, browser = null;
+let server = null, browser = null, page = null;
 try {
   server = await startServer(dataDir);
   const wasm = statSync(path.join(pageDir, 'game.wasm')).size, data = statSync(path.join(pageDir, 'game.data')).size;
@@ -189,7 +197,7 @@ try {
     args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
            '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
   });
-  const page = browser.pages()[0] ?? await browser.newPage();
+  page = browser.pages()[0] ?? await browser.newPage();
   const consoleErrors = [];
   page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
   page.on('pageerror', (e) => consoleErrors.push(String(e)));
@@ -198,7 +206,7 @@ try {
   await page.goto(server.url);
   const first = await waitFor(page, 'the loading scene', (s) => s.scene === 'LoadingScene' || s.scene === 'GameScene', 60);
   check(first.scene === 'LoadingScene' || first.scene === 'GameScene', `the page starts (${first.scene})`);
-  let s = await waitFor(page, 'the level', (x) => x.scene === 'GameScene' && (x.ready || x.dialogs), 120);
+  let s = await waitFor(page, 'the level', (x) => x.scene === 'GameScene' && (x.ready || x.dialogs || x.introduction), 120);
   console.log(`start: the first frame of the level ${((Date.now() - started) / 1000).toFixed(2)} s after the page was asked for`);
   check(s.nowLevel === 0, `the level is the player's first (nowLevel ${s.nowLevel})`);
   s = await awaitBoard(page, 'the board', 60);
@@ -238,12 +246,17 @@ try {
   await page.waitForFunction(() => Module._pebblix_pending_saves() === 0, null, { timeout: 10000 });
 
   await page.reload();
-  const again = await waitFor(page, 'the level after the reload', (x) => x.scene === 'GameScene' && (x.ready || x.dialogs), 120);
+  const again = await waitFor(page, 'the level after the reload',
+    (x) => x.scene === 'GameScene' && (x.ready || x.dialogs || x.introduction), 120);
   check(again.nowLevel === 1, `after the reload the game goes on from the second level (nowLevel ${again.nowLevel})`);
 
   check(consoleErrors.length === 0, `no errors on the console${consoleErrors.length ? ': ' + consoleErrors.join(' | ') : ''}`);
 } catch (error) {
   check(false, String(error && error.stack || error));
+  if (page) {
+    const picture = path.join(os.tmpdir(), `pebblix-web-failure-${process.pid}.png`);
+    await page.screenshot({ path: picture }).then(() => console.log(`the page at the failure: ${picture}`), () => {});
+  }
 } finally {
   if (browser) await browser.close();
   if (server) server.child.kill();
