@@ -95,6 +95,10 @@ EMSCRIPTEN_KEEPALIVE const char* pebblix_page_state() {
         out.Int(height);
         out.Key("ready");
         out.Bool(level->playReady && !level->busy && level->introductionLayer == nullptr);
+        out.Key("busy");
+        out.Bool(level->busy);
+        out.Key("playReady");
+        out.Bool(level->playReady);
         out.Key("introduction");
         out.Bool(level->introductionLayer != nullptr);
         out.Key("steps");

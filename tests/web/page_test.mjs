@@ -84,7 +84,8 @@ async function waitFor(page, what, predicate, seconds) {
     } catch { /* the module is not there yet */ }
     await page.waitForTimeout(100);
   }
-  throw new Error(`timed out waiting for ${what}; last state ${JSON.stringify(last)?.slice(0, 400)}`);
+  const shown = last ? { ...last, cells: undefined, buttons: (last.buttons || []).map((b) => b.name) } : null;
+  throw new Error(`timed out waiting for ${what}; last state ${JSON.stringify(shown)}`);
 }
 
 // A swap of two neighbouring cells that lines up three of a kind.
@@ -139,7 +140,11 @@ async function awaitBoard(page, what, seconds) {
       await page.waitForTimeout(400);
       continue;
     }
-    if (!s.dialogs || s.levelEnded) return s;
+    if (s.levelEnded || (s.ready && !s.dialogs)) return s;
+    if (!s.dialogs) {
+      await page.waitForTimeout(200);  // a video plays, or the board settles
+      continue;
+    }
     const buttons = s.buttons || [];
     const button = buttons.find((b) => /close|cancel|back|giveup/i.test(b.name)) || buttons[0];
     if (!button) {
@@ -149,7 +154,10 @@ async function awaitBoard(page, what, seconds) {
     }
     console.log(`     pressing ${button.name} of a dialog`);
     await click(page, button.at);
-    await page.waitForTimeout(600);
+    // Its answer (a video plays, the dialog goes or another comes) before anything else is touched.
+    const before = JSON.stringify(buttons.map((b) => b.name));
+    await waitFor(page, 'the dialog to answer',
+      (x) => !x.dialogs || JSON.stringify((x.buttons || []).map((b) => b.name)) !== before, 15).catch(() => {});
   }
 }
 
