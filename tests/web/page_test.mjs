@@ -4,17 +4,19 @@
 // software renderer's picture of the same state, progress survives a reload,
 // and the console stays free of errors.
 //
-//   node tests/web/page_test.mjs SERVER_PROGRAM PAGE_DIR
+//   node tests/web/page_test.mjs SERVER_PROGRAM PAGE_DIR [SCREENSHOT_DIR]
+// With SCREENSHOT_DIR the browser's picture of the level goes there as
+// web-level.png, with a copy at half size (web-level-half.png).
 // Chromium is found on PATH (or PEBBLIX_CHROMIUM names it).
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, statSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { PNG } from 'pngjs';
 
-const [serverProgram, pageDir] = process.argv.slice(2);
+const [serverProgram, pageDir, screenshotDir] = process.argv.slice(2);
 if (!serverProgram || !pageDir) {
   console.error('usage: node page_test.mjs SERVER_PROGRAM PAGE_DIR');
   process.exit(2);
@@ -170,6 +172,24 @@ async function dragCells(page, s, [a, b]) {
   await page.mouse.up();
 }
 
+// The picture at half its size, each pixel the mean of a 2 x 2 block.
+function halfSize(png) {
+  const source = PNG.sync.read(png);
+  const width = Math.floor(source.width / 2), height = Math.floor(source.height / 2);
+  const out = new PNG({ width, height });
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      for (let ch = 0; ch < 4; ++ch) {
+        let sum = 0;
+        for (const [dx, dy] of [[0, 0], [1, 0], [0, 1], [1, 1]])
+          sum += source.data[((2 * y + dy) * source.width + 2 * x + dx) * 4 + ch];
+        out.data[(y * width + x) * 4 + ch] = Math.round(sum / 4);
+      }
+    }
+  }
+  return PNG.sync.write(out);
+}
+
 function comparePictures(browserPng, softwarePng) {
   const a = PNG.sync.read(browserPng), b = PNG.sync.read(softwarePng);
   if (a.width !== b.width || a.height !== b.height)
@@ -228,6 +248,11 @@ try {
     return file ? Array.from(FS.readFile(file)) : [];
   }));
   await page.evaluate(() => Module._pebblix_freeze(0));
+  if (screenshotDir) {
+    mkdirSync(screenshotDir, { recursive: true });
+    writeFileSync(path.join(screenshotDir, 'web-level.png'), shot);
+    writeFileSync(path.join(screenshotDir, 'web-level-half.png'), halfSize(shot));
+  }
   const diff = comparePictures(shot, software);
   console.log(`pictures ${diff.sizes}: mean difference ${diff.mean.toFixed(3)} of 255 a channel, ` +
               `${(100 * diff.farShare).toFixed(3)} % of pixels more than 64 apart`);
@@ -251,6 +276,8 @@ try {
   if (s.levelEnded && s.nowLevel === 0 && s.realized >= s.required)
     s = await waitFor(page, 'the pass to be stored', (x) => x.nowLevel === 1, 60);
   check(s.nowLevel === 1, `level 1 is passed (nowLevel ${s.nowLevel}, targets ${s.realized}/${s.required})`);
+  // The store writes within a frame or two of the pass; then its save to the browser's storage ends.
+  await page.waitForTimeout(1000);
   await page.waitForFunction(() => Module._pebblix_pending_saves() === 0, null, { timeout: 10000 });
 
   await page.reload();
