@@ -13,7 +13,12 @@ PACKAGES=(
   default-jdk-headless
   xvfb xdotool libgl1-mesa-dri libglx-mesa0 libgles-dev libegl-dev libegl-mesa0
   libboost-dev libssl-dev libsqlite3-dev libpq-dev postgresql
+  emscripten dpkg-dev chromium
 )
+# Node.js runs Emscripten's JavaScript passes and the browser test; a machine
+# without one gets Debian's.
+command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)
+command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -2,6 +2,7 @@
 # Installs what is missing, builds, and runs the whole test suite.
 #   scripts/test.sh              plain build in build/; first every fuzzing harness
 #                                for 10 s on its seed corpus (clang build in build-fuzz/)
+#                                and the browser build (build-web/, tested in Chromium)
 #   scripts/test.sh --sanitize   address + undefined-behaviour build in build-asan/
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,6 +22,10 @@ fi
 
 if [ "$fuzz" = 1 ]; then
   "$root/scripts/fuzz.sh" 10
+  # The browser build and the packages of its page test.
+  "$root/scripts/web.sh" --build
+  (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
+  args+=(-DPEBBLIX_WEB_PAGE="$root/build-web/page")
 fi
 "$root/scripts/build.sh" "$dir" "${args[@]}"
 cd "$dir"

@@ -1,3 +1,4 @@
+#include "engine/base/CharConv.h"
 #include "board/GameUtils.h"
 
 #include <algorithm>
@@ -139,7 +140,7 @@ bool parseInt(std::string_view text, int& out) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     int value = 0;
     const char* end = text.data() + text.size();
-    auto result = std::from_chars(text.data(), end, value);
+    auto result = engine::fromChars(text.data(), end, value);
     if (text.empty() || result.ec != std::errc() || result.ptr != end) return false;
     out = value;
     return true;
@@ -150,7 +151,7 @@ bool parseDouble(std::string_view text, double& out) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     double value = 0;
     const char* end = text.data() + text.size();
-    auto result = std::from_chars(text.data(), end, value);
+    auto result = engine::fromChars(text.data(), end, value);
     if (text.empty() || result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return false;
     out = value;
     return true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/CharConv.h"
 #include "engine/platform/Seams.h"
 #include "engine/scene/Director.h"
 #include "engine/events/EventDispatcher.h"
@@ -52,7 +53,7 @@ float g_inviteHongBao = 0.f;
 float AssistantUtils::readMoney(const char* key) {
     const std::string text = readText(key);
     float value = 0.f;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = engine::fromChars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return 0.f;
     return value;
 }
@@ -67,7 +68,7 @@ bool AssistantUtils::moneyFromText(const std::string& text, float& amount) {
     if (whole == 0 || !digits(0, whole)) return false;
     if (point != std::string::npos && (text.size() - point - 1 > 2 || !digits(point + 1, text.size()))) return false;
     float value = 0.f;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = engine::fromChars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return false;
     amount = value;
     return true;
@@ -77,7 +78,7 @@ bool AssistantUtils::writeMoney(const char* key, float value) {
     // Six decimals, as printf's "%f" writes them.
     char buffer[64];
     const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed, 6);
+        engine::toChars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed, 6);
     return writeText(key, std::string(buffer, result.ptr));
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <random>
 
+#include "engine/base/CharConv.h"
 #include "engine/platform/Seams.h"
 #include "engine/scene/Node.h"
 #include "player/AssistantUtils.h"
@@ -64,7 +65,7 @@ bool AssistantUtils::writeText(const char* key, const std::string& text) {
 int64_t AssistantUtils::readNumber(const char* key) {
     const std::string text = readText(key);
     int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = engine::fromChars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return 0;
     return value;
 }

@@ -1,3 +1,4 @@
+#include "engine/base/CharConv.h"
 #include "services/RatingPrompt.h"
 
 #include <charconv>
@@ -37,7 +38,7 @@ bool RatingPrompt::isNeedRate() {
     }
     // Text that is not a number reads as time 0, so the day counts as passed.
     int64_t since = 0;
-    std::from_chars(first.data(), first.data() + first.size(), since);
+    engine::fromChars(first.data(), first.data() + first.size(), since);
     if (engine::seams::wallClockSeconds() - since <= kWaitSeconds) return false;
     return InfoUtils::stringForKey(kFile, kAnsweredVersionKey) != PlatformBridgeCommon::getAppVersion();
 }

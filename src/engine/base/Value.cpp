@@ -1,3 +1,4 @@
+#include "engine/base/CharConv.h"
 #include "engine/base/Value.h"
 
 #include <charconv>
@@ -21,7 +22,7 @@ double parseLeadingDouble(const std::string& s) {
     while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
     if (p < end && *p == '+') ++p;
     double out = 0.0;
-    auto res = std::from_chars(p, end, out);
+    auto res = engine::fromChars(p, end, out);
     return res.ec == std::errc() ? out : 0.0;
 }
 
@@ -31,7 +32,7 @@ int parseLeadingInt(const std::string& s) {
     while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
     if (p < end && *p == '+') ++p;
     long long out = 0;
-    auto res = std::from_chars(p, end, out);
+    auto res = engine::fromChars(p, end, out);
     if (res.ec == std::errc::result_out_of_range) return (p < end && *p == '-') ? INT_MIN : INT_MAX;
     if (res.ec != std::errc()) return 0;
     if (out > INT_MAX) return INT_MAX;
@@ -49,7 +50,7 @@ int clampToInt(double d) {
 template <class F>
 std::string shortestText(F v) {
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    auto res = engine::toChars(buf, buf + sizeof buf, v);
     return std::string(buf, res.ptr);
 }
 

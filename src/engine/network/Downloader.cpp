@@ -1,14 +1,11 @@
 #include "engine/network/Downloader.h"
 
-#include <atomic>
-#include <cstdio>
 #include <memory>
-
-#include <unistd.h>
 
 #include "engine/network/CurlTransfer.h"
 #include "engine/network/NetworkActivity.h"
 #include "engine/network/NetworkWorker.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
 
@@ -26,25 +23,6 @@ NetworkWorker& downloadWorker() {
         return &instance;
     }();
     return *worker;
-}
-
-std::string temporaryPathFor(const std::string& target) {
-    static std::atomic<unsigned> counter{0};
-    return target + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-}
-
-// The whole file beside the target, then renamed over it; false (and no file
-// left) when any step fails.
-bool writeInPlace(const std::string& target, const std::vector<uint8_t>& data) {
-    const std::string temporary = temporaryPathFor(target);
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return false;
-    bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
-    if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) written = false;
-    if (std::fclose(file) != 0) written = false;
-    if (written && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
-    std::remove(temporary.c_str());
-    return false;
 }
 
 }  // namespace
@@ -88,7 +66,7 @@ Downloader::Outcome Downloader::store(const DownloadTask& task, long responseCod
         outcome.error = "HTTP status " + std::to_string(responseCode);
     else if (check && !check(data))
         outcome.error = "the downloaded data is not what was expected";
-    else if (!writeInPlace(task.storagePath, data))
+    else if (!FileUtils::getInstance()->writeDataToFile(data, task.storagePath))
         outcome.error = "cannot write " + task.storagePath;
     else
         outcome.succeeded = true;

@@ -3,11 +3,38 @@
 #include <curl/curl.h>
 
 #include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/network/NetworkActivity.h"
 
 namespace engine {
+
+namespace {
+
+struct Exchange {
+    CurlTransferOptions options;
+    bool offline = false;
+    // Made on the worker's thread: its set-up reads the trusted certificates.
+    std::unique_ptr<CurlTransfer> transfer;
+    NetworkWorker::Completion completion;
+};
+
+void run(CURLM* multi, std::mutex& mutex, std::vector<std::unique_ptr<Exchange>>& incomingList,
+         const std::atomic<bool>& stopping);
+
+}  // namespace
+
+struct NetworkWorker::State {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Exchange>> incoming;  // started, not yet on the multi handle
+    std::thread thread;
+    CURLM* multi = nullptr;
+};
+
+NetworkWorker::NetworkWorker() : _state(std::make_unique<State>()) {}
 
 NetworkWorker::~NetworkWorker() { stop(); }
 
@@ -16,40 +43,48 @@ void NetworkWorker::start(CurlTransferOptions options, Completion completion) {
     exchange->options = std::move(options);
     exchange->offline = NetworkActivity::isOffline();
     exchange->completion = std::move(completion);
-    std::lock_guard<std::mutex> lock(_mutex);
+    State& state = *_state;
+    std::lock_guard<std::mutex> lock(state.mutex);
     if (_stopping) return;
-    if (!_thread.joinable()) {
+    if (!state.thread.joinable()) {
         initCurlOnce();
-        _multi = curl_multi_init();
-        if (_multi == nullptr) return;
-        _thread = std::thread(&NetworkWorker::run, this);
+        state.multi = curl_multi_init();
+        if (state.multi == nullptr) return;
+        state.thread = std::thread(run, state.multi, std::ref(state.mutex), std::ref(state.incoming),
+                                   std::cref(_stopping));
     }
-    _incoming.push_back(std::move(exchange));
-    curl_multi_wakeup(_multi);
+    state.incoming.push_back(std::move(exchange));
+    curl_multi_wakeup(state.multi);
 }
 
 void NetworkWorker::stop() {
+    State& state = *_state;
     std::thread thread;
     {
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::lock_guard<std::mutex> lock(state.mutex);
         _stopping = true;
-        _incoming.clear();
-        thread = std::move(_thread);
-        if (_multi != nullptr) curl_multi_wakeup(_multi);
+        state.incoming.clear();
+        thread = std::move(state.thread);
+        if (state.multi != nullptr) curl_multi_wakeup(state.multi);
     }
     if (thread.joinable()) thread.join();
-    if (_multi != nullptr) curl_multi_cleanup(_multi);
-    _multi = nullptr;
+    if (state.multi != nullptr) curl_multi_cleanup(state.multi);
+    state.multi = nullptr;
 }
 
-void NetworkWorker::run() {
+namespace {
+
+// The worker's thread: takes the exchanges started since its last turn onto
+// the multi handle, drives them and runs each completion as its exchange ends.
+void run(CURLM* multi, std::mutex& mutex, std::vector<std::unique_ptr<Exchange>>& incomingList,
+         const std::atomic<bool>& stopping) {
     std::map<CURL*, std::unique_ptr<Exchange>> running;
     std::vector<std::pair<std::unique_ptr<Exchange>, const char*>> failed;
-    while (!_stopping) {
+    while (!stopping) {
         std::vector<std::unique_ptr<Exchange>> incoming;
         {
-            std::lock_guard<std::mutex> lock(_mutex);
-            incoming.swap(_incoming);
+            std::lock_guard<std::mutex> lock(mutex);
+            incoming.swap(incomingList);
         }
         for (std::unique_ptr<Exchange>& exchange : incoming) {
             if (exchange->offline) {
@@ -58,7 +93,7 @@ void NetworkWorker::run() {
             }
             exchange->transfer = std::make_unique<CurlTransfer>(std::move(exchange->options));
             CURL* handle = exchange->transfer->handle();
-            if (handle != nullptr && curl_multi_add_handle(_multi, handle) == CURLM_OK)
+            if (handle != nullptr && curl_multi_add_handle(multi, handle) == CURLM_OK)
                 running.emplace(handle, std::move(exchange));
             else
                 failed.emplace_back(std::move(exchange), "cannot start a transfer");
@@ -66,29 +101,31 @@ void NetworkWorker::run() {
         for (auto& [exchange, error] : failed) {
             CurlTransferResult result;
             result.error = error;
-            if (!_stopping) exchange->completion(result);
+            if (!stopping) exchange->completion(result);
         }
         failed.clear();
 
         int active = 0;
-        curl_multi_perform(_multi, &active);
+        curl_multi_perform(multi, &active);
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(_multi, &queued)) {
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
             if (message->msg != CURLMSG_DONE) continue;
             auto it = running.find(message->easy_handle);
             if (it == running.end()) continue;
             const CURLcode code = message->data.result;
-            curl_multi_remove_handle(_multi, it->first);
+            curl_multi_remove_handle(multi, it->first);
             std::unique_ptr<Exchange> exchange = std::move(it->second);
             running.erase(it);
             const CurlTransferResult result = exchange->transfer->finish(code);
-            if (_stopping) break;
+            if (stopping) break;
             exchange->completion(result);
         }
-        if (_stopping) break;
-        curl_multi_poll(_multi, nullptr, 0, 1000, nullptr);
+        if (stopping) break;
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
-    for (auto& [handle, exchange] : running) curl_multi_remove_handle(_multi, handle);
+    for (auto& [handle, exchange] : running) curl_multi_remove_handle(multi, handle);
 }
+
+}  // namespace
 
 }  // namespace engine

@@ -10,13 +10,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "engine/network/CurlTransfer.h"
-
-typedef void CURLM;
 
 namespace engine {
 
@@ -24,7 +19,7 @@ class NetworkWorker {
 public:
     using Completion = std::function<void(const CurlTransferResult& result)>;
 
-    NetworkWorker() = default;
+    NetworkWorker();
     NetworkWorker(const NetworkWorker&) = delete;
     NetworkWorker& operator=(const NetworkWorker&) = delete;
     ~NetworkWorker();
@@ -36,19 +31,10 @@ public:
     const std::atomic<bool>& abortFlag() const { return _stopping; }
 
 private:
-    struct Exchange {
-        CurlTransferOptions options;
-        bool offline = false;
-        // Made on the worker's thread: its set-up reads the trusted certificates.
-        std::unique_ptr<CurlTransfer> transfer;
-        Completion completion;
-    };
-    void run();
-
-    std::mutex _mutex;
-    std::vector<std::unique_ptr<Exchange>> _incoming;  // started, not yet on the multi handle
-    std::thread _thread;
-    CURLM* _multi = nullptr;
+    // What the platform's side keeps: libcurl's multi handle and the thread
+    // that drives it (NetworkWorker.cpp), or the browser's fetches.
+    struct State;
+    std::unique_ptr<State> _state;
     std::atomic<bool> _stopping{false};
 };
 

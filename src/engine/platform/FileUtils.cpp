@@ -170,10 +170,27 @@ bool FileUtils::createDirectory(const std::string& path) const {
 bool FileUtils::removeFile(const std::string& path) {
     std::string full = fullPathForFilename(path);
     if (full.empty() || ::unlink(full.c_str()) != 0) return false;
-    std::lock_guard lock(_mutex);
-    for (auto it = _fullPathCache.begin(); it != _fullPathCache.end();)
-        it = (it->second == full) ? _fullPathCache.erase(it) : std::next(it);
+    {
+        std::lock_guard lock(_mutex);
+        for (auto it = _fullPathCache.begin(); it != _fullPathCache.end();)
+            it = (it->second == full) ? _fullPathCache.erase(it) : std::next(it);
+    }
+    changed(full);
     return true;
+}
+
+void FileUtils::setChangeListener(ChangeListener listener) {
+    std::lock_guard lock(_mutex);
+    _changeListener = std::move(listener);
+}
+
+void FileUtils::changed(const std::string& fullPath) {
+    ChangeListener listener;
+    {
+        std::lock_guard lock(_mutex);
+        listener = _changeListener;
+    }
+    if (listener) listener(fullPath);
 }
 
 std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& name) {
@@ -246,13 +263,15 @@ bool FileUtils::writeBytes(const char* data, std::size_t size, const std::string
         ::unlink(tmpl.c_str());
         return false;
     }
-    if (!sync) return true;
-    // Make the rename itself durable.
-    int dirFd = ::open(parentOf(fullPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+    if (sync) {
+        // Make the rename itself durable.
+        int dirFd = ::open(parentOf(fullPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
     }
+    changed(fullPath);
     return true;
 }
 

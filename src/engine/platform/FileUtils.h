@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -107,8 +108,15 @@ public:
     bool writeValueMapToFile(const ValueMap& map, const std::string& fullPath);
     bool writeValueVectorToFile(const ValueVector& vector, const std::string& fullPath);
 
+    // Called on the writing thread after every write or removal that took
+    // effect, with the file's full path (a platform whose files live in memory
+    // until saved uses it to save them).
+    using ChangeListener = std::function<void(const std::string& fullPath)>;
+    void setChangeListener(ChangeListener listener);
+
 private:
     FileUtils();
+    void changed(const std::string& fullPath);
     void clearCache();
     bool writeBytes(const char* data, std::size_t size, const std::string& fullPath);
 
@@ -118,6 +126,7 @@ private:
     std::string _writablePath;  // empty until first asked for
     std::string _writableOverride;
     std::unordered_map<std::string, std::string> _fullPathCache;
+    ChangeListener _changeListener;
     std::atomic<bool> _syncWrites{true};
 };
 

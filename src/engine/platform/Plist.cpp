@@ -1,3 +1,4 @@
+#include "engine/base/CharConv.h"
 #include "engine/platform/Plist.h"
 
 #include <tinyxml2.h>
@@ -63,12 +64,12 @@ bool parseElement(const tinyxml2::XMLElement* e, Value& out, int depth, std::str
         std::string_view t = trim(textOf(e));
         if (!t.empty() && t.front() == '+') t.remove_prefix(1);
         long long n = 0;
-        auto res = std::from_chars(t.data(), t.data() + t.size(), n);
+        auto res = engine::fromChars(t.data(), t.data() + t.size(), n);
         if (res.ec == std::errc() && res.ptr == t.data() + t.size()) {
             out = (n >= INT_MIN && n <= INT_MAX) ? Value(static_cast<int>(n)) : Value(static_cast<double>(n));
         } else {
             double d = 0.0;
-            auto rd = std::from_chars(t.data(), t.data() + t.size(), d, std::chars_format::fixed);
+            auto rd = engine::fromChars(t.data(), t.data() + t.size(), d, std::chars_format::fixed);
             if (t.empty() || rd.ec != std::errc() || rd.ptr != t.data() + t.size() ||
                 t.find('.') != std::string_view::npos)
                 return fail(error, "bad <integer> '" + std::string(t) + "'");
@@ -78,7 +79,7 @@ bool parseElement(const tinyxml2::XMLElement* e, Value& out, int depth, std::str
         std::string_view t = trim(textOf(e));
         if (!t.empty() && t.front() == '+') t.remove_prefix(1);
         double d = 0.0;
-        auto res = std::from_chars(t.data(), t.data() + t.size(), d);
+        auto res = engine::fromChars(t.data(), t.data() + t.size(), d);
         if (t.empty() || res.ec != std::errc() || res.ptr != t.data() + t.size())
             return fail(error, "bad <real> '" + std::string(t) + "'");
         out = Value(d);

@@ -155,6 +155,10 @@ Vec2 Director::convertToGL(const Vec2& framePoint) const {
     return {framePoint.x / _scaleX + _visibleOrigin.x, _visibleSize.height - framePoint.y / _scaleY + _visibleOrigin.y};
 }
 
+Vec2 Director::convertToUI(const Vec2& designPoint) const {
+    return {(designPoint.x - _visibleOrigin.x) * _scaleX, (_visibleSize.height - designPoint.y + _visibleOrigin.y) * _scaleY};
+}
+
 // ---- frame loop ---------------------------------------------------------------
 
 void Director::step(float dt) {

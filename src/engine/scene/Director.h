@@ -90,6 +90,8 @@ public:
     const Vec2& getVisibleOrigin() const { return _visibleOrigin; }
     // Frame pixels (origin top-left, y down) to world coordinates (origin bottom-left).
     Vec2 convertToGL(const Vec2& framePoint) const;
+    // The other way round: a point of the design space to frame pixels (origin top-left).
+    Vec2 convertToUI(const Vec2& designPoint) const;
     void setContentScaleFactor(float factor) { _contentScaleFactor = factor; }
     float getContentScaleFactor() const { return _contentScaleFactor; }
 

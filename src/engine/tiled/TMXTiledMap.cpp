@@ -1,3 +1,4 @@
+#include "engine/base/CharConv.h"
 #include "engine/tiled/TMXTiledMap.h"
 
 #include <tinyxml2.h>
@@ -68,13 +69,13 @@ namespace {
 
 bool parseWhole(std::string_view t, long long& out) {
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-    auto res = std::from_chars(t.data(), t.data() + t.size(), out);
+    auto res = engine::fromChars(t.data(), t.data() + t.size(), out);
     return !t.empty() && res.ec == std::errc() && res.ptr == t.data() + t.size();
 }
 
 bool parseWhole(std::string_view t, double& out) {
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-    auto res = std::from_chars(t.data(), t.data() + t.size(), out, std::chars_format::general);
+    auto res = engine::fromChars(t.data(), t.data() + t.size(), out, std::chars_format::general);
     return !t.empty() && res.ec == std::errc() && res.ptr == t.data() + t.size();
 }
 

@@ -567,12 +567,13 @@ TEST_F(ContentCheck, EveryContentNameQuotedInTheSourcesIsShipped) {
     for (const char* kind : {"frame", "anim", "particle", "font"})
         for (const std::string& name : contentIndex()[kind]) shipped.insert(name);
     for (const std::string& path : contentIndex()["file"]) shipped.insert(fileName(path));
-    // Written by the game or its runner, not read: the share picture, the runner's screenshot.
-    const std::set<std::string> written = {"share.png", "screenshot.png"};
+    // Written by the game or its runner, not read: the share picture, the runner's screenshot,
+    // the browser page's software-drawn picture for its test.
+    const std::set<std::string> written = {"share.png", "screenshot.png", "software-frame.png"};
     std::vector<std::string> names = quotedContentNames();
     ASSERT_FALSE(names.empty());
     for (const std::string& name : names) {
-        if (name[0] == '.' || written.count(name)) continue;  // a bare extension, or an output
+        if (name[0] == '.' || written.count(fileName(name))) continue;  // a bare extension, or an output
         if (name[0] == '-' || name[0] == '_') {
             // The end of a name put together in code ("game_" + letter + "-l1.png").
             bool ends = false;

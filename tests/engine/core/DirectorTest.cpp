@@ -117,6 +117,10 @@ TEST_P(FixedHeight, VisibleHeightIsTheDesignHeightAndWidthFollowsTheFrame) {
     // The top-left pixel of the frame is the top-left corner of the visible area.
     EXPECT_TRUE(director->convertToGL(Vec2(0, 0)).equals(Vec2(0, 2338), 1e-2f));
     EXPECT_TRUE(director->convertToGL(Vec2(c.frameWidth, c.frameHeight)).equals(Vec2(c.visibleWidth, 0), 1e-2f));
+    // And back from the design space to frame pixels.
+    const Vec2 pixel(c.frameWidth * 0.25f, c.frameHeight * 0.75f);
+    EXPECT_TRUE(director->convertToUI(director->convertToGL(pixel)).equals(pixel, 1e-2f));
+    EXPECT_TRUE(director->convertToUI(Vec2(0, 2338)).equals(Vec2(0, 0), 1e-2f));
     EXPECT_EQ(Scene::create()->getContentSize(), director->getVisibleSize());
 }
 
