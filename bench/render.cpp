@@ -133,9 +133,9 @@ BENCHMARK(BM_StandInLevelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->
 GameScene* fullBoardLevel(int* number) {
     for (int level = 0; level < 120; ++level) {
         GameScene* scene = GameScene::create(level, false);
-        if (!scene || scene->blocks.size() != 81) continue;
+        if (!scene || scene->board.blocks.size() != 81) continue;
         bool allOpen = true;
-        for (const GameScene::Block& block : scene->blocks) allOpen = allOpen && block.enabled;
+        for (const GameScene::Block& block : scene->board.blocks) allOpen = allOpen && block.enabled;
         if (allOpen) {
             *number = level + 1;
             return scene;

@@ -21,10 +21,10 @@ constexpr int kBarOrder = 10;
 }  // namespace
 
 void GameScene::createPropsBar(float top) {
-    if (!propsButtons.empty()) return;
+    if (!hud.propsButtons.empty()) return;
     const float width = getContentSize().width;
     const float x0 = engine::Director::getInstance()->getVisibleOrigin().x;
-    if (!pearlCollectorColumns.empty() && !VeskoLibrary::CommonUtils::isFullScreen()) top -= kCollectorDrop;
+    if (!board.pearlCollectorColumns.empty() && !VeskoLibrary::CommonUtils::isFullScreen()) top -= kCollectorDrop;
 
     for (int value = PropsType::Anchor; value <= PropsType::Shuffle; ++value) {
         const auto type = static_cast<PropsType>(value);
@@ -54,6 +54,6 @@ void GameScene::createPropsBar(float top) {
         sceneButtons.bind(button, "propsBtnTouchUpInside",
                           [this](engine::Ref* sender, int event) { propsBtnTouchUpInside(sender, event); });
         addChild(button, kBarOrder);
-        propsButtons[type] = button;
+        hud.propsButtons[type] = button;
     }
 }

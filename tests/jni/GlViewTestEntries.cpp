@@ -123,7 +123,7 @@ JNIEXPORT jboolean JNICALL Java_org_pebblix_gltest_GlNative_atRest(JNIEnv*, jcla
 
 JNIEXPORT jint JNICALL Java_org_pebblix_gltest_GlNative_movesLeft(JNIEnv*, jclass) {
     GameScene* scene = level();
-    return scene ? scene->steps : -1;
+    return scene ? scene->flow.steps : -1;
 }
 
 // The view pixels of two cells whose swap lines pieces up: x1, y1, x2, y2; empty when there is none.
@@ -134,7 +134,7 @@ JNIEXPORT jfloatArray JNICALL Java_org_pebblix_gltest_GlNative_swapCells(JNIEnv*
     if (!swap) return floats(env, {});
     std::vector<float> out;
     for (int cell : {swap->first, swap->second}) {
-        const engine::Vec2 p = viewPixel(scene->boardLayer->convertToWorldSpace(scene->blocks[std::size_t(cell)].position));
+        const engine::Vec2 p = viewPixel(scene->layers.boardLayer->convertToWorldSpace(scene->board.blocks[std::size_t(cell)].position));
         out.insert(out.end(), {p.x, p.y});
     }
     return floats(env, out);

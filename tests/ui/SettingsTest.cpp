@@ -162,7 +162,7 @@ TEST_F(SettingsTest, LogoutForgetsThePlayerAndClosesTheSettingsWindow) {
 }
 
 TEST_F(SettingsTest, TheLevelSelectAndTheSmallPanelOpenOverTheWindowsThatOfferThem) {
-    scene->settingBtnTouchUpInside(scene->settingButton, PopupLayer::kTouchUpInside);
+    scene->settingBtnTouchUpInside(scene->hud.settingButton, PopupLayer::kTouchUpInside);
     ASSERT_EQ(dialogs(), std::vector<std::string>{"SettingLayer"});
     ASSERT_TRUE(top<SettingLayer>()->invokeHandler("levelSelectBtnTouchUpInside"));
     ASSERT_EQ(dialogs(), (std::vector<std::string>{"SettingLayer", "LevelSelectLayer"}));

@@ -188,7 +188,7 @@ private:
 inline void runUntilIntroduction(GameScene* scene) {
     engine::Director* director = engine::Director::getInstance();
     director->step(1.f / 60.f);
-    for (int frame = 0; frame < 600 && (scene->targetPanel != nullptr || scene->specialPropsLayer != nullptr);
+    for (int frame = 0; frame < 600 && (scene->hud.targetPanel != nullptr || scene->props.specialPropsLayer != nullptr);
          ++frame)
         director->step(1.f / 60.f);
 }
