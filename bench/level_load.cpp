@@ -3,9 +3,13 @@
 // typical one (81 objects, one per cell), and 536, the fullest (113 objects).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/Headless.h"
 #include "board/GameScene.h"
@@ -67,7 +71,7 @@ void BM_LoadLevelCreateOnly(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LoadLevelCreateOnly)->Arg(403)->Arg(536)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadLevelCreateOnly)->Arg(403)->Arg(536)->Arg(578)->Unit(benchmark::kMicrosecond);
 
 // The file and map part alone.
 void BM_DecryptAndParse(benchmark::State& state) {
@@ -85,6 +89,52 @@ void BM_DecryptAndParse(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DecryptAndParse)->Arg(403)->Arg(536)->Unit(benchmark::kMicrosecond);
+
+double threadMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// Every shipped level, each loaded (created, as BM_LoadLevelCreateOnly) seven
+// times; the median of a level's loads is its figure. Reports the slowest
+// level's figure against the 200 us target, and the median over all levels.
+void BM_LoadEveryLevel(benchmark::State& state) {
+    setup();
+    constexpr int kLevels = 616;
+    constexpr int kRepeats = 7;
+    for (auto _ : state) {
+        std::vector<double> figures;
+        double slowest = 0.0;
+        int slowestLevel = 0;
+        for (int level = 1; level <= kLevels; ++level) {
+            double loads[kRepeats];
+            for (double& load : loads) {
+                const double began = threadMicros();
+                GameScene* scene = GameScene::create(level - 1, false);
+                load = threadMicros() - began;
+                if (scene == nullptr) {
+                    state.SkipWithError("a level does not load: build the content (pebblix-levels)");
+                    return;
+                }
+                engine::AutoreleasePool::getInstance().clear();
+            }
+            std::nth_element(loads, loads + kRepeats / 2, loads + kRepeats);
+            const double figure = loads[kRepeats / 2];
+            figures.push_back(figure);
+            if (figure > slowest) {
+                slowest = figure;
+                slowestLevel = level;
+            }
+        }
+        std::nth_element(figures.begin(), figures.begin() + kLevels / 2, figures.end());
+        state.counters["slowest_us"] = slowest;
+        state.counters["slowest_level"] = slowestLevel;
+        state.counters["median_us"] = figures[kLevels / 2];
+        state.counters["slowest_of_target"] = slowest / 200.0;
+    }
+}
+BENCHMARK(BM_LoadEveryLevel)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

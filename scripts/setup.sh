@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libmbedtls-dev rapidjson-dev libcurl4-openssl-dev libtinyxml2-dev
-  libpng-dev libjpeg-dev libfreetype-dev libsdl2-dev libtcmalloc-minimal4
+  libpng-dev libjpeg-dev libfreetype-dev libsdl2-dev libmimalloc-dev libtcmalloc-minimal4
   python3 python3-matplotlib openssl gzip zbar-tools libqrencode-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
   default-jdk-headless

@@ -4,10 +4,17 @@
 #include <random>
 
 #include "app/Application.h"
+#include "engine/nodes/SpriteFrameCache.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Seams.h"
 #include "engine/scene/Director.h"
 #include "services/InfoUtilsPrivate.h"
+
+namespace {
+bool keepSpriteSheet = false;
+}  // namespace
+
+void Headless::setKeepSpriteSheet(bool keep) { keepSpriteSheet = keep; }
 
 void Headless::setUp(const Options& options) {
     engine::Director* director = engine::Director::getInstance();
@@ -23,7 +30,8 @@ void Headless::setUp(const Options& options) {
         VeskoLibrary::InfoUtilsPrivate::destroyInstance();
     }
     Application::setUpSearchPaths();
-    Application::loadSpriteSheet();
+    if (!keepSpriteSheet || !engine::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded(Application::kSpriteSheet))
+        Application::loadSpriteSheet();
 
     if (options.seed) {
         useSeededRandomDevice(*options.seed);

@@ -30,6 +30,11 @@ public:
     static void setUp(const Options& options);
     static void setUp() { setUp(Options{}); }
 
+    // A process that sets the engine up again for every game with the same
+    // content (an autoplay worker) keeps the sprite sheet it has read: with
+    // this on, setUp reads it only while it is not loaded.
+    static void setKeepSpriteSheet(bool keep);
+
     // The random-device stand-in used for a seed: a fixed sequence of 32-bit values.
     static void useSeededRandomDevice(uint32_t seed);
 };

@@ -335,8 +335,8 @@ std::string Simulation::stateJson(const std::string& command, const std::vector<
     return buffer.GetString();
 }
 
-TemporaryFolder::TemporaryFolder(const std::string& prefix) {
-    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+TemporaryFolder::TemporaryFolder(const std::string& prefix, const std::string& parent) {
+    std::string pattern = parent + (parent.empty() || parent.back() == '/' ? "" : "/") + prefix + "-XXXXXX";
     if (mkdtemp(pattern.data()) != nullptr) _path = pattern + "/";
 }
 

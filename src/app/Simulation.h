@@ -103,11 +103,12 @@ private:
     GameScene* _scene = nullptr;  // retained
 };
 
-// A fresh folder under /tmp, removed with everything in it when this goes.
+// A fresh folder under /tmp (or under `parent`), removed with everything in it
+// when this goes.
 class TemporaryFolder {
 public:
     // `prefix` starts the folder's name; path() is empty when it could not be made.
-    explicit TemporaryFolder(const std::string& prefix);
+    explicit TemporaryFolder(const std::string& prefix, const std::string& parent = "/tmp/");
     ~TemporaryFolder();
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;

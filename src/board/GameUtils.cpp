@@ -356,29 +356,31 @@ std::vector<GameUtils::LevelObject> GameUtils::levelObjects(const engine::TMXTil
     if (group == nullptr) return objects;
     const float scale = engine::Director::getInstance()->getContentScaleFactor();
     const engine::Size tile = map->getTileSize();
-    for (const engine::Value& object : group->getObjects()) {
-        const engine::ValueMap& fields = object.asValueMap();
-        const auto field = [&fields](const char* key) {
-            auto found = fields.find(key);
-            return found == fields.end() ? engine::Value() : found->second;
-        };
-        const double colExact = field("x").asDouble() * scale / tile.width;
-        const double rowExact = field("y").asDouble() * scale / tile.height;
+    for (const engine::TMXObject& object : group->getObjectRecords()) {
+        const double colExact = static_cast<double>(object.x) * scale / tile.width;
+        const double rowExact = static_cast<double>(object.y) * scale / tile.height;
         if (!std::isfinite(colExact) || !std::isfinite(rowExact) || std::fabs(colExact) > 1e7 ||
             std::fabs(rowExact) > 1e7) {
             continue;
         }
-        const uint32_t gid = static_cast<uint32_t>(field("gid").asInt());
-        const engine::Value tileProps = map->getPropertiesForGID(gid);
-        const auto& props = tileProps.asValueMap();
-        auto typeName = props.find("Type");
+        // A plain object may carry its gid as a custom property.
+        uint32_t gid = object.gid;
+        if (!object.hasGid)
+            if (auto custom = object.properties.find("gid"); custom != object.properties.end())
+                gid = static_cast<uint32_t>(custom->second.asInt());
+        const engine::ValueMap* props = map->findPropertiesForGID(gid);
+        if (props == nullptr) continue;
+        auto typeName = props->find("Type");
         LevelObject placed;
-        if (typeName == props.end() || !elementFromTypeName(typeName->second.asString(), placed.kind, placed.status)) {
+        if (typeName == props->end() || !elementFromTypeName(typeName->second.asString(), placed.kind, placed.status)) {
             continue;
         }
         placed.col = static_cast<int>(std::lround(colExact));
         placed.row = static_cast<int>(std::lround(rowExact));
-        if (placed.kind == Channel) placed.group = field("Group").asInt();
+        if (placed.kind == Channel) {
+            auto groupNumber = object.properties.find("Group");
+            placed.group = groupNumber == object.properties.end() ? 0 : groupNumber->second.asInt();
+        }
         objects.push_back(placed);
     }
     return objects;

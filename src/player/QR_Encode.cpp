@@ -194,8 +194,21 @@ static_assert(kGenerators.allNonZero, "the division loop relies on non-zero gene
 // quiet zone on either side.
 // ---------------------------------------------------------------------------------------------------
 
-inline int Pop64(uint64_t x) {
-#if defined(__POPCNT__) || defined(__aarch64__) || defined(__ARM_NEON)
+// Where the baseline instruction set has no population count (x86-64), GCC builds the penalty scan
+// twice, with and without the instruction, and the loader picks the one the processor can run.
+#if defined(__x86_64__) && !defined(__POPCNT__) && defined(__GNUC__) && !defined(__clang__)
+#define QR_PENALTY_CLONES __attribute__((target_clones("popcnt", "default")))
+#define QR_BUILTIN_POPCOUNT 1
+#elif defined(__POPCNT__) || defined(__aarch64__) || defined(__ARM_NEON)
+#define QR_PENALTY_CLONES
+#define QR_BUILTIN_POPCOUNT 1
+#else
+#define QR_PENALTY_CLONES
+#define QR_BUILTIN_POPCOUNT 0
+#endif
+
+[[gnu::always_inline]] inline int Pop64(uint64_t x) {
+#if QR_BUILTIN_POPCOUNT
     return __builtin_popcountll(x);
 #else
     // Without a population-count instruction the builtin becomes a library call; this stays inline.
@@ -213,42 +226,42 @@ struct Bits {
 };
 
 template <int N>
-inline Bits<N> Load(const uint64_t* w) {
+[[gnu::always_inline]] inline Bits<N> Load(const uint64_t* w) {
     Bits<N> r;
     for (int i = 0; i < N; ++i) r.w[i] = w[i];
     return r;
 }
 template <int N>
-inline Bits<N> operator&(Bits<N> x, Bits<N> y) {
+[[gnu::always_inline]] inline Bits<N> operator&(Bits<N> x, Bits<N> y) {
     for (int i = 0; i < N; ++i) x.w[i] &= y.w[i];
     return x;
 }
 template <int N>
-inline Bits<N> operator^(Bits<N> x, Bits<N> y) {
+[[gnu::always_inline]] inline Bits<N> operator^(Bits<N> x, Bits<N> y) {
     for (int i = 0; i < N; ++i) x.w[i] ^= y.w[i];
     return x;
 }
 template <int N>
-inline Bits<N> operator~(Bits<N> x) {
+[[gnu::always_inline]] inline Bits<N> operator~(Bits<N> x) {
     for (int i = 0; i < N; ++i) x.w[i] = ~x.w[i];
     return x;
 }
 // Bit k of the result is bit k + n of x (0 < n < 64).
 template <int N>
-inline Bits<N> Shr(Bits<N> x, int n) {
+[[gnu::always_inline]] inline Bits<N> Shr(Bits<N> x, int n) {
     Bits<N> r;
     for (int i = 0; i < N; ++i) r.w[i] = (x.w[i] >> n) | (i + 1 < N ? x.w[i + 1] << (64 - n) : 0);
     return r;
 }
 // Bit k of the result is bit k - n of x (0 < n < 64).
 template <int N>
-inline Bits<N> Shl(Bits<N> x, int n) {
+[[gnu::always_inline]] inline Bits<N> Shl(Bits<N> x, int n) {
     Bits<N> r;
     for (int i = 0; i < N; ++i) r.w[i] = (x.w[i] << n) | (i > 0 ? x.w[i - 1] >> (64 - n) : 0);
     return r;
 }
 template <int N>
-inline int Pop(Bits<N> x) {
+[[gnu::always_inline]] inline int Pop(Bits<N> x) {
     int c = 0;
     for (int i = 0; i < N; ++i) c += Pop64(x.w[i]);
     return c;
@@ -286,6 +299,20 @@ constexpr MaskLines MakeMaskLines() {
 }
 constexpr MaskLines kMaskLines = MakeMaskLines();
 
+// The same as one byte per module, for applying the chosen mask: [pattern][column % 12][row].
+struct MaskBytes {
+    uint8_t col[8][12][CQR_Encode::kMaxModules];
+};
+
+constexpr MaskBytes MakeMaskBytes() {
+    MaskBytes m{};
+    for (int p = 0; p < 8; ++p)
+        for (int c = 0; c < 12; ++c)
+            for (int r = 0; r < CQR_Encode::kMaxModules; ++r) m.col[p][c][r] = MaskBit(p, r, c) ? 1 : 0;
+    return m;
+}
+constexpr MaskBytes kMaskBytes = MakeMaskBytes();
+
 inline void SetLineBit(uint64_t* w, int k, bool on) {
     const int bit = k + 4;
     const uint64_t m = uint64_t{1} << (bit % 64);
@@ -297,7 +324,7 @@ inline void SetLineBit(uint64_t* w, int k, bool on) {
 
 // Penalty of runs of five or more equal modules: 3 for a run of five, one more per further module.
 template <int N>
-inline int RunPenalty(Bits<N> line, Bits<N> validPairs) {
+[[gnu::always_inline]] inline int RunPenalty(Bits<N> line, Bits<N> validPairs) {
     const Bits<N> eq = ~(line ^ Shr(line, 1)) & validPairs;               // module k equals module k + 1
     const Bits<N> run5 = eq & Shr(eq, 1) & Shr(eq, 2) & Shr(eq, 3);       // modules k .. k + 4 equal
     const Bits<N> starts = run5 & ~Shl(run5, 1);
@@ -306,7 +333,7 @@ inline int RunPenalty(Bits<N> line, Bits<N> validPairs) {
 
 // Occurrences of dark-light-dark-dark-dark-light-dark with four light modules before or after it.
 template <int N>
-inline int FinderLikeCount(Bits<N> line) {
+[[gnu::always_inline]] inline int FinderLikeCount(Bits<N> line) {
     const Bits<N> light = ~line;
     const Bits<N> core = line & Shr(light, 1) & Shr(line, 2) & Shr(line, 3) & Shr(line, 4) & Shr(light, 5) &
                          Shr(line, 6);
@@ -737,12 +764,16 @@ void CQR_Encode::SetCodeWordPattern() {
 }
 
 void CQR_Encode::SetMaskingPattern(int pattern) {
+    // Flips the data modules under the mask and drops the function flags, in one pass.
     const int size = m_nSymbolSize;
-    for (int x = 0; x < size; ++x)
+    for (int x = 0; x < size; ++x) {
+        const uint8_t* mask = kMaskBytes.col[pattern][x % 12];
+        uint8_t* column = m_byModuleData[x];
         for (int y = 0; y < size; ++y) {
-            uint8_t& module = m_byModuleData[x][y];
-            if (!(module & kFunction) && MaskBit(pattern, y, x)) module ^= kDark;
+            const uint8_t module = column[y];
+            column[y] = static_cast<uint8_t>((module & kDark) ^ (mask[y] & (~module >> 1)));
         }
+    }
 }
 
 void CQR_Encode::SetFormatInfoPattern(int pattern) {
@@ -777,24 +808,58 @@ void CQR_Encode::SetFormatInfoPattern(int pattern) {
     }
 }
 
+namespace {
+
+// Bit 0 of each of eight bytes, gathered into the bits 0 to 7 of a byte (byte i to bit i).
+inline uint64_t GatherLowBits(uint64_t bytes) {
+    return ((bytes & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56;
+}
+
+inline void OrLineBits(uint64_t* w, int bit, uint64_t bits) {
+    w[bit / 64] |= bits << (bit % 64);
+    if (bit % 64 > 56) w[bit / 64 + 1] |= bits >> (64 - bit % 64);
+}
+
+}  // namespace
+
 void CQR_Encode::BuildLines() {
     const int size = m_nSymbolSize;
-    std::memset(m_rowBits, 0, sizeof(m_rowBits));
-    std::memset(m_rowData, 0, sizeof(m_rowData));
-    std::memset(m_colBits, 0, sizeof(m_colBits));
-    std::memset(m_colData, 0, sizeof(m_colData));
-    for (int x = 0; x < size; ++x)
-        for (int y = 0; y < size; ++y) {
-            const uint8_t module = m_byModuleData[x][y];
-            if (module & kDark) {
-                SetLineBit(m_rowBits[y].w, x, true);
-                SetLineBit(m_colBits[x].w, y, true);
-            }
-            if (!(module & kFunction)) {
-                SetLineBit(m_rowData[y].w, x, true);
-                SetLineBit(m_colData[x].w, y, true);
-            }
+    // Columns: eight modules at a time (the modules of a column lie side by side).
+    for (int x = 0; x < size; ++x) {
+        Line& bits = m_colBits[x];
+        Line& data = m_colData[x];
+        bits = Line{};
+        data = Line{};
+        const uint8_t* column = m_byModuleData[x];
+        int y = 0;
+        for (; y + 8 <= size; y += 8) {
+            uint64_t v;
+            std::memcpy(&v, column + y, sizeof v);
+            OrLineBits(bits.w, y + 4, GatherLowBits(v));
+            OrLineBits(data.w, y + 4, GatherLowBits(~v >> 1));
         }
+        for (; y < size; ++y) {
+            OrLineBits(bits.w, y + 4, column[y] & kDark);
+            OrLineBits(data.w, y + 4, (column[y] & kFunction) ? 0 : 1);
+        }
+    }
+    // Rows: word by word of the line, each gathered in a register.
+    for (int y = 0; y < size; ++y) {
+        for (int word = 0; word < 3; ++word) {
+            uint64_t bits = 0;
+            uint64_t data = 0;
+            const int first = std::max(0, word * 64 - 4);
+            const int last = std::min(size, word * 64 + 60);
+            for (int x = first; x < last; ++x) {
+                const uint64_t module = m_byModuleData[x][y];
+                const int shift = x + 4 - word * 64;
+                bits |= (module & kDark) << shift;
+                data |= ((~module >> 1) & 1) << shift;
+            }
+            m_rowBits[y].w[word] = bits;
+            m_rowData[y].w[word] = data;
+        }
+    }
 }
 
 // Penalty of the whole symbol (function patterns, format and version information included) under a
@@ -802,7 +867,7 @@ void CQR_Encode::BuildLines() {
 // finder-like patterns with four light modules on one side (40 each; outside the symbol is light) and
 // the distance of the dark share from 50 % (10 per full 5 %).
 template <int N>
-int LinePenalty(int size, int pattern, const CQR_Encode::Line* rowBits, const CQR_Encode::Line* rowData,
+[[gnu::always_inline]] inline int LinePenalty(int size, int pattern, const CQR_Encode::Line* rowBits, const CQR_Encode::Line* rowData,
                 const CQR_Encode::Line* colBits, const CQR_Encode::Line* colData) {
     uint64_t validWords[3] = {0, 0, 0};
     for (int k = 0; k < size; ++k) validWords[(k + 4) / 64] |= uint64_t{1} << ((k + 4) % 64);
@@ -813,8 +878,8 @@ int LinePenalty(int size, int pattern, const CQR_Encode::Line* rowBits, const CQ
     int finders = 0;
     int dark = 0;
     Bits<N> previous{};
-    for (int y = 0; y < size; ++y) {
-        const Bits<N> row = Load<N>(rowBits[y].w) ^ (Load<N>(kMaskLines.row[pattern][y % 12]) & Load<N>(rowData[y].w));
+    for (int y = 0, phase = 0; y < size; ++y, phase = phase == 11 ? 0 : phase + 1) {
+        const Bits<N> row = Load<N>(rowBits[y].w) ^ (Load<N>(kMaskLines.row[pattern][phase]) & Load<N>(rowData[y].w));
         penalty += RunPenalty(row, validPairs);
         finders += FinderLikeCount(row);
         dark += Pop(row);
@@ -825,8 +890,8 @@ int LinePenalty(int size, int pattern, const CQR_Encode::Line* rowBits, const CQ
         }
         previous = row;
     }
-    for (int x = 0; x < size; ++x) {
-        const Bits<N> col = Load<N>(colBits[x].w) ^ (Load<N>(kMaskLines.col[pattern][x % 12]) & Load<N>(colData[x].w));
+    for (int x = 0, phase = 0; x < size; ++x, phase = phase == 11 ? 0 : phase + 1) {
+        const Bits<N> col = Load<N>(colBits[x].w) ^ (Load<N>(kMaskLines.col[pattern][phase]) & Load<N>(colData[x].w));
         penalty += RunPenalty(col, validPairs);
         finders += FinderLikeCount(col);
     }
@@ -834,7 +899,7 @@ int LinePenalty(int size, int pattern, const CQR_Encode::Line* rowBits, const CQ
     return penalty + 40 * finders + 10 * (std::abs(20 * dark - 10 * total) / total);
 }
 
-int CQR_Encode::CountPenalty(int pattern) const {
+QR_PENALTY_CLONES int CQR_Encode::CountPenalty(int pattern) const {
     const int bits = m_nSymbolSize + 8;   // with four modules of quiet zone on either side
     if (bits <= 64) return LinePenalty<1>(m_nSymbolSize, pattern, m_rowBits, m_rowData, m_colBits, m_colData);
     if (bits <= 128) return LinePenalty<2>(m_nSymbolSize, pattern, m_rowBits, m_rowData, m_colBits, m_colData);
@@ -860,10 +925,9 @@ void CQR_Encode::FormatModule() {
         }
         m_nMaskingNo = best;
     }
-    SetMaskingPattern(m_nMaskingNo);
+    // The format information sits in function modules, which the mask leaves alone.
     SetFormatInfoPattern(m_nMaskingNo);
-    for (int x = 0; x < m_nSymbolSize; ++x)
-        for (int y = 0; y < m_nSymbolSize; ++y) m_byModuleData[x][y] &= kDark;
+    SetMaskingPattern(m_nMaskingNo);
 }
 
 bool CQR_Encode::EncodeData(int level, int version, bool autoExtent, int maskNumber, const char* source,

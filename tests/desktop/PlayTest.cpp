@@ -145,6 +145,7 @@ TEST_F(PlayTest, AMoveDraggedInTheWindowIsShownAsTheBoardHoldsIt) {
                     const auto found = topmostSwap(*scene);
                     if (!found) return false;
                     swap = *found;
+                    before.clear();  // a drag that could not start is tried again in the next frame
                     for (const GameScene::Block& block : scene->board.blocks)
                         before.push_back(block.element ? block.element->getElementType() : Random);
                     stepsBefore = scene->flow.steps;

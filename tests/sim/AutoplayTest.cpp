@@ -64,6 +64,26 @@ TEST(Autoplay, RunsAreTheSameInOneProcessOrSeveral) {
     EXPECT_NE(one.tool.out.find("| 1 | 1-3 | 6 |"), std::string::npos) << one.tool.out;
 }
 
+// Seeds from --first-seed on: the run of seed 2 is the one a run over seeds 1 and 2 gives.
+TEST(Autoplay, SeedsCanStartAnywhere) {
+    requireBuilt();
+    TemporaryFolder folder("pebblix-autoplaytest");
+    const AutoplayRun both = autoplay({}, folder.path() + "both.json");
+    const AutoplayRun second = autoplay({"--first-seed", "2", "--seeds", "1"}, folder.path() + "second.json");
+    ASSERT_EQ(second.tool.status, 0) << second.tool.err;
+    ASSERT_FALSE(second.report.HasParseError());
+    const auto& runs = second.report["runs"];
+    ASSERT_EQ(runs.Size(), 3u);
+    for (rapidjson::SizeType i = 0; i < runs.Size(); ++i) {
+        EXPECT_EQ(runs[i]["seed"].GetInt(), 2);
+        EXPECT_TRUE(runs[i]["script"] == both.report["runs"][2 * i + 1]["script"]) << "level " << i + 1;
+    }
+    EXPECT_NE(second.tool.out.find("seeds 2 to 2"), std::string::npos) << second.tool.out;
+
+    const ToolRun bad = runTool({"autoplay", "--first-seed", "0"});
+    EXPECT_EQ(bad.status, 2);
+}
+
 TEST(Autoplay, ARunsMovesReplayToTheSameEnd) {
     requireBuilt();
     TemporaryFolder folder("pebblix-autoplaytest");
@@ -92,7 +112,7 @@ TEST(Autoplay, TheLookaheadBotPassesMoreThanTheHintBot) {
     TemporaryFolder folder("pebblix-autoplaytest");
     const auto play = [&folder](const std::string& bot) {
         const std::string json = folder.path() + bot + ".json";
-        const ToolRun run = runTool({"autoplay", "--from", "79", "--to", "80", "--seeds", "2", "--jobs", "2", "--bot",
+        const ToolRun run = runTool({"autoplay", "--from", "119", "--to", "120", "--seeds", "2", "--jobs", "2", "--bot",
                                      bot, "--json", json});
         EXPECT_EQ(run.status, 0) << run.err;
         rapidjson::Document report;

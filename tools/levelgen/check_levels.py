@@ -17,6 +17,7 @@ import tempfile
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import deal  # noqa: E402
 import levelgen  # noqa: E402
 from refill import unfed_cells  # noqa: E402
 import tmx  # noqa: E402
@@ -200,6 +201,8 @@ def check_map(path, problems):
     for (r, c), entries in level.cells.items():
         if any(k == "SnailWayBegin" for k, _ in entries) and not trail_reaches_end(level, (r, c)):
             bad("snail trail from row %d col %d has no end" % (r, c))
+    for fault in deal.first_board_faults(level):
+        bad(fault)
     unfed = unfed_cells(level)
     if unfed:
         bad("cells %s can never be refilled" % unfed)

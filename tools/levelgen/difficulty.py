@@ -9,7 +9,11 @@ by cause:
   docs/difficulty.png    pass rate by level, both bots, chapter borders marked
   docs/difficulty.md     the summary: per chapter, the levels under the bars, the bots' cost
 
-Usage: difficulty.py [--build BUILD] [--seeds 20] [--jobs 6] [--from A --to B] [--runs DIR] [--reuse [--replay N,...]]
+The seeds start at --first-seed (1001), far from the seeds the move counts were tuned on (tune.py plays 1 to
+40), so the report measures the tuning instead of repeating it.
+
+Usage: difficulty.py [--build BUILD] [--seeds 20] [--first-seed 1001] [--jobs 6] [--from A --to B] [--runs DIR]
+                     [--reuse [--replay N,...] [--note TEXT]]
   --runs DIR   where the raw autoplay reports go (default BUILD/difficulty)
   --reuse      read the raw reports of an earlier run instead of playing again
   --replay     with --reuse, play these levels again and put their runs in the raw reports (after a level changed)
@@ -26,6 +30,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import levelgen  # noqa: E402
+import tune  # noqa: E402
 
 BOTS = ["hint", "lookahead"]
 CAUSES = ["out of moves", "butterfly escaped", "fault"]
@@ -40,8 +45,8 @@ def run_bot(sim, bot, args, runs_dir):
     raw = os.path.join(runs_dir, "autoplay-%s.json" % bot)
     report = os.path.join(runs_dir, "autoplay-%s.md" % bot)
     if not args.reuse:
-        command = [sim, "autoplay", "--bot", bot, "--seeds", str(args.seeds), "--jobs", str(args.jobs),
-                   "--from", str(args.first), "--to", str(args.last), "--json", raw]
+        command = [sim, "autoplay", "--bot", bot, "--seeds", str(args.seeds), "--first-seed", str(args.first_seed),
+                   "--jobs", str(args.jobs), "--from", str(args.first), "--to", str(args.last), "--json", raw]
         began = time.time()
         with open(report, "w", encoding="utf-8") as out:
             status = subprocess.call(command, stdout=out, env=dict(os.environ, PEBBLIX_CONTENT_DIR=args.content))
@@ -58,8 +63,9 @@ def run_bot(sim, bot, args, runs_dir):
         runs = [r for r in runs if r["level"] not in args.replay_levels]
         for n in sorted(args.replay_levels):
             part = os.path.join(runs_dir, "level-%d-%s.json" % (n, bot))
-            command = [sim, "autoplay", "--bot", bot, "--seeds", str(args.seeds), "--jobs", str(args.jobs),
-                       "--from", str(n), "--to", str(n), "--json", part]
+            command = [sim, "autoplay", "--bot", bot, "--seeds", str(args.seeds), "--first-seed",
+                       str(args.first_seed), "--jobs", str(args.jobs), "--from", str(n), "--to", str(n),
+                       "--json", part]
             status = subprocess.call(command, stdout=subprocess.DEVNULL,
                                      env=dict(os.environ, PEBBLIX_CONTENT_DIR=args.content))
             if status not in (0, 1):
@@ -80,12 +86,14 @@ def summarise(runs):
     levels = {}
     for r in runs:
         s = levels.setdefault(r["level"], {"movesGiven": r["movesGiven"], "runs": 0, "passed": 0, "movesLeft": [],
-                                           "causes": {c: 0 for c in CAUSES}, "botMs": 0.0, "moves": 0})
+                                           "causes": {c: 0 for c in CAUSES}, "botMs": 0.0, "moves": 0,
+                                           "passedUntouched": 0})
         s["runs"] += 1
         s["moves"] += r["moves"]
         s["botMs"] += r.get("botMsPerMove", 0.0) * r["moves"]
         if r["outcome"] == "passed":
             s["passed"] += 1
+            s["passedUntouched"] += r["moves"] == 0
             s["movesLeft"].append(r["movesLeft"])
         else:
             s["causes"][r["outcome"]] += 1
@@ -97,6 +105,7 @@ def summarise(runs):
             "runs": s["runs"],
             "passed": s["passed"],
             "passRate": s["passed"] / s["runs"],
+            "passedInNoMove": s["passedUntouched"],
             "movesLeftMean": sum(s["movesLeft"]) / len(s["movesLeft"]) if s["movesLeft"] else None,
             "movesLeftMin": min(s["movesLeft"]) if s["movesLeft"] else None,
             "failures": {c: (s["causes"][c] / failed if failed else 0.0) for c in CAUSES},
@@ -128,7 +137,7 @@ def plot(levels, path):
     ax.set_xlabel("level (grey lines: chapter borders, every %d levels)" % CHAPTER)
     ax.set_ylabel("pass rate, % of seeds")
     seeds = levels[numbers[0]]["hint"]["runs"]
-    ax.set_title("Pass rate by level, %d seeds per level and bot" % seeds)
+    ax.set_title("Pass rate by level, %d seeds per level and bot (seeds the tuning never played)" % seeds)
     ax.legend(loc="lower left", fontsize=8)
     fig.tight_layout()
     fig.savefig(path)
@@ -141,25 +150,36 @@ def percent(x):
 def write_summary(levels, seconds, args, path):
     numbers = sorted(levels)
     lines = ["# Difficulty report", "",
-             "Made by `python3 tools/levelgen/difficulty.py --build %s --seeds %d --jobs %d` over levels %d to %d: "
-             "both bots of `pebblix-sim autoplay`, seeds 1 to %d each. Per level numbers are in `difficulty.json`, "
-             "the plot is `difficulty.png`." % (args.build_name, args.seeds, args.jobs, numbers[0], numbers[-1],
-                                                args.seeds), ""]
-    lines += ["The move counts were tuned to the hint bot's games on seeds 1 to 40 (`tools/levelgen/tune.py`), "
-              "which include these seeds, so its numbers here are close to the goals by construction; the "
-              "look-ahead bot's are an independent measure.", ""]
+             "Made by `python3 tools/levelgen/difficulty.py --build %s --seeds %d --first-seed %d --jobs %d` over "
+             "levels %d to %d: both bots of `pebblix-sim autoplay`, seeds %d to %d each. Per level numbers are in "
+             "`difficulty.json`, the plot is `difficulty.png`." % (
+                 args.build_name, args.seeds, args.first_seed, args.jobs, numbers[0], numbers[-1], args.first_seed,
+                 args.first_seed + args.seeds - 1), ""]
+    lines += ["The move counts and targets were tuned to the hint bot's games on seeds 1 to %d "
+              "(`tools/levelgen/tune.py`); none of the seeds here was played by the tuning, so both bots' numbers "
+              "measure the tuned levels on boards they were not fitted to." % args.tuning_seeds, ""]
     if args.replayed:
         lines += ["After the full run, levels %s were played again by `--reuse --replay` when their maps changed; "
                   "every run depends on its level and seed alone, so the numbers are those a full run gives." %
                   ", ".join(map(str, args.replayed)), ""]
+    if args.note:
+        lines += [args.note, ""]
     lines += ["The bars: every level passed by the look-ahead bot in at least %s of seeds; no level of the first %d "
               "under %s for the hint bot." % (percent(LOOKAHEAD_FLOOR), EARLY_LEVELS, percent(EARLY_HINT_FLOOR)), ""]
     low_look = [n for n in numbers if levels[n]["lookahead"]["passRate"] < LOOKAHEAD_FLOOR]
+    untouched = {bot: [n for n in numbers if levels[n][bot]["passedInNoMove"]] for bot in BOTS}
+    at_cap = [n for n in numbers if levels[n]["movesGiven"] >= tune.CAP]
     low_early = [n for n in numbers if n <= EARLY_LEVELS and levels[n]["hint"]["passRate"] < EARLY_HINT_FLOOR]
     lines.append("- levels under %s for the look-ahead bot: %s" % (percent(LOOKAHEAD_FLOOR),
                                                                   ", ".join(map(str, low_look)) or "none"))
     lines.append("- levels of the first %d under %s for the hint bot: %s" % (
         EARLY_LEVELS, percent(EARLY_HINT_FLOOR), ", ".join(map(str, low_early)) or "none"))
+    lines.append("- levels passed in 0 moves (before the player's first swap), by either bot: %d%s" % (
+        len(set(untouched["hint"]) | set(untouched["lookahead"])),
+        " (%s)" % ", ".join(map(str, sorted(set(untouched["hint"]) | set(untouched["lookahead"]))))
+        if untouched["hint"] or untouched["lookahead"] else ""))
+    lines.append("- levels at the move cap of %d: %s" % (tune.CAP, "; ".join(
+        "%d (%s)" % (n, cap_reason(n, args)) for n in at_cap) or "none"))
     for bot in BOTS:
         total = sum(levels[n][bot]["runs"] for n in numbers)
         passed = sum(levels[n][bot]["passed"] for n in numbers)
@@ -224,6 +244,26 @@ def write_summary(levels, seconds, args, path):
     return low_look, low_early
 
 
+def tuning_seeds():
+    """The last seed the tuning played (it plays seeds 1 to this)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content", "levels", "tuning.json")
+    with open(path, encoding="utf-8") as f:
+        return int(json.load(f)["seeds"])
+
+
+def cap_reason(n, args):
+    """Why a level stays at the move cap: its goal is not met with fewer moves even on its smallest targets."""
+    handmade = levelgen.handmade_levels(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                                     "content", "levels", "handmade"))
+    if n in handmade or n <= 10:
+        return "its move count is set by hand"
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content", "levels",
+                        "level_%d.tmx" % n)
+    _, target = tune.read_level(os.path.dirname(path), n)
+    return "targets %s, scaled down by the tuner as far as they go; the hint bot's goal of %s still needs the " \
+           "whole count" % (target, percent(levelgen.pass_target(n)))
+
+
 def ensure_matplotlib():
     """Debian's python3-matplotlib belongs to the system's interpreter; run there when this one lacks it."""
     try:
@@ -242,6 +282,7 @@ def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--build", default=os.path.join(root, "build"))
     ap.add_argument("--seeds", type=int, default=20)
+    ap.add_argument("--first-seed", type=int, default=tune.REPORT_FIRST_SEED)
     ap.add_argument("--jobs", type=int, default=6)
     ap.add_argument("--from", dest="first", type=int, default=1)
     ap.add_argument("--to", dest="last", type=int, default=levelgen.LEVEL_COUNT)
@@ -249,8 +290,12 @@ def main(argv=None):
     ap.add_argument("--docs", default=os.path.join(root, "docs"))
     ap.add_argument("--reuse", action="store_true")
     ap.add_argument("--replay", default="", help="with --reuse: levels (comma-separated) to play again")
+    ap.add_argument("--note", default="", help="a paragraph for the summary (why levels were played again)")
     args = ap.parse_args(argv)
     args.replay_levels = {int(x) for x in args.replay.split(",") if x}
+    args.tuning_seeds = tuning_seeds()
+    if args.first_seed <= args.tuning_seeds:
+        sys.exit("difficulty: the report's seeds must not be the tuning's (1 to %d)" % args.tuning_seeds)
     build = os.path.abspath(args.build)
     args.build_name = os.path.relpath(build, root) if build.startswith(root + os.sep) else build
     args.content = os.path.join(build, "content")
@@ -280,7 +325,8 @@ def main(argv=None):
 
     os.makedirs(args.docs, exist_ok=True)
     with open(os.path.join(args.docs, "difficulty.json"), "w", encoding="utf-8") as f:
-        json.dump({"seeds": args.seeds, "chapterLevels": CHAPTER,
+        json.dump({"seeds": args.seeds, "firstSeed": args.first_seed, "tuningSeeds": [1, args.tuning_seeds],
+                   "chapterLevels": CHAPTER,
                    "levels": [dict(level=n, **levels[n]) for n in numbers]}, f, indent=1)
         f.write("\n")
     plot(levels, os.path.join(args.docs, "difficulty.png"))

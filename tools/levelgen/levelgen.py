@@ -20,16 +20,21 @@ difficulty shape (see level_role and pass_target below):
   The roles are goals for the share of seeds that the hint bot of `pebblix-sim autoplay` (a weak player that
   takes the longest line) passes: breathers and introductions of a new obstacle 95 %, the build-up 90, 85 and
   80 %, hard levels 60 %, finales 50 %. From level 201 on the build-up, hard levels and finales ask five
-  points more of the player, from level 401 on ten. The first 50 levels never ask for less than 90 %.
+  points more of the player, from level 401 on ten. The first 50 levels never ask for less than 95 %
+  (the report plays seeds the tuning never saw, and there they must stay above 80 %).
 
 Move counts: the generator estimates them from how much work the targets need (hits on obstacles, fish of a
 colour per move) with a slack that shrinks as the game goes on. The tuned move counts in
 content/levels/tuning.json replace those estimates: tools/levelgen/tune.py plays every level with more moves
 than it needs and sets each level's count to the smallest one at which the hint bot reaches its role's goal
-(where no count up to 50 reaches it, the smallest that passes as many seeds as 50 moves do). Where that still
-left an early level too hard, its target counts were lowered by hand ("targets" in the same file).
+(where no count up to 50 reaches it, the smallest that passes as many seeds as 50 moves do), and scales the
+targets of levels whose goal needs more than 40 moves down, or of levels passed well within the smallest count
+up ("targets" in the same file).
 Levels 1-10 keep the estimate (the first levels are generous on purpose), and hand-made levels are tuned by
 editing their maps.
+
+First boards: after a level is made (or read from its hand-made map), deal.py names the colours of enough of
+its random cells that the first board holds no match and has a move, whatever the other cells draw.
 
 Usage: levelgen.py [--out DIR] [--handmade DIR] [--tuning FILE] [--seed N]
 """
@@ -44,6 +49,7 @@ import sys
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import deal  # noqa: E402
 import tiles  # noqa: E402
 import tmx  # noqa: E402
 from refill import unfed_cells  # noqa: E402
@@ -107,7 +113,7 @@ def pass_target(n):
         goal = {2: 0.90, 3: 0.85, 4: 0.80}[(n - 1) % 5 + 1] - later
     else:
         goal = (0.60 if role == "hard" else 0.50) - later
-    return max(goal, 0.90) if n <= 50 else goal
+    return max(goal, 0.95) if n <= 50 else goal
 
 
 def difficulty(n):
@@ -339,10 +345,14 @@ def m_snail(b, d):
             break
     if len(run) < 4:
         return []
-    path = [(r, c) for c in run]
-    back = [(r + 1, run[-1])] + [(r + 2, c) for c in reversed(run)]
+    # Short enough for the snail to arrive within the moves: six cells along one row (two on the first
+    # levels after its introduction), or four out, one up and four back.
+    back_run = run[-4:]
+    back = [(r + 1, back_run[-1])] + [(r + 2, c) for c in reversed(back_run)]
     if d > 0.5 and r + 2 < b.h - 1 and all(open_cell(x) for x in back):
-        path += back
+        path = [(r, c) for c in back_run] + back
+    else:
+        path = [(r, c) for c in run[-(2 if d < 0.1 else 6):]]
     for i, (pr, pc) in enumerate(path):
         kind = "SnailWayBegin" if i == 0 else ("SnailWayEnd" if i == len(path) - 1 else "SnailWay")
         b.layer(pr, pc, kind)
@@ -750,14 +760,15 @@ def main(argv=None):
         level_rng = random.Random(rng.getrandbits(64))
         path = os.path.join(out, "level_%d.tmx" % n)
         if n in handmade:
-            # hand-made maps live one folder down and name the tileset relative to it
-            with open(handmade[n], encoding="utf-8") as src:
-                text = src.read()
-            text = text.replace('source="../%s"' % tmx.TILESET_FILE, 'source="%s"' % tmx.TILESET_FILE)
-            with open(path, "w", encoding="utf-8", newline="\n") as dst:
-                dst.write(text)
-            continue
-        tmx.write(generate(n, level_rng, tuning.get(n), tuned_targets.get(n)), path)
+            # hand-made maps live one folder down; their pieces stay as drawn, their random cells are dealt
+            level = tmx.read(handmade[n])
+        else:
+            level = generate(n, level_rng, tuning.get(n), tuned_targets.get(n))
+        try:
+            deal.deal(level, level_rng)
+        except deal.DealError as exc:
+            raise RuntimeError("level %d: %s" % (n, exc)) from exc
+        tmx.write(level, path)
     return 0
 
 

@@ -1,6 +1,8 @@
-// pebblix-sim autoplay [--from A --to B] [--seeds K] [--jobs N] [--bot hint|lookahead] [--json FILE]
+// pebblix-sim autoplay [--from A --to B] [--seeds K] [--first-seed S] [--jobs N] [--bot hint|lookahead]
+//                      [--json FILE]
 //
-// A bot plays every level from A to B once per seed 1..K and checks the board
+// A bot plays every level from A to B once per seed S..S+K-1 (S is 1 unless
+// given) and checks the board
 // model after every move. The hint bot (the default) always takes the hinted
 // move; the look-ahead bot tries the moves it sees and takes the best. The runs are
 // shared among N worker processes (the engine belongs to one thread, so the
@@ -29,8 +31,10 @@
 #include "AutoplayRun.h"
 #include "Commands.h"
 #include "app/Headless.h"
+#include "app/Simulation.h"
 #include "board/GameScene.h"
 #include "board/GameUtils.h"
+#include "engine/platform/FileUtils.h"
 #include "player/AssistantUtils.h"
 
 namespace {
@@ -39,6 +43,7 @@ struct AutoplayArgs {
     int from = 1;
     int to = AssistantUtils::getMaxLevel();
     int seeds = 3;
+    int firstSeed = 1;
     int jobs = 1;
     Bot bot = Bot::Hint;
     std::string json;
@@ -75,6 +80,7 @@ bool parseArgs(const std::vector<std::string>& args, AutoplayArgs& out, std::str
             continue;
         }
         int* target = arg == "--from" ? &out.from : arg == "--to" ? &out.to : arg == "--seeds" ? &out.seeds
+                      : arg == "--first-seed"                       ? &out.firstSeed
                       : arg == "--jobs"                             ? &out.jobs
                                                                     : nullptr;
         if (target == nullptr) {
@@ -93,6 +99,10 @@ bool parseArgs(const std::vector<std::string>& args, AutoplayArgs& out, std::str
     }
     if (out.seeds < 1 || out.seeds > 1000) {
         error = "--seeds wants 1 to 1000";
+        return false;
+    }
+    if (out.firstSeed < 1 || out.firstSeed > 1000000) {
+        error = "--first-seed wants 1 to 1000000";
         return false;
     }
     if (out.jobs < 1 || out.jobs > 64) {
@@ -129,7 +139,12 @@ bool writeAll(int fd, const std::string& text) {
 }
 
 // The worker's side: plays the task numbers it is sent, one result line each.
-[[noreturn]] void workerLoop(const std::vector<Task>& tasks, Bot bot, int in, int out) {
+// Every run has a throwaway writable folder (under `scratch`), and the engine is
+// set up once per worker: the sprite sheet read for the first run serves all
+// later ones.
+[[noreturn]] void workerLoop(const std::vector<Task>& tasks, Bot bot, const std::string& scratch, int in, int out) {
+    engine::FileUtils::getInstance()->setSyncWrites(false);
+    Headless::setKeepSpriteSheet(true);
     std::string buffer;
     char chunk[256];
     for (;;) {
@@ -144,12 +159,13 @@ bool writeAll(int fd, const std::string& text) {
         const int number = std::atoi(buffer.substr(0, newline).c_str());
         buffer.erase(0, newline + 1);
         const Task& task = tasks[static_cast<std::size_t>(number)];
-        const RunResult result = playLevel(task.level, task.seed, bot);
+        const RunResult result = playLevel(task.level, task.seed, bot, scratch);
         if (!writeAll(out, std::to_string(number) + "\t" + encodeResult(result) + "\n")) _exit(1);
     }
 }
 
-bool spawnWorker(Worker& worker, const std::vector<Task>& tasks, Bot bot, const std::vector<Worker>& others) {
+bool spawnWorker(Worker& worker, const std::vector<Task>& tasks, Bot bot, const std::string& scratch,
+                 const std::vector<Worker>& others) {
     int toWorker[2];
     int fromWorker[2];
     if (pipe(toWorker) != 0) return false;
@@ -169,7 +185,7 @@ bool spawnWorker(Worker& worker, const std::vector<Task>& tasks, Bot bot, const 
             if (other.tasks >= 0) close(other.tasks);
             if (other.results >= 0) close(other.results);
         }
-        workerLoop(tasks, bot, toWorker[0], fromWorker[1]);
+        workerLoop(tasks, bot, scratch, toWorker[0], fromWorker[1]);
     }
     close(toWorker[0]);
     close(fromWorker[1]);
@@ -206,6 +222,8 @@ std::vector<RunResult> runAll(const std::vector<Task>& tasks, int jobs, Bot bot)
     // A worker that dies must not take the coordinator with it when it is
     // sent its next task.
     std::signal(SIGPIPE, SIG_IGN);
+    // The runs' writable folders, removed with everything in them at the end.
+    const TemporaryFolder scratch("pebblix-autoplay", scratchParent());
     std::vector<RunResult> results(tasks.size());
     std::vector<bool> have(tasks.size(), false);
     std::size_t next = 0;
@@ -232,7 +250,7 @@ std::vector<RunResult> runAll(const std::vector<Task>& tasks, int jobs, Bot bot)
     };
 
     for (Worker& worker : workers) {
-        if (!spawnWorker(worker, tasks, bot, workers)) break;
+        if (!spawnWorker(worker, tasks, bot, scratch.path(), workers)) break;
         feed(worker);
     }
 
@@ -291,7 +309,7 @@ std::vector<RunResult> runAll(const std::vector<Task>& tasks, int jobs, Bot bot)
                                     : "the worker process ended with status " + std::to_string(WEXITSTATUS(status));
                 record(worker.running, std::move(crashed));
                 worker.running = -1;
-                if (next < tasks.size() && spawnWorker(worker, tasks, bot, workers)) feed(worker);
+                if (next < tasks.size() && spawnWorker(worker, tasks, bot, scratch.path(), workers)) feed(worker);
             }
         }
     }
@@ -353,8 +371,8 @@ void printReport(const AutoplayArgs& args, const std::vector<RunResult>& results
     const std::map<int, LevelSummary> levels = summarise(results);
     constexpr int kChapter = 20;
     std::printf("# Autoplay\n\n");
-    std::printf("Levels %d to %d, seeds 1 to %d, %zu runs. %s; the board model is checked after every move.\n\n",
-                args.from, args.to, args.seeds, results.size(),
+    std::printf("Levels %d to %d, seeds %d to %d, %zu runs. %s; the board model is checked after every move.\n\n",
+                args.from, args.to, args.firstSeed, args.firstSeed + args.seeds - 1, results.size(),
                 args.bot == Bot::Lookahead ? "The look-ahead bot tries the moves it sees in copies of the game and "
                                              "takes the one whose trials end best"
                                            : "The bot always takes the hinted move");
@@ -534,7 +552,7 @@ int runAutoplayCommand(const std::vector<std::string>& argv) {
 
     std::vector<Task> tasks;
     for (int level = args.from; level <= args.to; ++level) {
-        for (int seed = 1; seed <= args.seeds; ++seed) tasks.push_back({level, static_cast<uint32_t>(seed)});
+        for (int seed = args.firstSeed; seed < args.firstSeed + args.seeds; ++seed) tasks.push_back({level, static_cast<uint32_t>(seed)});
     }
     const std::vector<RunResult> results = runAll(tasks, args.jobs, args.bot);
     printReport(args, results);

@@ -1,7 +1,9 @@
 // An autoplay run: one level played to its end by a bot, every move measured.
 #include "AutoplayRun.h"
 
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,6 +46,12 @@ RunResult faultOf(RunResult result, int move, const std::string& message) {
 }
 
 }  // namespace
+
+std::string scratchParent() {
+    struct stat st{};
+    const bool inMemory = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0;
+    return inMemory ? "/dev/shm/" : "/tmp/";
+}
 
 // The swap the hint shows, as the player reads it: a hint of two cells is a
 // combination of the two; otherwise one hinted piece moves into a neighbouring
@@ -108,12 +116,12 @@ bool hintedMove(const GameScene& scene, Swap& move) {
     return false;
 }
 
-RunResult playLevel(int level, uint32_t seed, Bot bot) {
+RunResult playLevel(int level, uint32_t seed, Bot bot, const std::string& scratch) {
     RunResult result;
     result.level = level;
     result.seed = seed;
 
-    TemporaryFolder writable("pebblix-autoplay");
+    const TemporaryFolder writable("pebblix-autoplay", scratch.empty() ? "/tmp/" : scratch);
     if (writable.path().empty()) return faultOf(result, 0, "cannot make a temporary folder");
     Simulation::Options options;
     options.writablePath = writable.path();

@@ -28,8 +28,13 @@ struct RunResult {
     std::string script;
 };
 
-// Plays the level (number from 1) to its end with the bot.
-RunResult playLevel(int level, uint32_t seed, Bot bot = Bot::Hint);
+// Plays the level (number from 1) to its end with the bot, in a fresh writable
+// folder under `scratch` (by default under /tmp).
+RunResult playLevel(int level, uint32_t seed, Bot bot = Bot::Hint, const std::string& scratch = "/tmp/");
+
+// Where many runs keep their throwaway writable folders: in memory
+// (/dev/shm) where the system has it, else /tmp.
+std::string scratchParent();
 
 const char* outcomeName(RunOutcome outcome);
 // A result as one line without the level and seed, and back.

@@ -77,6 +77,7 @@ int showLevel(const std::vector<std::string>& args) {
         if (mkdtemp(pattern) == nullptr) return fail("cannot make a temporary folder");
         writable = pattern;
         options.writablePath = writable + "/";
+        engine::FileUtils::getInstance()->setSyncWrites(false);
     }
     Headless::setUp(options);
 

@@ -9,6 +9,7 @@
 #include "Commands.h"
 #include "board/GameScene.h"
 #include "engine/base/Echo.h"
+#include "engine/platform/FileUtils.h"
 #include "props/PropsType.h"
 
 namespace {
@@ -164,6 +165,8 @@ std::istream& ScriptInput::stream() { return _standardInput ? std::cin : _file; 
 bool makeWritableFolder(std::optional<TemporaryFolder>& folder, const std::string& prefix) {
     if (const char* given = std::getenv("PEBBLIX_WRITABLE_DIR"); given != nullptr && *given != '\0') return true;
     folder.emplace(prefix);
+    // A throwaway folder goes with the process: its writes need not reach the disk.
+    engine::FileUtils::getInstance()->setSyncWrites(false);
     return !folder->path().empty();
 }
 

@@ -4,7 +4,7 @@
 //   pebblix-sim level decrypt IN.tmx.bin OUT.tmx
 //   pebblix-sim level show LEVEL [--seed N]
 //   pebblix-sim replay LEVEL [--seed N] [--with-prop] [--no-video] [--script FILE|-]
-//   pebblix-sim autoplay [--from A --to B] [--seeds K] [--jobs N] [--bot hint|lookahead] [--json FILE]
+//   pebblix-sim autoplay [--from A --to B] [--seeds K] [--first-seed S] [--jobs N] [--bot hint|lookahead] [--json FILE]
 //   pebblix-sim app [--seed N] [--no-video] [--server URL | --offline] [--script FILE|-]
 //
 // LEVEL is a .tmx file, a .tmx.bin file or a level number of the shipped content.
@@ -43,7 +43,7 @@ const CommandHelp kCommands[] = {
      "  tap R C | drag R C up|down|left|right | swap R1 C1 R2 C2 | prop T | video | press HANDLER |\n"
      "  frames N | state   (rows and columns from 0, row 0 at the bottom)\n",
      true},
-    {"autoplay", "pebblix-sim autoplay [--from A --to B] [--seeds K] [--jobs N] [--bot hint|lookahead] [--json FILE]\n",
+    {"autoplay", "pebblix-sim autoplay [--from A --to B] [--seeds K] [--first-seed S] [--jobs N] [--bot hint|lookahead] [--json FILE]\n",
      "A bot plays the levels, checks the board after every move and reports pass rates.\n", false},
     {"app", "pebblix-sim app [--seed N] [--no-video] [--server URL | --offline] [--script FILE|-]\n",
      "Runs the whole game headlessly from its start; unless --server or --offline is given it starts\n"

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "engine/base/Ref.h"
 
@@ -19,6 +21,17 @@ class Node;
 class Action : public Ref {
 public:
     static constexpr int INVALID_TAG = -1;
+
+    // Actions are made and dropped by the hundred in every move: a freed one's
+    // memory is kept, by size, for the next action of that size (per thread).
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block, std::size_t size) noexcept;
+    static void operator delete(void* block, const std::nothrow_t&) noexcept;
+    // The same for other blocks that come and go with actions (the parts of a
+    // composite); null when there is no memory.
+    static void* takeBlock(std::size_t size) noexcept;
+    static void giveBlock(void* block, std::size_t size) noexcept;
 
     // A copy that has not been started.
     virtual Action* clone() const = 0;

@@ -33,19 +33,14 @@ bool ActionInterval::initWithDuration(float duration) {
     return true;
 }
 
-bool ActionInterval::isDone() const { return reached(_elapsed, _duration); }
+bool ActionInterval::isDone() const { return hasReachedEnd(); }
 
 void ActionInterval::startWithTarget(Node* target) {
     FiniteTimeAction::startWithTarget(target);
     _elapsed = 0.0;
 }
 
-void ActionInterval::step(float dt) {
-    _elapsed += dt;
-    float t = 1.f;
-    if (!reached(_elapsed, _duration)) t = static_cast<float>(std::max(0.0, _elapsed / _duration));
-    update(t);
-}
+void ActionInterval::step(float dt) { update(stepTo(dt)); }
 
 // ---- Sequence -----------------------------------------------------------------
 
@@ -83,6 +78,8 @@ void Sequence::enterPart(std::size_t index) {
     const bool inRange = index < _parts.size();
     _currentAction = inRange ? _parts[index].action : nullptr;
     _currentStart = inRange ? _parts[index].start : 0.0;
+    _currentDuration = inRange ? static_cast<double>(_currentAction->getDuration()) : 0.0;
+    _currentEnd = _currentStart + _currentDuration;
 }
 
 void Sequence::startWithTarget(Node* target) {
@@ -96,22 +93,24 @@ void Sequence::stop() {
     ActionInterval::stop();
 }
 
+void Sequence::step(float dt) { Sequence::update(stepTo(dt)); }
+
 void Sequence::update(float t) {
     if (!_target) return;
     const double time = timeAt(t, _duration);
     while (FiniteTimeAction* action = _currentAction) {
-        const double duration = action->getDuration();
         if (!_currentStarted) {
             action->startWithTarget(_target);
             _currentStarted = true;
         }
-        if (reached(time, _currentStart + duration)) {
+        if (reached(time, _currentEnd)) {
             action->update(1.f);
             if (!_target) return;  // stopped from inside the part
             action->stop();
             enterPart(_current + 1);
             continue;
         }
+        const double duration = _currentDuration;
         action->update(duration > 0.0 ? static_cast<float>((time - _currentStart) / duration) : 1.f);
         break;
     }
@@ -146,7 +145,13 @@ Spawn* Spawn::reverse() const {
 
 void Spawn::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    for (Part& part : _parts) part.finished = false;
+    _firstRunning = _parts.size() > 0 ? 0 : kNoPart;
+    for (std::size_t i = 0; i < _parts.size(); ++i) {
+        Part& part = _parts[i];
+        part.finished = false;
+        part.duration = part.action->getDuration();
+        part.next = i + 1 < _parts.size() ? static_cast<uint32_t>(i + 1) : kNoPart;
+    }
     for (Part& part : _parts) part.action->startWithTarget(target);
 }
 
@@ -161,19 +166,22 @@ void Spawn::stop() {
 void Spawn::update(float t) {
     if (!_target) return;
     const double time = timeAt(t, _duration);
-    for (std::size_t i = 0; i < _parts.size(); ++i) {
+    // `link` is where the index of the next unfinished part is kept: a part
+    // that finishes is unlinked behind it.
+    uint32_t* link = &_firstRunning;
+    for (uint32_t i = *link; i != kNoPart; i = *link) {
         Part& part = _parts[i];
-        if (part.finished) continue;
         FiniteTimeAction* action = part.action;
-        const double duration = action->getDuration();
-        if (reached(time, duration)) {
+        if (reached(time, part.duration)) {
             part.finished = true;
+            *link = part.next;
             action->update(1.f);
             if (!_target) return;
             action->stop();
         } else {
-            action->update(static_cast<float>(time / duration));
+            action->update(static_cast<float>(time / part.duration));
             if (!_target) return;
+            link = &part.next;
         }
     }
 }
@@ -243,6 +251,7 @@ bool RepeatForever::init(ActionInterval* action) {
     if (!action) return false;
     action->retain();
     _inner = action;
+    _innerEndless = dynamic_cast<RepeatForever*>(action) != nullptr;
     return initWithDuration(0.f);
 }
 
@@ -267,7 +276,8 @@ void RepeatForever::step(float dt) {
     if (!_target) return;
     _elapsed += dt;
     _inner->step(dt);
-    if (!_target || !_inner->isDone()) return;
+    // Of the interval actions only a RepeatForever ends otherwise than by its time.
+    if (!_target || _innerEndless || !_inner->hasReachedEnd()) return;
     // The next round starts where this one ended, within this frame; the time
     // beyond the end carries over (one round at most per frame).
     const double over = std::max(0.0, _inner->getElapsed() - _inner->getDuration());

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "engine/actions/Action.h"
@@ -27,9 +29,17 @@ public:
 
     // Seconds stepped since the start.
     double getElapsed() const { return _elapsed; }
+    // The steps have reached the duration (isDone of all but RepeatForever).
+    bool hasReachedEnd() const { return _elapsed + kActionTimeEpsilon >= _duration; }
 
 protected:
     bool initWithDuration(float duration);
+    // The completed fraction for update() after a step, 1 once the duration is reached.
+    float stepTo(float dt) {
+        _elapsed += dt;
+        if (_elapsed + kActionTimeEpsilon >= _duration) return 1.f;
+        return static_cast<float>(std::max(0.0, _elapsed / _duration));
+    }
 
     double _elapsed = 0.0;
 };
@@ -47,12 +57,18 @@ public:
 
     // Retains the actions (null entries are left out), each with a fresh record.
     void assign(std::span<FiniteTimeAction* const> actions) {
+        static_assert(std::is_trivially_destructible_v<Part>);
         clear();
-        if (actions.size() > kInline) _data = new Part[actions.size()];
+        if (actions.size() > kInline) {
+            void* block = Action::takeBlock(actions.size() * sizeof(Part));
+            if (block == nullptr) throw std::bad_alloc();
+            _data = static_cast<Part*>(block);
+            _capacity = actions.size();
+        }
         for (FiniteTimeAction* action : actions) {
             if (!action) continue;
             action->retain();
-            _data[_size++] = Part{action};
+            new (&_data[_size++]) Part{action};
         }
     }
     std::size_t size() const { return _size; }
@@ -68,12 +84,14 @@ private:
 
     void clear() {
         for (Part& part : *this) part.action->release();
-        if (_data != _inline) delete[] _data;
+        if (_data != _inline) Action::giveBlock(_data, _capacity * sizeof(Part));
         _data = _inline;
+        _capacity = kInline;
         _size = 0;
     }
 
     Part* _data = _inline;
+    std::size_t _capacity = kInline;
     std::size_t _size = 0;
     Part _inline[kInline] = {};
 };
@@ -107,6 +125,8 @@ public:
     Sequence* reverse() const override;
     void startWithTarget(Node* target) override;
     void stop() override;
+    // ActionInterval's step, calling this class's update directly.
+    void step(float dt) override;
     void update(float t) override;
 
 private:
@@ -116,10 +136,13 @@ private:
     };
     void enterPart(std::size_t index);
 
-    // The part at _current and its start (null and 0 past the last part), read
-    // every frame; kept beside the timing fields.
+    // The part at _current with its start, duration and end (null and 0 past
+    // the last part), read every frame; kept beside the timing fields so that a
+    // frame touches the part itself only to update it.
     FiniteTimeAction* _currentAction = nullptr;
     double _currentStart = 0.0;
+    double _currentDuration = 0.0;
+    double _currentEnd = 0.0;
     std::size_t _current = 0;  // first part not yet finished
     bool _currentStarted = false;
     ActionParts<Part> _parts;
@@ -136,10 +159,16 @@ public:
     void update(float t) override;
 
 private:
+    static constexpr uint32_t kNoPart = UINT32_MAX;
     struct Part {
         FiniteTimeAction* action;
-        bool finished = false;  // has had its last update
+        double duration = 0.0;     // taken when the spawn starts
+        uint32_t next = kNoPart;   // the next unfinished part
+        bool finished = false;     // has had its last update
     };
+    // The unfinished parts in order, linked through Part::next: a frame visits
+    // only those, and a finished part drops out of the list.
+    uint32_t _firstRunning = kNoPart;
     ActionParts<Part> _parts;
 };
 
@@ -181,6 +210,7 @@ public:
 
 private:
     ActionInterval* _inner = nullptr;  // retained
+    bool _innerEndless = false;        // the inner action is itself never done
 };
 
 class DelayTime : public ActionInterval {

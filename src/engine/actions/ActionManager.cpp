@@ -34,7 +34,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         if (entry.action == action && !entry.removed) return;  // already running here
 
     action->retain();
-    element->entries.push_back({action, false, _inUpdate});
+    element->entries.push_back({action, false, _inUpdate, dynamic_cast<const RepeatForever*>(action) != nullptr});
     if (_inUpdate) markDirty(element);
     ++element->running;
     ++target->_runningActions;
@@ -127,9 +127,8 @@ std::size_t ActionManager::getNumberOfRunningActions() const { return _totalRunn
 bool ActionManager::hasEndingActions(const Node* target) const {
     const Element* element = findElement(target);
     if (element == nullptr) return false;
-    return std::any_of(element->entries.begin(), element->entries.end(), [](const Entry& entry) {
-        return !entry.removed && dynamic_cast<const RepeatForever*>(entry.action) == nullptr;
-    });
+    return std::any_of(element->entries.begin(), element->entries.end(),
+                       [](const Entry& entry) { return !entry.removed && !entry.endless; });
 }
 
 void ActionManager::pauseTarget(Node* target) {
@@ -158,8 +157,9 @@ void ActionManager::update(float dt) {
         for (std::size_t j = 0; j < entryCount && !element->paused; ++j) {
             if (element->entries[j].removed || element->entries[j].fresh) continue;
             Action* action = element->entries[j].action;
+            const bool endless = element->entries[j].endless;
             action->step(dt);
-            if (!element->entries[j].removed && action->isDone()) markRemoved(element, j);
+            if (!endless && !element->entries[j].removed && action->isDone()) markRemoved(element, j);
         }
     }
     _inUpdate = false;

@@ -55,6 +55,7 @@ private:
         Action* action;  // retained
         bool removed;
         bool fresh;      // run during the current pass
+        bool endless;    // a RepeatForever, never done by itself
     };
     struct Element {
         Node* target;    // retained

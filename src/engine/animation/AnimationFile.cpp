@@ -143,10 +143,10 @@ std::shared_ptr<const AnimationFileData> parse(const std::string& text) {
     return data;
 }
 
-// Parsed files by full path, kept with the text they were parsed from so that a
-// file that changes is read again.
+// Parsed files by full path, kept with the stamp of the file they were parsed
+// from so that a file that changes is read again.
 struct CachedFile {
-    std::string text;
+    FileStamp stamp;
     std::shared_ptr<const AnimationFileData> data;
 };
 
@@ -154,12 +154,12 @@ std::shared_ptr<const AnimationFileData> load(const std::string& file) {
     static std::map<std::string, CachedFile> cache;
     FileUtils* files = FileUtils::getInstance();
     const std::string path = files->fullPathForFilename(file);
-    if (path.empty() || !files->isFileExist(path)) return nullptr;
-    std::string text = files->getStringFromFile(path);
+    FileStamp stamp;
+    if (!FileUtils::getFileStamp(path, stamp)) return nullptr;
     auto it = cache.find(path);
-    if (it != cache.end() && it->second.text == text) return it->second.data;
-    auto data = parse(text);
-    if (data) cache[path] = CachedFile{std::move(text), data};
+    if (it != cache.end() && stamp.stillAsReadUnder(it->second.stamp)) return it->second.data;
+    auto data = parse(files->getStringFromFile(path));
+    if (data) cache[path] = CachedFile{stamp, data};
     return data;
 }
 

@@ -235,11 +235,34 @@ void ParticleSystem::stopSystem() {
     _emitCounter = 0.f;
 }
 
-float ParticleSystem::random11() {
-    // 31 bits of the generator onto [-1, 1].
-    const double v = static_cast<double>(_random() - std::minstd_rand::min()) /
+namespace {
+
+// 31 bits of the generator onto [-1, 1].
+float unit11(std::minstd_rand::result_type drawn) {
+    const double v = static_cast<double>(drawn - std::minstd_rand::min()) /
                      static_cast<double>(std::minstd_rand::max() - std::minstd_rand::min());
     return static_cast<float>(v * 2.0 - 1.0);
+}
+
+// The generator's multiplier to the power k, modulo its modulus: a step of k
+// draws in one multiplication.
+uint64_t multiplierPower(int k) {
+    uint64_t power = 1;
+    for (int i = 0; i < k; ++i) power = power * std::minstd_rand::multiplier % std::minstd_rand::modulus;
+    return power;
+}
+
+}  // namespace
+
+float ParticleSystem::random11(std::minstd_rand& random) { return unit11(random()); }
+
+int ParticleSystem::drawsPerParticle() const {
+    // Life, position (2), start and end colours (4 each), start size, spins (2),
+    // angle; then the end size, and the draws of the mode.
+    int draws = 15;
+    if (_s.endSize != START_SIZE_EQUAL_TO_END_SIZE) ++draws;
+    if (_s.mode == Mode::GRAVITY) return draws + 3;
+    return draws + 2 + (_s.endRadius != START_RADIUS_EQUAL_TO_END_RADIUS ? 1 : 0);
 }
 
 Vec2 ParticleSystem::birthPoint() const {
@@ -261,53 +284,76 @@ Vec2 ParticleSystem::getParticlePosition(const Particle& p) const {
 }
 
 void ParticleSystem::addParticle(const Vec2& birth) {
+    // What the game can see of a particle is its life (the count of living
+    // particles, the end of the emitter); the rest is made when it is read,
+    // from the same draws, and the stream moves on past them now.
     Particle p;
-    p.timeToLive = std::max(0.f, _s.life + _s.lifeVar * random11());
-    const float ttl = p.timeToLive;
+    p.birthRandom = _random;
+    // The generator's state is the value it drew last; the stream moves on from
+    // there as if the other draws had been made.
+    const std::minstd_rand::result_type drawn = _random();
+    p.timeToLive = std::max(0.f, _s.life + _s.lifeVar * unit11(drawn));
+    const int skipped = drawsPerParticle() - 1;
+    static const uint64_t kPowers[] = {multiplierPower(0),  multiplierPower(1),  multiplierPower(2),  multiplierPower(3),
+                                       multiplierPower(4),  multiplierPower(5),  multiplierPower(6),  multiplierPower(7),
+                                       multiplierPower(8),  multiplierPower(9),  multiplierPower(10), multiplierPower(11),
+                                       multiplierPower(12), multiplierPower(13), multiplierPower(14), multiplierPower(15),
+                                       multiplierPower(16), multiplierPower(17), multiplierPower(18), multiplierPower(19),
+                                       multiplierPower(20)};
+    _random.seed(static_cast<std::minstd_rand::result_type>(uint64_t{drawn} * kPowers[skipped] % std::minstd_rand::modulus));
+    p.startPos = birth;
+    p.made = false;
+    p.firstPendingStep = static_cast<uint32_t>(_pendingSteps.size());
+    _particles.push_back(p);
+}
+
+void ParticleSystem::makeParticle(Particle& p) const {
+    std::minstd_rand random = p.birthRandom;
+    const auto draw = [&random] { return random11(random); };
+    const float ttl = std::max(0.f, _s.life + _s.lifeVar * draw());
     const auto perSecond = [ttl](float change) { return ttl > 0.f ? change / ttl : 0.f; };
 
-    p.pos = Vec2(_s.sourcePosition.x + _s.posVar.x * random11(), _s.sourcePosition.y + _s.posVar.y * random11());
+    // The expressions of the emitter's first version, draw for draw (the order
+    // in which a call's arguments draw is the compiler's).
+    p.pos = Vec2(_s.sourcePosition.x + _s.posVar.x * draw(), _s.sourcePosition.y + _s.posVar.y * draw());
 
-    const Color4F start(clamp01(_s.startColor.r + _s.startColorVar.r * random11()),
-                        clamp01(_s.startColor.g + _s.startColorVar.g * random11()),
-                        clamp01(_s.startColor.b + _s.startColorVar.b * random11()),
-                        clamp01(_s.startColor.a + _s.startColorVar.a * random11()));
-    const Color4F end(clamp01(_s.endColor.r + _s.endColorVar.r * random11()), clamp01(_s.endColor.g + _s.endColorVar.g * random11()),
-                      clamp01(_s.endColor.b + _s.endColorVar.b * random11()), clamp01(_s.endColor.a + _s.endColorVar.a * random11()));
+    const Color4F start(clamp01(_s.startColor.r + _s.startColorVar.r * draw()),
+                        clamp01(_s.startColor.g + _s.startColorVar.g * draw()),
+                        clamp01(_s.startColor.b + _s.startColorVar.b * draw()),
+                        clamp01(_s.startColor.a + _s.startColorVar.a * draw()));
+    const Color4F end(clamp01(_s.endColor.r + _s.endColorVar.r * draw()), clamp01(_s.endColor.g + _s.endColorVar.g * draw()),
+                      clamp01(_s.endColor.b + _s.endColorVar.b * draw()), clamp01(_s.endColor.a + _s.endColorVar.a * draw()));
     p.color = start;
     p.deltaColor = Color4F(perSecond(end.r - start.r), perSecond(end.g - start.g), perSecond(end.b - start.b),
                            perSecond(end.a - start.a));
 
-    p.size = std::max(0.f, _s.startSize + _s.startSizeVar * random11());
+    p.size = std::max(0.f, _s.startSize + _s.startSizeVar * draw());
     if (_s.endSize != START_SIZE_EQUAL_TO_END_SIZE) {
-        const float endSize = std::max(0.f, _s.endSize + _s.endSizeVar * random11());
+        const float endSize = std::max(0.f, _s.endSize + _s.endSizeVar * draw());
         p.deltaSize = perSecond(endSize - p.size);
     }
 
-    p.rotation = _s.startSpin + _s.startSpinVar * random11();
-    const float endSpin = _s.endSpin + _s.endSpinVar * random11();
+    p.rotation = _s.startSpin + _s.startSpinVar * draw();
+    const float endSpin = _s.endSpin + _s.endSpinVar * draw();
     p.deltaRotation = perSecond(endSpin - p.rotation);
 
-    p.startPos = birth;
-
-    const float angle = toRadians(_s.angle + _s.angleVar * random11());
+    const float angle = toRadians(_s.angle + _s.angleVar * draw());
     if (_s.mode == Mode::GRAVITY) {
-        const float speed = _s.speed + _s.speedVar * random11();
+        const float speed = _s.speed + _s.speedVar * draw();
         p.dir = Vec2(std::cos(angle), std::sin(angle)) * speed;
-        p.radialAccel = _s.radialAccel + _s.radialAccelVar * random11();
-        p.tangentialAccel = _s.tangentialAccel + _s.tangentialAccelVar * random11();
+        p.radialAccel = _s.radialAccel + _s.radialAccelVar * draw();
+        p.tangentialAccel = _s.tangentialAccel + _s.tangentialAccelVar * draw();
     } else {
-        p.radius = _s.startRadius + _s.startRadiusVar * random11();
+        p.radius = _s.startRadius + _s.startRadiusVar * draw();
         if (_s.endRadius != START_RADIUS_EQUAL_TO_END_RADIUS) {
-            const float endRadius = _s.endRadius + _s.endRadiusVar * random11();
+            const float endRadius = _s.endRadius + _s.endRadiusVar * draw();
             p.deltaRadius = perSecond(endRadius - p.radius);
         }
         p.angle = angle;
-        p.degreesPerSecond = toRadians(_s.rotatePerSecond + _s.rotatePerSecondVar * random11());
+        p.degreesPerSecond = toRadians(_s.rotatePerSecond + _s.rotatePerSecondVar * draw());
         p.pos = _s.sourcePosition + Vec2(std::cos(p.angle), std::sin(p.angle)) * p.radius;
     }
-    p.firstPendingStep = static_cast<uint32_t>(_pendingSteps.size());
-    _particles.push_back(p);
+    p.made = true;
 }
 
 void ParticleSystem::updateParticle(Particle& p, float dt) const {
@@ -332,9 +378,9 @@ void ParticleSystem::updateParticle(Particle& p, float dt) const {
 }
 
 void ParticleSystem::applyPendingSteps() const {
-    if (_pendingSteps.empty()) return;
     const auto count = static_cast<uint32_t>(_pendingSteps.size());
     for (Particle& p : _particles) {
+        if (!p.made) makeParticle(p);
         for (uint32_t step = p.firstPendingStep; step < count; ++step) updateParticle(p, _pendingSteps[step]);
         p.firstPendingStep = 0;
     }

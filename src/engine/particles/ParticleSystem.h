@@ -81,6 +81,11 @@ public:
         float deltaRadius = 0.f;
         // The first of the system's waiting steps this particle has yet to take.
         uint32_t firstPendingStep = 0;
+        // The emitter's random stream as it stood at the particle's birth; a
+        // particle is first only counted (its life and birth point) and made
+        // in full from this when something reads it.
+        std::minstd_rand birthRandom;
+        bool made = true;
     };
 
     // A system configured in code; it is active and emits once the emission
@@ -119,16 +124,25 @@ public:
     void setTotalParticles(int count);
     int getTotalParticles() const { return _s.totalParticles; }
     // Seconds of emission after a start; DURATION_INFINITY for no end.
-    void setDuration(float seconds) { _s.duration = seconds; }
+    void setDuration(float seconds) {
+        applyPendingSteps();
+        _s.duration = seconds;
+    }
     float getDuration() const { return _s.duration; }
-    void setEmissionRate(float perSecond) { _s.emissionRate = perSecond < 0.f ? 0.f : perSecond; }
+    void setEmissionRate(float perSecond) {
+        applyPendingSteps();
+        _s.emissionRate = perSecond < 0.f ? 0.f : perSecond;
+    }
     float getEmissionRate() const { return _s.emissionRate; }
     void setEmitterMode(Mode mode) {
         applyPendingSteps();
         _s.mode = mode;
     }
     Mode getEmitterMode() const { return _s.mode; }
-    void setPositionType(PositionType type) { _s.positionType = type; }
+    void setPositionType(PositionType type) {
+        applyPendingSteps();
+        _s.positionType = type;
+    }
     PositionType getPositionType() const { return _s.positionType; }
 
     void setSourcePosition(const Vec2& position) {
@@ -136,45 +150,96 @@ public:
         _s.sourcePosition = position;
     }
     const Vec2& getSourcePosition() const { return _s.sourcePosition; }
-    void setPosVar(const Vec2& variance) { _s.posVar = variance; }
+    void setPosVar(const Vec2& variance) {
+        applyPendingSteps();
+        _s.posVar = variance;
+    }
     const Vec2& getPosVar() const { return _s.posVar; }
 
-    void setLife(float seconds) { _s.life = seconds; }
+    void setLife(float seconds) {
+        applyPendingSteps();
+        _s.life = seconds;
+    }
     float getLife() const { return _s.life; }
-    void setLifeVar(float seconds) { _s.lifeVar = seconds; }
+    void setLifeVar(float seconds) {
+        applyPendingSteps();
+        _s.lifeVar = seconds;
+    }
     float getLifeVar() const { return _s.lifeVar; }
     // Degrees.
-    void setAngle(float degrees) { _s.angle = degrees; }
+    void setAngle(float degrees) {
+        applyPendingSteps();
+        _s.angle = degrees;
+    }
     float getAngle() const { return _s.angle; }
-    void setAngleVar(float degrees) { _s.angleVar = degrees; }
+    void setAngleVar(float degrees) {
+        applyPendingSteps();
+        _s.angleVar = degrees;
+    }
     float getAngleVar() const { return _s.angleVar; }
 
-    void setStartSize(float size) { _s.startSize = size; }
+    void setStartSize(float size) {
+        applyPendingSteps();
+        _s.startSize = size;
+    }
     float getStartSize() const { return _s.startSize; }
-    void setStartSizeVar(float size) { _s.startSizeVar = size; }
+    void setStartSizeVar(float size) {
+        applyPendingSteps();
+        _s.startSizeVar = size;
+    }
     float getStartSizeVar() const { return _s.startSizeVar; }
-    void setEndSize(float size) { _s.endSize = size; }
+    void setEndSize(float size) {
+        applyPendingSteps();
+        _s.endSize = size;
+    }
     float getEndSize() const { return _s.endSize; }
-    void setEndSizeVar(float size) { _s.endSizeVar = size; }
+    void setEndSizeVar(float size) {
+        applyPendingSteps();
+        _s.endSizeVar = size;
+    }
     float getEndSizeVar() const { return _s.endSizeVar; }
 
-    void setStartColor(const Color4F& color) { _s.startColor = color; }
+    void setStartColor(const Color4F& color) {
+        applyPendingSteps();
+        _s.startColor = color;
+    }
     const Color4F& getStartColor() const { return _s.startColor; }
-    void setStartColorVar(const Color4F& color) { _s.startColorVar = color; }
+    void setStartColorVar(const Color4F& color) {
+        applyPendingSteps();
+        _s.startColorVar = color;
+    }
     const Color4F& getStartColorVar() const { return _s.startColorVar; }
-    void setEndColor(const Color4F& color) { _s.endColor = color; }
+    void setEndColor(const Color4F& color) {
+        applyPendingSteps();
+        _s.endColor = color;
+    }
     const Color4F& getEndColor() const { return _s.endColor; }
-    void setEndColorVar(const Color4F& color) { _s.endColorVar = color; }
+    void setEndColorVar(const Color4F& color) {
+        applyPendingSteps();
+        _s.endColorVar = color;
+    }
     const Color4F& getEndColorVar() const { return _s.endColorVar; }
 
     // Spin of each particle, degrees.
-    void setStartSpin(float degrees) { _s.startSpin = degrees; }
+    void setStartSpin(float degrees) {
+        applyPendingSteps();
+        _s.startSpin = degrees;
+    }
     float getStartSpin() const { return _s.startSpin; }
-    void setStartSpinVar(float degrees) { _s.startSpinVar = degrees; }
+    void setStartSpinVar(float degrees) {
+        applyPendingSteps();
+        _s.startSpinVar = degrees;
+    }
     float getStartSpinVar() const { return _s.startSpinVar; }
-    void setEndSpin(float degrees) { _s.endSpin = degrees; }
+    void setEndSpin(float degrees) {
+        applyPendingSteps();
+        _s.endSpin = degrees;
+    }
     float getEndSpin() const { return _s.endSpin; }
-    void setEndSpinVar(float degrees) { _s.endSpinVar = degrees; }
+    void setEndSpinVar(float degrees) {
+        applyPendingSteps();
+        _s.endSpinVar = degrees;
+    }
     float getEndSpinVar() const { return _s.endSpinVar; }
 
     // Gravity mode.
@@ -183,31 +248,67 @@ public:
         _s.gravity = gravity;
     }
     const Vec2& getGravity() const { return _s.gravity; }
-    void setSpeed(float speed) { _s.speed = speed; }
+    void setSpeed(float speed) {
+        applyPendingSteps();
+        _s.speed = speed;
+    }
     float getSpeed() const { return _s.speed; }
-    void setSpeedVar(float speed) { _s.speedVar = speed; }
+    void setSpeedVar(float speed) {
+        applyPendingSteps();
+        _s.speedVar = speed;
+    }
     float getSpeedVar() const { return _s.speedVar; }
-    void setRadialAccel(float accel) { _s.radialAccel = accel; }
+    void setRadialAccel(float accel) {
+        applyPendingSteps();
+        _s.radialAccel = accel;
+    }
     float getRadialAccel() const { return _s.radialAccel; }
-    void setRadialAccelVar(float accel) { _s.radialAccelVar = accel; }
+    void setRadialAccelVar(float accel) {
+        applyPendingSteps();
+        _s.radialAccelVar = accel;
+    }
     float getRadialAccelVar() const { return _s.radialAccelVar; }
-    void setTangentialAccel(float accel) { _s.tangentialAccel = accel; }
+    void setTangentialAccel(float accel) {
+        applyPendingSteps();
+        _s.tangentialAccel = accel;
+    }
     float getTangentialAccel() const { return _s.tangentialAccel; }
-    void setTangentialAccelVar(float accel) { _s.tangentialAccelVar = accel; }
+    void setTangentialAccelVar(float accel) {
+        applyPendingSteps();
+        _s.tangentialAccelVar = accel;
+    }
     float getTangentialAccelVar() const { return _s.tangentialAccelVar; }
 
     // Radius mode.
-    void setStartRadius(float radius) { _s.startRadius = radius; }
+    void setStartRadius(float radius) {
+        applyPendingSteps();
+        _s.startRadius = radius;
+    }
     float getStartRadius() const { return _s.startRadius; }
-    void setStartRadiusVar(float radius) { _s.startRadiusVar = radius; }
+    void setStartRadiusVar(float radius) {
+        applyPendingSteps();
+        _s.startRadiusVar = radius;
+    }
     float getStartRadiusVar() const { return _s.startRadiusVar; }
-    void setEndRadius(float radius) { _s.endRadius = radius; }
+    void setEndRadius(float radius) {
+        applyPendingSteps();
+        _s.endRadius = radius;
+    }
     float getEndRadius() const { return _s.endRadius; }
-    void setEndRadiusVar(float radius) { _s.endRadiusVar = radius; }
+    void setEndRadiusVar(float radius) {
+        applyPendingSteps();
+        _s.endRadiusVar = radius;
+    }
     float getEndRadiusVar() const { return _s.endRadiusVar; }
-    void setRotatePerSecond(float degrees) { _s.rotatePerSecond = degrees; }
+    void setRotatePerSecond(float degrees) {
+        applyPendingSteps();
+        _s.rotatePerSecond = degrees;
+    }
     float getRotatePerSecond() const { return _s.rotatePerSecond; }
-    void setRotatePerSecondVar(float degrees) { _s.rotatePerSecondVar = degrees; }
+    void setRotatePerSecondVar(float degrees) {
+        applyPendingSteps();
+        _s.rotatePerSecondVar = degrees;
+    }
     float getRotatePerSecondVar() const { return _s.rotatePerSecondVar; }
 
     // ---- picture ----------------------------------------------------------------
@@ -230,7 +331,11 @@ protected:
     ParticleSystem() = default;
 
 private:
-    float random11();  // uniform in [-1, 1]
+    float random11() { return random11(_random); }
+    static float random11(std::minstd_rand& random);  // uniform in [-1, 1]
+    // Random draws a particle takes at birth under the current settings.
+    int drawsPerParticle() const;
+    void makeParticle(Particle& p) const;
     void reserveParticles();
     void addParticle(const Vec2& birth);
     void updateParticle(Particle& p, float dt) const;

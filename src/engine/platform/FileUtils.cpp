@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -197,6 +198,20 @@ std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& name) {
     return data;
 }
 
+bool FileUtils::getFileStamp(const std::string& fullPath, FileStamp& out) {
+    struct stat st{};
+    if (fullPath.empty() || ::stat(fullPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out.device = static_cast<uint64_t>(st.st_dev);
+    out.inode = static_cast<uint64_t>(st.st_ino);
+    out.size = static_cast<int64_t>(st.st_size);
+    out.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    out.modifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    out.settled = now.tv_sec - st.st_mtim.tv_sec > 2;
+    return true;
+}
+
 std::string FileUtils::getStringFromFile(const std::string& name) {
     std::vector<uint8_t> data = getDataFromFile(name);
     return std::string(data.begin(), data.end());
@@ -223,13 +238,15 @@ bool FileUtils::writeBytes(const char* data, std::size_t size, const std::string
         if (n <= 0) { ok = false; break; }
         done += static_cast<std::size_t>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
+    const bool sync = getSyncWrites();
+    ok = ok && (!sync || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(tmpl.c_str(), fullPath.c_str()) == 0;
     if (!ok) {
         ::unlink(tmpl.c_str());
         return false;
     }
+    if (!sync) return true;
     // Make the rename itself durable.
     int dirFd = ::open(parentOf(fullPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {

@@ -13,9 +13,12 @@
 //
 // Every write replaces the target atomically: the bytes go to a temporary file
 // in the same folder, are flushed to disk, and the temporary file is renamed
-// over the target. A failed write leaves the old file as it was.
+// over the target. A failed write leaves the old file as it was. The tools turn
+// the flushing off for their throwaway folders (setSyncWrites), where a crash
+// may lose everything anyway; the rename stays atomic.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -26,6 +29,28 @@
 #include "engine/base/Value.h"
 
 namespace engine {
+
+// What tells one state of a file from another without reading it: the file
+// itself, its size and its modification time. Caches of parsed content keep it
+// to see whether a file is still the one they read. The file system's clock
+// is coarse, so a file written twice within a moment may keep its stamp: only
+// a file that had not changed for a while when it was read (settled) may be
+// trusted by its stamp later.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    bool settled = false;  // last modified more than two seconds before it was taken
+
+    bool sameFile(const FileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size && modifiedSeconds == o.modifiedSeconds &&
+               modifiedNanoseconds == o.modifiedNanoseconds;
+    }
+    // A cache entry read under `earlier` still holds for a file with this stamp.
+    bool stillAsReadUnder(const FileStamp& earlier) const { return earlier.settled && sameFile(earlier); }
+};
 
 class FileUtils {
 public:
@@ -55,6 +80,8 @@ public:
     // A regular file exists under this name (looked up like fullPathForFilename).
     bool isFileExist(const std::string& name);
     bool isDirectoryExist(const std::string& path) const;
+    // The stamp of a regular file at a full path; false when there is none.
+    static bool getFileStamp(const std::string& fullPath, FileStamp& out);
     // Creates the folder and any missing parents; true when it exists afterwards.
     bool createDirectory(const std::string& path) const;
     bool removeFile(const std::string& path);
@@ -62,6 +89,11 @@ public:
     // The whole file, as bytes; empty when the file is missing or unreadable.
     std::vector<uint8_t> getDataFromFile(const std::string& name);
     std::string getStringFromFile(const std::string& name);
+
+    // Whether writes wait for the bytes and the rename to reach the disk (the
+    // default: a phone may lose power at any moment).
+    void setSyncWrites(bool sync) { _syncWrites.store(sync, std::memory_order_relaxed); }
+    bool getSyncWrites() const { return _syncWrites.load(std::memory_order_relaxed); }
 
     bool writeStringToFile(std::string_view data, const std::string& fullPath);
     bool writeDataToFile(const std::vector<uint8_t>& data, const std::string& fullPath);
@@ -86,6 +118,7 @@ private:
     std::string _writablePath;  // empty until first asked for
     std::string _writableOverride;
     std::unordered_map<std::string, std::string> _fullPathCache;
+    std::atomic<bool> _syncWrites{true};
 };
 
 }  // namespace engine

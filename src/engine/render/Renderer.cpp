@@ -9,6 +9,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PEBBLIX_RENDER_AVX2 1
+#endif
 
 #include "engine/nodes/ClippingNode.h"
 #include "engine/nodes/Texture2D.h"
@@ -80,10 +84,53 @@ inline void overPixel(uint8_t* dst, const uint8_t* src) {
     std::memcpy(dst, &s, 4);
 }
 
+#ifdef PEBBLIX_RENDER_AVX2
+// Eight pixels of `over` at once, where the processor has AVX2: the steps of
+// over4 in each 128-bit half, so the result is bit for bit the same.
+__attribute__((target("avx2"))) int overRowAvx2(uint8_t* dst, const uint8_t* src, int n) {
+    const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i all = _mm256_set1_epi16(255);
+    const __m256i half = _mm256_set1_epi16(128);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+        const __m256i alpha = _mm256_and_si256(s, alphaBits);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(alpha, alphaBits)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), s);
+            continue;
+        }
+        const __m256i clear = _mm256_cmpeq_epi32(alpha, zero);
+        if (_mm256_movemask_epi8(clear) == -1) continue;
+        const __m256i src8 = _mm256_andnot_si256(clear, s);
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i * 4));
+        const __m256i slo = _mm256_unpacklo_epi8(src8, zero);
+        const __m256i shi = _mm256_unpackhi_epi8(src8, zero);
+        const __m256i klo = _mm256_sub_epi16(all, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF));
+        const __m256i khi = _mm256_sub_epi16(all, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF));
+        __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), klo), half);
+        __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), khi), half);
+        lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
+        hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4),
+                            _mm256_add_epi8(src8, _mm256_packus_epi16(lo, hi)));
+    }
+    return i;
+}
+
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();  // may run before the library's own start-up code
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 // Premultiplied source pixels over the destination row: opaque texels are
 // copied, transparent ones leave the target alone, the rest are blended.
 inline void overRow(uint8_t* dst, const uint8_t* src, int n) {
     int i = 0;
+#ifdef PEBBLIX_RENDER_AVX2
+    if (kHasAvx2) i = overRowAvx2(dst, src, n);
+#endif
 #ifdef __SSE2__
     const __m128i alphaBits = _mm_set1_epi32(int(0xFF000000u));
     for (; i + 4 <= n; i += 4) {

@@ -117,7 +117,6 @@ void Node::insertChild(Node* child, int localZOrder, int tag, const std::string&
     _children.push_back(child);
     _reorderChildDirty = true;
 
-    child->updateDisplayedOpacity(_cascadeOpacityEnabled ? _displayedOpacity : 255);
     child->updateDisplayedColor(_cascadeColorEnabled ? _displayedColor : Color3B::WHITE);
 
     if (_running) {
@@ -313,23 +312,12 @@ Rect Node::getBoundingBox() const {
 
 // ---- colour and opacity -------------------------------------------------------
 
-void Node::setOpacity(uint8_t opacity) {
-    _realOpacity = opacity;
-    updateDisplayedOpacity(_parent && _parent->_cascadeOpacityEnabled ? _parent->_displayedOpacity : 255);
+uint8_t Node::getDisplayedOpacity() const {
+    if (_parent == nullptr || !_parent->_cascadeOpacityEnabled) return _realOpacity;
+    return static_cast<uint8_t>(_realOpacity * _parent->getDisplayedOpacity() / 255);
 }
 
-void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
-    _displayedOpacity = static_cast<uint8_t>(_realOpacity * parentOpacity / 255);
-    if (_cascadeOpacityEnabled)
-        for (Node* child : _children) child->updateDisplayedOpacity(_displayedOpacity);
-}
-
-void Node::setCascadeOpacityEnabled(bool enabled) {
-    if (_cascadeOpacityEnabled == enabled) return;
-    _cascadeOpacityEnabled = enabled;
-    const uint8_t passed = enabled ? _displayedOpacity : 255;
-    for (Node* child : _children) child->updateDisplayedOpacity(passed);
-}
+void Node::setCascadeOpacityEnabled(bool enabled) { _cascadeOpacityEnabled = enabled; }
 
 void Node::setColor(const Color3B& color) {
     _realColor = color;

@@ -116,10 +116,12 @@ public:
     Rect getBoundingBox() const;
 
     // ---- colour and opacity (cascading) -----------------------------------
-    virtual void setOpacity(uint8_t opacity);
+    void setOpacity(uint8_t opacity) { _realOpacity = opacity; }
     uint8_t getOpacity() const { return _realOpacity; }
-    uint8_t getDisplayedOpacity() const { return _displayedOpacity; }
-    virtual void updateDisplayedOpacity(uint8_t parentOpacity);
+    // The node's opacity times what its parent passes on (its displayed opacity
+    // when the parent cascades, else full), worked out when asked for: drawing
+    // asks, a fade does not push it into the children every frame.
+    uint8_t getDisplayedOpacity() const;
     void setCascadeOpacityEnabled(bool enabled);
     bool isCascadeOpacityEnabled() const { return _cascadeOpacityEnabled; }
 
@@ -200,7 +202,6 @@ protected:
     bool _visible = true;
 
     uint8_t _realOpacity = 255;
-    uint8_t _displayedOpacity = 255;
     Color3B _realColor = Color3B::WHITE;
     Color3B _displayedColor = Color3B::WHITE;
     bool _cascadeOpacityEnabled = false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "engine/platform/Base64.h"
@@ -48,6 +49,8 @@ private:
 
     bool readInt(const XMLElement* e, const char* attr, long long& out, bool required);
     bool readFloat(const XMLElement* e, const char* attr, float& out, bool required);
+    bool readInt(const XMLElement* e, const tinyxml2::XMLAttribute* a, long long& out);
+    bool readFloat(const XMLElement* e, const tinyxml2::XMLAttribute* a, float& out);
     bool readProperties(const XMLElement* owner, ValueMap& out, int depth = 0);
     bool readTileset(const XMLElement* e);
     bool readTilesetBody(const XMLElement* e, TMXTilesetInfo& info, const std::string& where);
@@ -130,6 +133,20 @@ bool TMXParser::readInt(const XMLElement* e, const char* attr, long long& out, b
     return true;
 }
 
+bool TMXParser::readInt(const XMLElement* e, const tinyxml2::XMLAttribute* a, long long& out) {
+    if (!parseWhole(trimmed(a->Value()), out))
+        return fail(describe(e) + ": bad number '" + a->Value() + "' for '" + a->Name() + "'");
+    return true;
+}
+
+bool TMXParser::readFloat(const XMLElement* e, const tinyxml2::XMLAttribute* a, float& out) {
+    double d = 0.0;
+    if (!parseWhole(trimmed(a->Value()), d))
+        return fail(describe(e) + ": bad number '" + a->Value() + "' for '" + a->Name() + "'");
+    out = static_cast<float>(d);
+    return true;
+}
+
 bool TMXParser::readFloat(const XMLElement* e, const char* attr, float& out, bool required) {
     const char* raw = e->Attribute(attr);
     if (!raw) return required ? fail(describe(e) + ": missing attribute '" + attr + "'") : true;
@@ -189,6 +206,7 @@ bool TMXParser::readTilesetBody(const XMLElement* e, TMXTilesetInfo& info, const
     if (const XMLElement* image = e->FirstChildElement("image"))
         if (const char* src = image->Attribute("source")) info.imageSource = src;
     if (!readProperties(e, info.properties)) return failIn(where);
+    auto tiles = std::make_shared<std::unordered_map<uint32_t, ValueMap>>();
     for (const XMLElement* t = e->FirstChildElement("tile"); t; t = t->NextSiblingElement("tile")) {
         long long id = 0;
         if (!readInt(t, "id", id, true)) return failIn(where);
@@ -196,10 +214,59 @@ bool TMXParser::readTilesetBody(const XMLElement* e, TMXTilesetInfo& info, const
             return fail(describe(t) + ": tile id out of range" + where);
         ValueMap props;
         if (!readProperties(t, props)) return failIn(where);
-        if (!props.empty()) info.tileProperties[static_cast<uint32_t>(id)] = std::move(props);
+        if (!props.empty()) (*tiles)[static_cast<uint32_t>(id)] = std::move(props);
     }
+    info.tileProperties = std::move(tiles);
     return true;
 }
+
+namespace {
+
+// External tilesets as read, by their full path. An entry serves while the
+// file is as it was and the map has the tile size the tileset falls back on.
+struct CachedTileset {
+    FileStamp stamp;
+    Size mapTileSize;
+    TMXTilesetInfo info;  // without firstGid and source
+};
+
+class TilesetCache {
+public:
+    static TilesetCache& instance() {
+        static TilesetCache cache;
+        return cache;
+    }
+    bool find(const std::string& path, const FileStamp& stamp, const Size& mapTileSize, TMXTilesetInfo& out) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        auto it = _entries.find(path);
+        if (it == _entries.end() || !stamp.stillAsReadUnder(it->second.stamp) || !(it->second.mapTileSize == mapTileSize))
+            return false;
+        const uint32_t firstGid = out.firstGid;
+        std::string source = std::move(out.source);
+        out = it->second.info;
+        out.firstGid = firstGid;
+        out.source = std::move(source);
+        return true;
+    }
+    void store(const std::string& path, const FileStamp& stamp, const Size& mapTileSize, const TMXTilesetInfo& info) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        // Tests and tools make many short-lived tilesets; the shipped one stays.
+        if (_entries.size() >= kLimit) _entries.clear();
+        CachedTileset& entry = _entries[path];
+        entry.stamp = stamp;
+        entry.mapTileSize = mapTileSize;
+        entry.info = info;
+        entry.info.firstGid = 0;
+        entry.info.source.clear();
+    }
+
+private:
+    static constexpr std::size_t kLimit = 16;
+    std::mutex _mutex;
+    std::unordered_map<std::string, CachedTileset> _entries;
+};
+
+}  // namespace
 
 bool TMXParser::readTileset(const XMLElement* e) {
     TMXTilesetInfo info;
@@ -222,9 +289,14 @@ bool TMXParser::readTileset(const XMLElement* e) {
     if (!info.source.empty() && info.source[0] == '/') path = fu->fullPathForFilename(info.source);
     if (path.empty() && !_resourcePath.empty()) path = fu->fullPathForFilename(_resourcePath + info.source);
     if (path.empty()) path = fu->fullPathForFilename(info.source);
-    if (path.empty() || !fu->isFileExist(path))
+    FileStamp stamp;
+    if (!FileUtils::getFileStamp(path, stamp))
         return fail(describe(e) + ": tileset file '" + info.source + "' not found" +
                     (_resourcePath.empty() ? "" : " in " + _resourcePath) + " nor in the search paths");
+    if (TilesetCache::instance().find(path, stamp, _map._tileSize, info)) {
+        _map._tilesets.push_back(std::move(info));
+        return true;
+    }
     std::string text = fu->getStringFromFile(path);
     tinyxml2::XMLDocument doc;
     if (text.empty() || doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
@@ -234,6 +306,7 @@ bool TMXParser::readTileset(const XMLElement* e) {
     if (!root || std::strcmp(root->Name(), "tileset") != 0)
         return fail("tileset file '" + info.source + "' has no <tileset>");
     if (!readTilesetBody(root, info, " in '" + info.source + "'")) return false;
+    TilesetCache::instance().store(path, stamp, _map._tileSize, info);
     _map._tilesets.push_back(std::move(info));
     return true;
 }
@@ -321,33 +394,44 @@ bool TMXParser::readObjectGroup(const XMLElement* e) {
     if (!readProperties(e, group->properties())) return false;
     const float mapPixelHeight = _map._mapSize.height * _map._tileSize.height;
     for (const XMLElement* o = e->FirstChildElement("object"); o; o = o->NextSiblingElement("object")) {
-        if (o->Attribute("template")) return fail(describe(o) + ": object templates are not supported");
+        TMXObject object;
         long long id = 0, gid = 0, visible = 1;
-        float x = 0.f, y = 0.f, width = 0.f, height = 0.f, rotation = 0.f;
-        const bool isTile = o->Attribute("gid") != nullptr;
-        if (!readInt(o, "id", id, false) || !readInt(o, "gid", gid, false) || !readInt(o, "visible", visible, false) ||
-            !readFloat(o, "x", x, false) || !readFloat(o, "y", y, false) || !readFloat(o, "width", width, false) ||
-            !readFloat(o, "height", height, false) || !readFloat(o, "rotation", rotation, false))
-            return false;
-        if (isTile && (gid < 0 || gid > 0xFFFFFFFFLL)) return fail(describe(o) + ": gid out of range");
-
-        ValueMap obj;
-        if (!readProperties(o, obj)) return false;
-        auto set = [&obj](const char* key, Value v) { obj[key] = std::move(v); };
-        set("id", Value(static_cast<int>(id)));
-        set("name", Value(o->Attribute("name") ? o->Attribute("name") : ""));
-        const char* type = o->Attribute("type") ? o->Attribute("type") : o->Attribute("class");
-        set("type", Value(type ? type : ""));
-        set("x", Value(x));
+        const char* type = nullptr;
+        const char* className = nullptr;
+        // One pass over the attributes; the first bad one ends the read.
+        for (const tinyxml2::XMLAttribute* a = o->FirstAttribute(); a; a = a->Next()) {
+            const char* name = a->Name();
+            bool ok = true;
+            switch (name[0]) {
+                case 'i': if (std::strcmp(name, "id") == 0) ok = readInt(o, a, id); break;
+                case 'g': if (std::strcmp(name, "gid") == 0) { object.hasGid = true; ok = readInt(o, a, gid); } break;
+                case 'v': if (std::strcmp(name, "visible") == 0) ok = readInt(o, a, visible); break;
+                case 'x': if (name[1] == '\0') ok = readFloat(o, a, object.x); break;
+                case 'y': if (name[1] == '\0') ok = readFloat(o, a, object.y); break;
+                case 'w': if (std::strcmp(name, "width") == 0) ok = readFloat(o, a, object.width); break;
+                case 'h': if (std::strcmp(name, "height") == 0) ok = readFloat(o, a, object.height); break;
+                case 'r': if (std::strcmp(name, "rotation") == 0) ok = readFloat(o, a, object.rotation); break;
+                case 'n': if (std::strcmp(name, "name") == 0) object.name = a->Value(); break;
+                case 't':
+                    if (std::strcmp(name, "type") == 0) type = a->Value();
+                    else if (std::strcmp(name, "template") == 0)
+                        return fail(describe(o) + ": object templates are not supported");
+                    break;
+                case 'c': if (std::strcmp(name, "class") == 0) className = a->Value(); break;
+                default: break;
+            }
+            if (!ok) return false;
+        }
+        if (object.hasGid && (gid < 0 || gid > 0xFFFFFFFFLL)) return fail(describe(o) + ": gid out of range");
+        if (!readProperties(o, object.properties)) return false;
+        object.id = static_cast<int>(id);
+        if (type == nullptr) type = className;
+        if (type != nullptr) object.type = type;
         // Tiled measures y down from the top; a tile object's y is its bottom edge.
-        set("y", Value(isTile ? mapPixelHeight - y : mapPixelHeight - y - height));
-        set("width", Value(width));
-        set("height", Value(height));
-        set("rotation", Value(rotation));
-        set("visible", Value(visible != 0));
-        // The gid keeps its flip bits, as an int of the same bit pattern.
-        if (isTile) set("gid", Value(static_cast<int>(static_cast<uint32_t>(gid))));
-        group->objects().push_back(Value(std::move(obj)));
+        object.y = object.hasGid ? mapPixelHeight - object.y : mapPixelHeight - object.y - object.height;
+        object.visible = visible != 0;
+        object.gid = static_cast<uint32_t>(gid);
+        group->addObject(std::move(object));
     }
     _map._objectGroups.push_back(keep);
     return true;
@@ -437,16 +521,22 @@ Value TMXTiledMap::getProperty(const std::string& name) const {
     return it == _properties.end() ? Value::Null : it->second;
 }
 
-Value TMXTiledMap::getPropertiesForGID(uint32_t gid) const {
+const ValueMap* TMXTiledMap::findPropertiesForGID(uint32_t gid) const {
     const uint32_t id = gid & kTMXTileIdMask;
-    if (id == 0) return Value::Null;
+    if (id == 0) return nullptr;
     // The tileset with the largest firstGid not above the id owns it.
     for (auto it = _tilesets.rbegin(); it != _tilesets.rend(); ++it) {
         if (it->firstGid > id) continue;
-        auto tile = it->tileProperties.find(id - it->firstGid);
-        return tile == it->tileProperties.end() ? Value::Null : Value(tile->second);
+        if (!it->tileProperties) return nullptr;
+        auto tile = it->tileProperties->find(id - it->firstGid);
+        return tile == it->tileProperties->end() ? nullptr : &tile->second;
     }
-    return Value::Null;
+    return nullptr;
+}
+
+Value TMXTiledMap::getPropertiesForGID(uint32_t gid) const {
+    const ValueMap* props = findPropertiesForGID(gid);
+    return props ? Value(*props) : Value::Null;
 }
 
 const TMXLayerInfo* TMXTiledMap::getLayer(const std::string& name) const {

@@ -10,9 +10,13 @@
 // Loading never throws: a map that is not well-formed, holds a bad number,
 // or names a tileset file that cannot be found or read gives nullptr and a
 // message.
+//
+// An external tileset is read once and shared by the maps that name it, for
+// as long as its file stays as it was (same file, size and modification time).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,7 +41,8 @@ struct TMXTilesetInfo {
     uint32_t tileCount = 0;
     std::string imageSource;
     ValueMap properties;
-    std::unordered_map<uint32_t, ValueMap> tileProperties;  // by local tile id
+    // By local tile id; shared by the maps that read the same tileset file.
+    std::shared_ptr<const std::unordered_map<uint32_t, ValueMap>> tileProperties;
 };
 
 struct TMXLayerInfo {
@@ -74,6 +79,8 @@ public:
     // The properties of the tile with this gid (flip bits ignored) as a MAP
     // value; the null value when the tile has none.
     Value getPropertiesForGID(uint32_t gid) const;
+    // The same without a copy; null when the tile has none.
+    const ValueMap* findPropertiesForGID(uint32_t gid) const;
 
     const std::vector<TMXTilesetInfo>& getTilesets() const { return _tilesets; }
     const std::vector<TMXLayerInfo>& getLayers() const { return _layers; }

@@ -227,6 +227,17 @@ TEST_F(NodeTest, OpacityAndColourCascadeOnlyWhereEnabled) {
     Node* late = Node::create();
     parent->addChild(late);  // a new child takes the cascaded values at once
     EXPECT_EQ(late->getDisplayedColor(), Color3B(255, 0, 128));
+    // Moving a faded branch: it shows what its new parents pass on.
+    child->retain();
+    child->removeFromParent();
+    EXPECT_EQ(grandchild->getDisplayedOpacity(), 128) << "no parent above the child any more";
+    Node* faded = addNode();
+    faded->setCascadeOpacityEnabled(true);
+    faded->setOpacity(51);
+    faded->addChild(child);
+    child->release();
+    EXPECT_EQ(grandchild->getDisplayedOpacity(), 255 * (128 * 51 / 255) / 255);
+    EXPECT_EQ(child->getDisplayedOpacity(), 128 * 51 / 255);
 }
 
 TEST_F(NodeTest, DestroyedNodeTakesItsListenersAndJobsWithIt) {

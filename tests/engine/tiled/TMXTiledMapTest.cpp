@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <mbedtls/base64.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <ctime>
 
 #include "engine/base/Ref.h"
 #include "engine/platform/FileUtils.h"
@@ -169,6 +172,19 @@ second line</property>
     EXPECT_EQ(objects[5].asValueMap().at("type").asString(), "Zone");
     EXPECT_FLOAT_EQ(objects[5].asValueMap().at("y").asFloat(), 0) << "a rectangle covering the whole map";
 
+    // The records the level reader takes hold what the maps hold.
+    const auto& records = group->getObjectRecords();
+    ASSERT_EQ(records.size(), objects.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i].toValueMap(), objects[i].asValueMap());
+    }
+    EXPECT_EQ(records[1].gid, 2147483651u);
+    EXPECT_FALSE(records[4].hasGid);
+    EXPECT_EQ(records[4].properties.at("x"), Value("not the position")) << "the custom property is kept apart";
+    EXPECT_EQ(map->findPropertiesForGID(3 | 0x80000000u)->at("Depth"), Value(2));
+    EXPECT_EQ(map->findPropertiesForGID(2), nullptr);
+
     EXPECT_EQ(map->getPropertiesForGID(3).asValueMap().at("Depth"), Value(2));
     EXPECT_TRUE(map->getPropertiesForGID(2).isNull()) << "a tile without properties";
     EXPECT_TRUE(map->getPropertiesForGID(0).isNull());
@@ -205,6 +221,43 @@ TEST_F(TMXTest, ExternalTilesetsResolveAgainstTheMapFolderFirst) {
     auto fromText = load(text);
     ASSERT_TRUE(fromText) << error;
     EXPECT_EQ(typeOf(fromText), "OnTheSearchPath");
+}
+
+// An external tileset is read once while its file stays as it was; a file
+// that changes, or one that has only just been written (whose stamp the coarse
+// file-system clock may not yet tell apart from the next write), is read again.
+TEST_F(TMXTest, ExternalTilesetsAreSharedWhileTheirFileStaysAsItWas) {
+    const std::string text = mapText(R"( <tileset firstgid="1" source="obstacles.tsx"/>
+)");
+    const std::string path = content.write("data/obstacles.tsx", tsx("Alpha"));
+    const auto typeOf = [](TMXTiledMap* map) { return map->findPropertiesForGID(2)->at("Type").asString(); };
+    const auto age = [&path](long seconds) {
+        const timespec past[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+    };
+
+    // Just written: every load reads it, so a rewrite of the same size shows at once.
+    auto fresh = load(text);
+    ASSERT_TRUE(fresh) << error;
+    content.write("data/obstacles.tsx", tsx("Bravo"));
+    auto rewritten = load(text);
+    ASSERT_TRUE(rewritten) << error;
+    EXPECT_EQ(typeOf(fresh), "Alpha");
+    EXPECT_EQ(typeOf(rewritten), "Bravo");
+
+    age(60);
+    auto first = load(text);
+    auto second = load(text);
+    ASSERT_TRUE(first && second) << error;
+    EXPECT_EQ(first->getTilesets()[0].tileProperties, second->getTilesets()[0].tileProperties) << "shared";
+    EXPECT_EQ(typeOf(second), "Bravo");
+
+    content.write("data/obstacles.tsx", tsx("Delta"));
+    age(30);
+    auto changed = load(text);
+    ASSERT_TRUE(changed) << error;
+    EXPECT_EQ(typeOf(changed), "Delta");
+    EXPECT_EQ(typeOf(first), "Bravo") << "a map keeps the tileset it read";
 }
 
 std::string base64(const std::string& bytes) {
