@@ -26,9 +26,9 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 
-#if __has_include("board/GameScene.h") && __has_include("app/Headless.h")
-#include "app/Headless.h"
+#if __has_include("board/GameScene.h") && __has_include("sim/Headless.h")
 #include "board/GameScene.h"
+#include "sim/Headless.h"
 #define PEBBLIX_BENCH_LEVEL_SCENE 1
 #endif
 

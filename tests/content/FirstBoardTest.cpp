@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Simulation.h"
 #include "board/GameScene.h"
+#include "sim/Simulation.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Headless.h"
+#include "sim/Headless.h"
 #include "board/GameScene.h"
 #include "board/GameUtils.h"
 #include "desktop/StartScene.h"

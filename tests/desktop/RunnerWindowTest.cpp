@@ -28,7 +28,7 @@
 
 #include "BoardPicture.h"
 #include "VirtualDisplay.h"
-#include "app/Headless.h"
+#include "sim/Headless.h"
 #include "board/GameScene.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"

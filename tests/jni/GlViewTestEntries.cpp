@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/Headless.h"
+#include "sim/Headless.h"
 #include "app/LoadingScene.h"
 #include "app/MenuScene.h"
 #include "board/GameScene.h"
 #include "engine/network/CurlTransfer.h"
+#include "engine/platform/Seams.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/PngFile.h"
 #include "engine/render/Renderer.h"
@@ -102,7 +103,7 @@ JNIEXPORT jboolean JNICALL Java_org_pebblix_gltest_GlNative_startServer(JNIEnv*,
     if (!g_server->ok()) return false;
     AssistantUtils::setServerUrl(g_server->baseUrl());
     engine::setExtraTrustedCertificates(g_server->certificate());
-    Headless::useSeededRandomDevice(uint32_t(seed));
+    engine::seams::useSeededRandomDevice(uint32_t(seed));
     return true;
 }
 

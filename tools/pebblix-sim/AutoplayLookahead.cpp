@@ -7,10 +7,10 @@
 #include <random>
 
 #include "AutoplayBots.h"
-#include "app/Simulation.h"
 #include "board/ElementType.h"
 #include "board/GameScene.h"
 #include "element/GameElement.h"
+#include "sim/Simulation.h"
 
 namespace {
 

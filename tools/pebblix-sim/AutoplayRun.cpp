@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "AutoplayBots.h"
-#include "app/Simulation.h"
 #include "board/GameScene.h"
 #include "element/GameElement.h"
+#include "sim/Simulation.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "board/input/InputFixture.h"
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Sprite.h"
+#include "engine/platform/Seams.h"
 #include "player/AssistantUtils.h"
 #include "services/LocalLanguage.h"
 
@@ -286,7 +287,7 @@ class Reshuffle : public MoveTest, public ::testing::WithParamInterface<uint32_t
 protected:
     void SetUp() override {
         MoveTest::SetUp();
-        Headless::useSeededRandomDevice(GetParam());
+        engine::seams::useSeededRandomDevice(GetParam());
     }
 };
 

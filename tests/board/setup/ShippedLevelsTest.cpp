@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/Headless.h"
 #include "board/setup/BoardTestUtil.h"
 #include "player/AssistantUtils.h"
+#include "sim/Headless.h"
 
 using namespace board_test;
 

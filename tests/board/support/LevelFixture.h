@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Headless.h"
 #include "board/GameScene.h"
 #include "engine/base/Ref.h"
 #include "engine/events/EventDispatcher.h"
@@ -24,6 +23,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Director.h"
 #include "services/CommonUtilsPrivate.h"
+#include "sim/Headless.h"
 
 namespace board_test {
 

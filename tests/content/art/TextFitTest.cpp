@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Headless.h"
 #include "board/GameScene.h"
 #include "engine/nodes/ClippingNode.h"
 #include "engine/nodes/Label.h"
@@ -33,6 +32,7 @@
 #include "props/PropsType.h"
 #include "services/LocalLanguage.h"
 #include "services/LocalLanguagePrivate.h"
+#include "sim/Headless.h"
 #include "support/TempDir.h"
 #include "ui/CashLayer.h"
 #include "ui/HongBaoLayers.h"

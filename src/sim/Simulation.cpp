@@ -1,4 +1,4 @@
-#include "app/Simulation.h"
+#include "sim/Simulation.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/Headless.h"
 #include "board/GameScene.h"
 #include "element/GameElement.h"
 #include "engine/audio/AudioBackend.h"
@@ -21,6 +20,7 @@
 #include "services/PlatformBridge.h"
 #include "services/PlatformBridgeDesktop.h"
 #include "services/audio/VeskoAudioEngine.h"
+#include "sim/Headless.h"
 #include "ui/PopupLayer.h"
 
 namespace {
