@@ -9,9 +9,9 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
-#include "level/LevelTexts.h"
 #include "player/AssistantUtils.h"
 #include "services/CommonUtils.h"
+#include "services/NumberTexts.h"
 #include "ui/SettingLayer.h"
 
 namespace {
@@ -78,7 +78,7 @@ void GameScene::buildTopBar() {
     hud.topBar = bar;
 
     const float labelY = kTopBarHeight - kLevelLabelBelowTop;
-    hud.levelLabel = engine::Label::createWithBMFont("word2.fnt", level_texts::withNumber("LevelIdx", board.level + 1));
+    hud.levelLabel = engine::Label::createWithBMFont("word2.fnt", number_texts::withNumber("LevelIdx", board.level + 1));
     hud.levelLabel->setBMFontSize(60.f);
     hud.levelLabel->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_LEFT);
     hud.levelLabel->setPosition(20.f, labelY);
@@ -100,7 +100,7 @@ void GameScene::buildTopBar() {
 }
 
 void GameScene::buildMovesLabel() {
-    hud.movesLabel = engine::Label::createWithBMFont("word3.fnt", level_texts::withNumber("Steps", flow.steps));
+    hud.movesLabel = engine::Label::createWithBMFont("word3.fnt", number_texts::withNumber("Steps", flow.steps));
     hud.movesLabel->setBMFontSize(72.f);
     hud.movesLabel->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_LEFT);
     const float barBottom = hud.topBar->getPositionY() - kTopBarHeight;

@@ -3,8 +3,8 @@
 #include "board/GameScene.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/nodes/Label.h"
-#include "level/LevelTexts.h"
 #include "services/audio/VeskoAudioEngine.h"
+#include "services/NumberTexts.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr int kBlinkOpacity = 153;
 void GameScene::changeGameSteps(int delta) {
     flow.steps += delta;
     if (hud.movesLabel == nullptr) return;
-    hud.movesLabel->setString(level_texts::withNumber("Steps", flow.steps));
+    hud.movesLabel->setString(number_texts::withNumber("Steps", flow.steps));
     if (flow.levelEnded) return;
     if (flow.steps <= kLowMoves) {
         // Already blinking: neither restarted nor announced again.

@@ -1,12 +1,10 @@
-// Arming the in-level props from the props bar: the bar's button handler, the
-// armed mark on a button, and which prop is armed.
+// Arming the in-level props: the armed mark on a props-bar button, and which
+// prop is armed.
 #include <cstdio>
 
 #include "board/GameScene.h"
 #include "element/GameElement.h"
 #include "engine/animation/AnimationFile.h"
-#include "player/AssistantUtils.h"
-#include "ui/PropsUseLayer.h"
 
 namespace {
 
@@ -23,25 +21,6 @@ PropsType GameScene::armedProp() const {
     if (props.magicMode) return PropsType::Magic;
     if (props.forceMode) return PropsType::Force;
     return PropsType::None;
-}
-
-void GameScene::propsBtnTouchUpInside(engine::Ref* sender, int) {
-    if (flow.levelEnded) return;
-    auto* button = dynamic_cast<engine::Node*>(sender);
-    if (button == nullptr) return;
-    const auto tapped = static_cast<PropsType>(button->getTag());
-    // The shuffle changes the whole board, so it waits for the move to resolve;
-    // the others only arm and disarm.
-    if (tapped == PropsType::Shuffle && move.busy) return;
-
-    AssistantUtils::playClickSound();
-    const PropsType armed = armedProp();
-    propsSelect(PropsType::None);
-    // Tapping the armed prop's button only disarms it.
-    if (tapped != armed) {
-        if (auto* dialog = PropsUseLayer::create(tapped)) addChild(dialog, kDialogOrder);
-    }
-    if (move.selectedIndex >= 0) deselectBlock();
 }
 
 void GameScene::propsSelect(PropsType type) {

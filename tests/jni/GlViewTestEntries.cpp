@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "sim/Headless.h"
 #include "app/LoadingScene.h"
 #include "app/MenuScene.h"
 #include "board/GameScene.h"
@@ -24,9 +23,10 @@
 #include "engine/render/ScreenDrawing.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Control.h"
-#include "jni/GlView.h"
 #include "jni/JniPlatformBridge.h"
+#include "platform/GlView.h"
 #include "player/AssistantUtils.h"
+#include "sim/Headless.h"
 #include "support/BoardMoves.h"
 #include "support/EglContext.h"
 #include "support/ReferenceServer.h"
