@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
   default-jdk-headless
   xvfb xdotool libgl1-mesa-dri libglx-mesa0 libgles-dev libegl-dev libegl-mesa0
-  libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev postgresql
+  libboost-dev libssl-dev libsqlite3-dev libpq-dev postgresql
 )
 
 missing=()

@@ -154,7 +154,9 @@ const std::map<std::string, Command>& commands() {
           }}},
         {"withdrawals",
          {"withdrawals [--state STATE] [--payee]\n  Lists withdrawals (all, or those in STATE): id, account, amount, "
-          "state, time.\n  --payee adds the payment account, name and phone to pay them out.",
+          "the invite money\n  held, state, time, the client address it came from, the addresses the account\n"
+          "  logged in from, and a flag: \"NEW-ADDRESS\" when the account never logged in from\n"
+          "  that address (review it before paying). --payee adds the payment account, name\n  and phone.",
           0, {"--payee"}, {"--state"},
           [](Store& store, const auto&, const auto& flags) {
               std::optional<int> state;
@@ -163,11 +165,16 @@ const std::map<std::string, Command>& commands() {
                   if (!state) return fail("bad state \"" + flags.at("--state") + "\"");
               }
               const bool payee = flags.count("--payee") > 0;
-              std::printf(payee ? "id\tcode\tamount\tstate\tcreated\taccount\tname\tphone\n"
-                                : "id\tcode\tamount\tstate\tcreated\n");
+              std::printf(payee ? "id\tcode\tamount\theld\tstate\tcreated\taddress\tlogins\tflag\taccount\tname\tphone\n"
+                                : "id\tcode\tamount\theld\tstate\tcreated\taddress\tlogins\tflag\n");
               for (const Withdrawal& w : store.withdrawals(state)) {
-                  std::printf("%lld\t%lld\t%s\t%s\t%s", static_cast<long long>(w.id), static_cast<long long>(w.code),
-                              formatCents(w.cents).c_str(), stateName(w.state), dateOf(w.createdAt).c_str());
+                  std::string logins;
+                  for (const std::string& a : store.loginAddresses(w.code)) logins += (logins.empty() ? "" : ",") + a;
+                  std::printf("%lld\t%lld\t%s\t%s\t%s\t%s\t%s\t%s\t%s", static_cast<long long>(w.id),
+                              static_cast<long long>(w.code), formatCents(w.cents).c_str(),
+                              formatCents(w.heldCents).c_str(), stateName(w.state), dateOf(w.createdAt).c_str(),
+                              w.address.empty() ? "-" : cell(w.address).c_str(),
+                              logins.empty() ? "-" : cell(logins).c_str(), w.addressLoggedIn ? "-" : "NEW-ADDRESS");
                   if (payee) {
                       std::printf("\t%s\t%s\t%s", cell(w.payee.account).c_str(), cell(w.payee.name).c_str(),
                                   cell(w.payee.phone).c_str());

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@ namespace gameserver {
 const char* const kServerUsage =
     "usage: pebblix-server [--listen HOST:PORT] [--db sqlite:PATH | --db postgresql://...]\n"
     "                      [--cert PEM --key PEM] [--switches status=0,ghbs=1,ihbs=1,gss=1]\n"
+    "                      [--audit FILE|-] [--web DIR] [--rate-limits on|off] [--until-stdin-closes]\n"
     "       pebblix-server admin [--db ...] COMMAND ...   (pebblix-server admin --help)\n"
     "\n"
     "The reference game server: the six game endpoints, the invite page and the avatar\n"
@@ -29,6 +31,14 @@ const char* const kServerUsage =
     "  --switches LIST     what \"status\" answers; 0 switches full function on (status) or a\n"
     "                      feature off (ghbs game red envelopes, ihbs invite red envelopes,\n"
     "                      gss game spin) [status=0,ghbs=1,ihbs=1,gss=1]\n"
+    "  --audit FILE|-      the audit trail, one line per request (time, client address,\n"
+    "                      endpoint, account code, outcome), appended to FILE or written\n"
+    "                      to standard output (-) [-]\n"
+    "  --web DIR           also serve the files of DIR at / and below (a browser build)\n"
+    "  --rate-limits on|off  requests per client address are limited [on]; off only for\n"
+    "                      load tests on a private network\n"
+    "  --until-stdin-closes  end when standard input closes (for a program that starts\n"
+    "                      the server and holds the other end of a pipe)\n"
     "\n"
     "Once ready it prints \"pebblix-server: listening on https://HOST:PORT\".\n";
 
@@ -81,14 +91,19 @@ bool parseSwitches(const std::string& text, Switches& switches, std::string& err
 bool parseServerOptions(const std::vector<std::string>& args, ServerOptions& options, std::string& error) {
     options.config.host = "127.0.0.1";
     options.config.port = 8443;
+    options.config.audit = "-";
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
         if (flag == "--help" || flag == "-h") {
             options.help = true;
             continue;
         }
+        if (flag == "--until-stdin-closes") {
+            options.untilStdinCloses = true;
+            continue;
+        }
         const bool takesValue = flag == "--listen" || flag == "--db" || flag == "--cert" || flag == "--key" ||
-                                flag == "--switches";
+                                flag == "--switches" || flag == "--audit" || flag == "--web" || flag == "--rate-limits";
         if (!takesValue) {
             error = "unknown argument \"" + flag + "\"";
             return false;
@@ -109,6 +124,16 @@ bool parseServerOptions(const std::vector<std::string>& args, ServerOptions& opt
             options.config.certFile = value;
         } else if (flag == "--key") {
             options.config.keyFile = value;
+        } else if (flag == "--audit") {
+            options.config.audit = value;
+        } else if (flag == "--web") {
+            options.config.webDir = value;
+        } else if (flag == "--rate-limits") {
+            if (value != "on" && value != "off") {
+                error = "bad --rate-limits \"" + value + "\" (use on or off)";
+                return false;
+            }
+            if (value == "off") options.config.rateLimits = RateLimits::none();
         } else if (!parseSwitches(value, options.config.switches, error)) {
             return false;
         }
@@ -168,17 +193,22 @@ int serverMain(const std::vector<std::string>& args) {
                         files.cert.c_str(), files.cert.c_str());
         }
         GameServer server(*store, config);
+        server.start();
         std::printf("pebblix-server: listening on %s\n", server.baseUrl().c_str());
         std::fflush(stdout);
-        std::thread waiter([&server, signals] {
-            int received = 0;
-            sigwait(&signals, &received);
-            server.stop();
-        });
-        server.run();
-        // run() also ends when the server stops for another reason; wake the waiter then.
-        pthread_kill(waiter.native_handle(), SIGTERM);
-        waiter.join();
+        if (options.untilStdinCloses) {
+            // The program that started us holds the pipe's other end; it closes
+            // however that program ends.
+            std::thread([] {
+                char sink[256];
+                while (::read(STDIN_FILENO, sink, sizeof sink) > 0) {
+                }
+                ::kill(::getpid(), SIGTERM);
+            }).detach();
+        }
+        int received = 0;
+        sigwait(&signals, &received);
+        server.stop();
         return 0;
     } catch (const StoreError& e) {
         std::fprintf(stderr, "pebblix-server: %s\n", e.what());

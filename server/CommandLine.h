@@ -1,6 +1,7 @@
 // The command line of pebblix-server:
 //   pebblix-server [--listen HOST:PORT] [--db sqlite:PATH | --db postgresql://...]
 //                  [--cert PEM --key PEM] [--switches status=0,ghbs=1,ihbs=1,gss=1]
+//                  [--audit FILE|-] [--web DIR] [--rate-limits on|off] [--until-stdin-closes]
 //   pebblix-server admin [--db ...] COMMAND ...
 #pragma once
 
@@ -15,6 +16,7 @@ struct ServerOptions {
     ServerConfig config;
     std::string db;          // empty: the SQLite file in the default data folder
     bool help = false;
+    bool untilStdinCloses = false;
 };
 
 // Exit statuses.

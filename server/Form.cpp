@@ -20,12 +20,12 @@ bool isUnreserved(unsigned char c) {
 
 }  // namespace
 
-std::optional<std::string> percentDecode(std::string_view text) {
+std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '+') {
+        if (c == '+' && plusIsSpace) {
             out += ' ';
         } else if (c == '%') {
             if (i + 2 >= text.size()) return std::nullopt;
@@ -88,18 +88,21 @@ std::optional<int64_t> parseUserCode(std::string_view text) {
     return static_cast<int64_t>(value);
 }
 
-bool isCleanText(std::string_view text) {
+namespace {
+
+// Walks well-formed UTF-8, handing each code point to `accept`; false for
+// malformed text or a code point refused.
+template <class Accept>
+bool everyCodePoint(std::string_view text, Accept accept) {
     size_t i = 0;
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
-            ++i;
-            continue;
-        }
         int extra;
         uint32_t cp;
-        if ((c & 0xe0) == 0xc0) {
+        if (c < 0x80) {
+            extra = 0;
+            cp = c;
+        } else if ((c & 0xe0) == 0xc0) {
             extra = 1;
             cp = c & 0x1f;
         } else if ((c & 0xf0) == 0xe0) {
@@ -111,7 +114,7 @@ bool isCleanText(std::string_view text) {
         } else {
             return false;
         }
-        if (i + static_cast<size_t>(extra) >= text.size()) return false;
+        if (i + static_cast<size_t>(extra) >= text.size() && extra > 0) return false;
         for (int k = 1; k <= extra; ++k) {
             const auto cc = static_cast<unsigned char>(text[i + k]);
             if ((cc & 0xc0) != 0x80) return false;
@@ -119,9 +122,58 @@ bool isCleanText(std::string_view text) {
         }
         static const uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
         if (cp < minimum[extra] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+        if (!accept(cp)) return false;
         i += static_cast<size_t>(extra) + 1;
     }
     return true;
+}
+
+// Unicode's control (Cc) and format (Cf) characters, and the line and
+// paragraph separators: invisible or reordering text, so a value that holds
+// one does not read as what it is.
+bool isControlOrFormat(uint32_t cp) {
+    if (cp < 0x20 || (cp >= 0x7f && cp <= 0x9f)) return true;
+    static const uint32_t ranges[][2] = {
+        {0x00ad, 0x00ad},   {0x0600, 0x0605},   {0x061c, 0x061c},   {0x06dd, 0x06dd},   {0x070f, 0x070f},
+        {0x0890, 0x0891},   {0x08e2, 0x08e2},   {0x180e, 0x180e},   {0x200b, 0x200f},   {0x2028, 0x202e},
+        {0x2060, 0x2064},   {0x2066, 0x206f},   {0xfeff, 0xfeff},   {0xfff9, 0xfffb},   {0x110bd, 0x110bd},
+        {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a}, {0xe0001, 0xe0001},
+        {0xe0020, 0xe007f},
+    };
+    for (const auto& r : ranges) {
+        if (cp >= r[0] && cp <= r[1]) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool isCleanText(std::string_view text) {
+    return everyCodePoint(text, [](uint32_t cp) { return cp >= 0x20 ? cp != 0x7f : cp == '\t'; });
+}
+
+bool isPayeeText(std::string_view text, size_t maxCharacters) {
+    size_t count = 0;
+    bool visible = false;
+    const bool ok = everyCodePoint(text, [&](uint32_t cp) {
+        if (isControlOrFormat(cp) || ++count > maxCharacters) return false;
+        if (cp != ' ' && cp != 0x3000 && cp != 0xa0) visible = true;
+        return true;
+    });
+    return ok && visible;
+}
+
+bool isPhoneNumber(std::string_view text) {
+    size_t digits = 0;
+    if (text.size() > 32) return false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c != ' ' && c != '+' && c != '-') {
+            return false;
+        }
+    }
+    return digits >= 3 && digits <= 20;
 }
 
 std::string formatCents(int64_t cents) {

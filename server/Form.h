@@ -11,8 +11,9 @@
 
 namespace gameserver {
 
-// Decodes one percent-encoded component; nothing when an escape is malformed.
-std::optional<std::string> percentDecode(std::string_view text);
+// Decodes one percent-encoded component ('+' is a space in a form, itself in
+// a path); nothing when an escape is malformed.
+std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace = true);
 
 // Encodes every byte outside A-Z a-z 0-9 - . _ ~ as %XX.
 std::string percentEncode(std::string_view text);
@@ -29,6 +30,13 @@ std::optional<int64_t> parseUserCode(std::string_view text);
 // True for well-formed UTF-8 without NUL or other C0 control characters
 // except tab.
 bool isCleanText(std::string_view text);
+
+// Text for a payee field: well-formed UTF-8 of at most `maxCharacters` code
+// points, not only spaces, without control or format characters
+// (bidirectional overrides, zero-width characters) or line separators.
+bool isPayeeText(std::string_view text, size_t maxCharacters);
+// A phone number: digits, spaces, "+" and "-" only, with 3 to 20 digits.
+bool isPhoneNumber(std::string_view text);
 
 // Money in hundredths, written with two decimals ("12.50").
 std::string formatCents(int64_t cents);

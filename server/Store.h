@@ -49,33 +49,40 @@ enum WithdrawalState { Reviewing = 0, Paid = 1, Refused = 2, Paying = 3 };
 struct Withdrawal {
     int64_t id = 0;
     int64_t code = 0;
-    int64_t cents = 0;
+    int64_t cents = 0;       // what is to be paid
+    int64_t heldCents = 0;   // the invite money the account held when it asked
     int state = Reviewing;
-    int64_t createdAt = 0;  // seconds since 1970
+    int64_t createdAt = 0;   // seconds since 1970
+    std::string address;     // the client address the request came from
+    bool addressLoggedIn = false;  // the account has logged in from that address
     Payee payee;
 };
 
 enum class WithdrawOutcome { Made, AlreadyMade, NotEnough, NoAccount };
 
-// Invite money an account needs before it can withdraw, in hundredths.
+// Invite money an account needs before it can withdraw, and what a
+// withdrawal takes, in hundredths.
 constexpr int64_t kWithdrawThresholdCents = 10000;
+constexpr int64_t kWithdrawalCents = 10000;
 
 class Store {
 public:
     virtual ~Store() = default;
 
-    // The account of a login identity, made on its first login. Any number of
+    // The account of a login identity, made on its first login with a random
+    // code; the login's client address and time are recorded. Any number of
     // concurrent first logins of one identity give one account.
-    virtual int64_t accountFor(const std::string& identity) = 0;
+    virtual int64_t accountFor(const std::string& identity, const std::string& address, int64_t now) = 0;
     virtual std::optional<AccountInfo> account(int64_t code) = 0;
     // The friends the account invited, in the order they were added; nothing
     // when there is no such account.
     virtual std::optional<std::vector<InvitedFriend>> friends(int64_t code) = 0;
     // The account's withdrawal; nothing when it has none (or no such account).
     virtual std::optional<Withdrawal> withdrawal(int64_t code) = 0;
-    // Makes the account's one withdrawal of all its invite money, when it has
-    // at least the threshold and no withdrawal yet.
-    virtual WithdrawOutcome withdraw(int64_t code, const Payee& payee, int64_t now) = 0;
+    // Asks for the account's one withdrawal (of kWithdrawalCents, for the
+    // operator to review), when it holds at least the threshold and has no
+    // withdrawal yet; `address` is the client address it came from.
+    virtual WithdrawOutcome withdraw(int64_t code, const Payee& payee, const std::string& address, int64_t now) = 0;
 
     // Operators' changes. Each answers false when the account, friend or
     // withdrawal named does not exist.
@@ -86,6 +93,8 @@ public:
     virtual bool setNickname(int64_t code, const std::string& nickname) = 0;
     virtual std::vector<AccountInfo> accounts() = 0;
     virtual std::vector<Withdrawal> withdrawals(std::optional<int> state) = 0;
+    // The client addresses the account logged in from, the latest first.
+    virtual std::vector<std::string> loginAddresses(int64_t code) = 0;
     virtual bool settle(int64_t withdrawalId, int state) = 0;
 };
 

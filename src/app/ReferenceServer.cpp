@@ -88,7 +88,10 @@ bool ReferenceServer::start(const std::string& program, const std::string& dataF
     // Port 0: the server takes a free one and says which.
     const std::string listen = "127.0.0.1:0";
     const std::string database = "sqlite:" + folder + "pebblix.db";
-    std::vector<std::string> args{program, "--listen", listen, "--db", database};
+    // The server ends when its standard input closes: the other end of that
+    // pipe is ours alone (closed on exec), so it closes however this process
+    // ends, a crash or a kill included.
+    std::vector<std::string> args{program, "--listen", listen, "--db", database, "--until-stdin-closes"};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -99,12 +102,22 @@ bool ReferenceServer::start(const std::string& program, const std::string& dataF
     const std::string log = folder + "server.log";
     posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    int lifeline[2];
+    if (::pipe2(lifeline, O_CLOEXEC) != 0) {
+        posix_spawn_file_actions_destroy(&files);
+        return fail("cannot make a pipe for the game server");
+    }
+    posix_spawn_file_actions_adddup2(&files, lifeline[0], STDIN_FILENO);
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) return fail("cannot start " + program);
+    ::close(lifeline[0]);
+    if (spawned != 0) {
+        ::close(lifeline[1]);
+        return fail("cannot start " + program);
+    }
     _pid = pid;
+    _lifeline = lifeline[1];
 
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     std::string url;
@@ -112,6 +125,7 @@ bool ReferenceServer::start(const std::string& program, const std::string& dataF
         int status = 0;
         if (::waitpid(_pid, &status, WNOHANG) == _pid) {
             _pid = -1;
+            stop();
             return fail("the game server stopped at its start (see " + log + ")");
         }
         if (std::chrono::steady_clock::now() > deadline) {
@@ -126,6 +140,10 @@ bool ReferenceServer::start(const std::string& program, const std::string& dataF
 }
 
 void ReferenceServer::stop() {
+    if (_lifeline >= 0) {
+        ::close(_lifeline);
+        _lifeline = -1;
+    }
     if (_pid <= 0) return;
     ::kill(_pid, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + kStopLimit;

@@ -33,6 +33,7 @@ public:
 
 private:
     pid_t _pid = -1;
+    int _lifeline = -1;  // our end of the pipe on the server's standard input
     std::string _url;
     std::string _certificate;
 };

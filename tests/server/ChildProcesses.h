@@ -89,12 +89,16 @@ inline RunResult run(const std::vector<std::string>& argv, const char* user = nu
     return result;
 }
 
-// The server program, started with `args`, until the object goes (SIGTERM).
+// The server program (or another build of it), started with `args`, until
+// the object goes (SIGTERM).
 class ServerProcess {
 public:
     ServerProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
+        : ServerProcess(PEBBLIX_SERVER_PROGRAM, args, env) {}
+    ServerProcess(const std::string& program, const std::vector<std::string>& args,
+                  const std::vector<std::string>& env = {})
         : _logs("pebblix-server-run") {
-        std::vector<std::string> argv = {PEBBLIX_SERVER_PROGRAM};
+        std::vector<std::string> argv = {program};
         argv.insert(argv.end(), args.begin(), args.end());
         _pid = spawn(argv, _logs.path("out"), _logs.path("err"), nullptr, env);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -118,6 +122,7 @@ public:
 
     // "https://127.0.0.1:PORT", empty when it did not start.
     const std::string& url() const { return _url; }
+    pid_t pid() const { return _pid; }
     std::string out() const { return _logs.read("out"); }
     std::string err() const { return _logs.read("err"); }
     int stop() {

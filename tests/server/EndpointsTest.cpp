@@ -168,7 +168,7 @@ TEST_P(EndpointsTest, OneWithdrawalPerAccountFromOneHundredOn) {
           "code=" + other + "&zfb=a%0A&name=b&phone=c&", "code=" + other + "&zfb=a&name=%FF&phone=c&"}) {
         EXPECT_EQ(text(json(client->post("hbcash", body).body), "error"), "param") << body;
     }
-    EXPECT_EQ(text(json(client->post("hbcash", "code=999999&zfb=a&name=b&phone=c&").body), "error"), "illegal");
+    EXPECT_EQ(text(json(client->post("hbcash", "code=999999&zfb=a&name=b&phone=138&").body), "error"), "illegal");
     EXPECT_EQ(text(json(client->post("hbcashstatus", codeBody("999999")).body), "error"), "illegal");
 }
 

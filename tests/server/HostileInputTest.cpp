@@ -6,18 +6,12 @@
 #include "ServerTestSupport.h"
 
 using namespace gameserver;
+using servertest::member;
 using servertest::Backend;
 using servertest::Reply;
 using servertest::ServerFixture;
 
 namespace {
-
-std::string member(const std::string& body, const char* name) {
-    rapidjson::Document doc;
-    doc.Parse(body.c_str(), body.size());
-    if (!doc.IsObject() || !doc.HasMember(name) || !doc[name].IsString()) return "<missing>";
-    return doc[name].GetString();
-}
 
 const std::vector<std::string> kHostileValues = {
     "Robert'); DROP TABLE accounts;--",
@@ -52,13 +46,13 @@ TEST_P(HostileInputTest, ShapedValuesAreStoredAndAnsweredVerbatim) {
     }
 
     const std::string payee = "code=" + code + "&zfb=" + percentEncode(kHostileValues[0]) +
-                              "&name=" + percentEncode(kHostileValues[3]) + "&phone=" + percentEncode(kHostileValues[5]) + "&";
+                              "&name=" + percentEncode(kHostileValues[3]) + "&phone=" + percentEncode("+86 138-0000") + "&";
     EXPECT_EQ(member(client->post("hbcash", payee).body, "status"), "0");
     const auto withdrawal = store->withdrawal(number);
     ASSERT_TRUE(withdrawal);
     EXPECT_EQ(withdrawal->payee.account, kHostileValues[0]);
     EXPECT_EQ(withdrawal->payee.name, kHostileValues[3]);
-    EXPECT_EQ(withdrawal->payee.phone, kHostileValues[5]);
+    EXPECT_EQ(withdrawal->payee.phone, "+86 138-0000");
     EXPECT_EQ(store->accounts().size(), 2u);
 }
 
@@ -139,17 +133,20 @@ INSTANTIATE_TEST_SUITE_P(Stores, HostileInputTest, testing::Values(Backend::Sqli
 // A database that fails under every call.
 class FailingStore : public Store {
 public:
-    int64_t accountFor(const std::string&) override { throw StoreError("login: down"); }
+    int64_t accountFor(const std::string&, const std::string&, int64_t) override { throw StoreError("login: down"); }
     std::optional<AccountInfo> account(int64_t) override { throw StoreError("account: down"); }
     std::optional<std::vector<InvitedFriend>> friends(int64_t) override { throw StoreError("friends: down"); }
     std::optional<Withdrawal> withdrawal(int64_t) override { throw StoreError("withdrawal: down"); }
-    WithdrawOutcome withdraw(int64_t, const Payee&, int64_t) override { throw StoreError("withdraw: down"); }
+    WithdrawOutcome withdraw(int64_t, const Payee&, const std::string&, int64_t) override {
+        throw StoreError("withdraw: down");
+    }
     std::optional<int64_t> addFriend(int64_t, const std::string&, int64_t, bool) override { return std::nullopt; }
     bool setFriendActive(int64_t, bool) override { return false; }
     bool setFriendMoney(int64_t, int64_t) override { return false; }
     bool setNickname(int64_t, const std::string&) override { return false; }
     std::vector<AccountInfo> accounts() override { return {}; }
     std::vector<Withdrawal> withdrawals(std::optional<int>) override { return {}; }
+    std::vector<std::string> loginAddresses(int64_t) override { return {}; }
     bool settle(int64_t, int) override { return false; }
 };
 
@@ -168,7 +165,7 @@ TEST(DatabaseFailureTest, EveryEndpointAnswersDberror) {
     for (const char* endpoint : {"info", "inviteelist", "hbcashstatus"}) {
         EXPECT_EQ(member(client.post(endpoint, "code=100001&").body, "error"), "dberror") << endpoint;
     }
-    EXPECT_EQ(member(client.post("hbcash", "code=100001&zfb=a&name=b&phone=c&").body, "error"), "dberror");
+    EXPECT_EQ(member(client.post("hbcash", "code=100001&zfb=a&name=b&phone=138&").body, "error"), "dberror");
     EXPECT_EQ(client.get("/pebblix/invite.do?c=100001").status, 503);
     EXPECT_EQ(member(client.post("status", "").body, "status"), "0");
 }

@@ -1,12 +1,17 @@
 // The pebblix-server program: its command line, the operators' commands, its
 // own certificate, and several processes sharing one PostgreSQL database.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <rapidjson/document.h>
+#include <sys/socket.h>
 
 #include <set>
 
 #include "ServerTestSupport.h"
+#include "app/ReferenceServer.h"
 
 using namespace gameserver;
+using servertest::member;
 using servertest::Reply;
 using servertest::RunResult;
 using servertest::ServerProcess;
@@ -17,13 +22,6 @@ RunResult program(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {PEBBLIX_SERVER_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
     return servertest::run(argv);
-}
-
-std::string member(const std::string& body, const char* name) {
-    rapidjson::Document doc;
-    doc.Parse(body.c_str(), body.size());
-    if (!doc.IsObject() || !doc.HasMember(name) || !doc[name].IsString()) return "<missing>";
-    return doc[name].GetString();
 }
 
 }  // namespace
@@ -102,7 +100,7 @@ TEST(ProgramTest, ServesWithItsOwnCertificateAndOperatorsSettleWithdrawals) {
               "0");
 
     const RunResult listed = admin({"withdrawals", "--state", "reviewing"});
-    EXPECT_NE(listed.out.find("1\t" + code + "\t100.00\treviewing\t"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("1\t" + code + "\t100.00\t100.00\treviewing\t"), std::string::npos) << listed.out;
     EXPECT_EQ(listed.out.find("secret-acct"), std::string::npos);
     EXPECT_NE(admin({"withdrawals", "--payee"}).out.find("secret-acct\tSecret Name\t13800000000"), std::string::npos);
     ASSERT_EQ(admin({"settle", "1", "paying"}).exitStatus, 0);
@@ -111,6 +109,14 @@ TEST(ProgramTest, ServesWithItsOwnCertificateAndOperatorsSettleWithdrawals) {
     EXPECT_NE(admin({"accounts"}).out.find(code + "\t100.00\tLi Lei"), std::string::npos);
 
     EXPECT_EQ(server.stop(), 0);
+    // The audit trail on standard output: a line per request, without the payee or other values.
+    const std::string out = server.out();
+    for (const std::string& line : {" 127.0.0.1 wechatlogin " + code + " ok\n", " 127.0.0.1 hbcash " + code + " lack\n",
+                                    " 127.0.0.1 hbcash " + code + " ok\n", " 127.0.0.1 hbcashstatus " + code + " ok\n",
+                                    std::string(" 127.0.0.1 status - ok\n")}) {
+        EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
+    }
+    EXPECT_NE(out.find("Z 127.0.0.1 info " + code + " ok\n"), std::string::npos);
     for (const std::string& output : {server.out(), server.err()}) {
         for (const char* secret : {"secret-acct", "Secret", "13800000000"}) {
             EXPECT_EQ(output.find(secret), std::string::npos) << output;
@@ -128,7 +134,9 @@ protected:
         if (!cluster) GTEST_SKIP() << why;
         db = cluster->freshDatabase();
         cert = ensureSelfSignedCertificate(dir.path("cert"), "127.0.0.1");
-        const std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", db, "--cert", cert.cert, "--key", cert.key};
+        // Every request comes from this one address, many at once.
+        const std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", db, "--cert", cert.cert,
+                                               "--key", cert.key, "--rate-limits", "off"};
         first = std::make_unique<ServerProcess>(args);
         second = std::make_unique<ServerProcess>(args);
         ASSERT_FALSE(first->url().empty()) << first->err();
@@ -163,7 +171,7 @@ TEST_F(SharedPostgresTest, FiftyWithdrawalsAtOnceMakeOne) {
     std::vector<servertest::Post> posts;
     for (int i = 0; i < 50; ++i) {
         posts.push_back({i % 2 ? second->url() : first->url(), "hbcash",
-                         "code=" + code + "&zfb=acct" + std::to_string(i) + "&name=n&phone=p&"});
+                         "code=" + code + "&zfb=acct" + std::to_string(i) + "&name=n&phone=1380000" + std::to_string(i) + "&"});
     }
     int made = 0, did = 0;
     for (const Reply& r : servertest::postAtOnce(posts, cert.cert)) {
@@ -203,4 +211,94 @@ TEST_F(SharedPostgresTest, ADatabaseThatGoesAwayGivesDberrorUntilItIsBack) {
     EXPECT_EQ(member(a.post("status", "").body, "status"), "0");
     ASSERT_TRUE(cluster->startServer());
     EXPECT_EQ(a.post("wechatlogin", "code=steady&platform=2&").body, code);
+}
+
+// ---- a server started by another program ends with it -------------------------
+
+namespace {
+
+bool acceptsConnections(const std::string& url) {
+    const int port = std::atoi(url.substr(url.rfind(':') + 1).c_str());
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+bool stopsAcceptingWithin(const std::string& url, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (!acceptsConnections(url)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(ProgramTest, EndsWhenItsStandardInputCloses) {
+    testsupport::TempDir dir("pebblix-server-test");
+    int lifeline[2];
+    ASSERT_EQ(::pipe2(lifeline, O_CLOEXEC), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(lifeline[0], 0);
+        const int out = ::open(dir.path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::execl(PEBBLIX_SERVER_PROGRAM, PEBBLIX_SERVER_PROGRAM, "--listen", "127.0.0.1:0", "--db",
+                ("sqlite:" + dir.path("db/pebblix.db")).c_str(), "--until-stdin-closes", nullptr);
+        ::_exit(127);
+    }
+    ::close(lifeline[0]);
+    std::string out;
+    for (int i = 0; i < 300 && out.find("listening on") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        out = dir.read("out");
+    }
+    ASSERT_NE(out.find("listening on"), std::string::npos) << out;
+    ::close(lifeline[1]);
+    int status = -1;
+    for (int i = 0; i < 250 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!WIFEXITED(status)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "the server went on after its standard input closed";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ProgramTest, TheServerARunnerStartsEndsWhenTheRunnerIsKilled) {
+    testsupport::TempDir dir("pebblix-server-test");
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    // The runner: starts its server, says where it is, and waits to be killed.
+    const pid_t runner = ::fork();
+    if (runner == 0) {
+        ::close(report[0]);
+        ReferenceServer server;
+        std::string error;
+        const std::string url = server.start(ReferenceServer::defaultProgram(), dir.path("server"), &error)
+                                    ? server.url()
+                                    : "error " + error;
+        (void)::write(report[1], url.data(), url.size());
+        ::close(report[1]);
+        for (;;) ::pause();
+    }
+    ::close(report[1]);
+    std::string url;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) url.append(buffer, static_cast<size_t>(n));
+    ::close(report[0]);
+    ASSERT_EQ(url.rfind("https://127.0.0.1:", 0), 0u) << url;
+    EXPECT_TRUE(acceptsConnections(url));
+
+    ::kill(runner, SIGKILL);
+    ::waitpid(runner, nullptr, 0);
+    EXPECT_TRUE(stopsAcceptingWithin(url, std::chrono::seconds(10)));
 }

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -58,6 +59,8 @@ public:
         return request("POST", "/pebblix/" + endpoint + ".do", body, {});
     }
     Reply get(const std::string& path) { return request("GET", path, std::nullopt, {}); }
+    // Later requests come from this loopback address (127.0.0.2 ...).
+    void from(const std::string& address) { _from = "host!" + address; }
 
     Reply request(const std::string& method, const std::string& path, const std::optional<std::string>& body,
                   const std::vector<std::string>& headers) {
@@ -65,6 +68,7 @@ public:
         CURL* c = _curl;
         curl_easy_reset(c);
         setup(c, _base + path, _caFile, reply);
+        if (!_from.empty()) curl_easy_setopt(c, CURLOPT_INTERFACE, _from.c_str());
         curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
         if (body) {
             curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
@@ -100,6 +104,7 @@ public:
 private:
     std::string _base;
     std::string _caFile;
+    std::string _from;
     CURL* _curl = nullptr;
 };
 
@@ -144,6 +149,14 @@ inline std::vector<Reply> postAtOnce(const std::vector<Post>& posts, const std::
     return replies;
 }
 
+// The text of a string member of a JSON reply; "<missing>" when there is none.
+inline std::string member(const std::string& body, const char* name) {
+    rapidjson::Document doc;
+    doc.Parse(body.c_str(), body.size());
+    if (!doc.IsObject() || !doc.HasMember(name) || !doc[name].IsString()) return "<missing>";
+    return doc[name].GetString();
+}
+
 // ---- stores and servers of one test ------------------------------------------
 
 enum class Backend { Sqlite, Postgres };
@@ -176,13 +189,21 @@ protected:
         startServer(gameserver::Switches());
     }
 
-    void startServer(const gameserver::Switches& switches) {
-        server.reset();
+    // Many requests come from this one address at once; the limits and the cap
+    // per address have tests of their own.
+    gameserver::ServerConfig configFor(const gameserver::Switches& switches) {
         cert = gameserver::ensureSelfSignedCertificate(_dir.path("data"), "127.0.0.1");
         gameserver::ServerConfig config;
         config.certFile = cert.cert;
         config.keyFile = cert.key;
         config.switches = switches;
+        config.rateLimits = gameserver::RateLimits::none();
+        config.http.maxPerAddress = 1024;
+        return config;
+    }
+    void startServer(const gameserver::Switches& switches) { startServer(configFor(switches)); }
+    void startServer(const gameserver::ServerConfig& config) {
+        server.reset();
         server = std::make_unique<gameserver::GameServer>(*store, config);
         server->start();
         client = std::make_unique<HttpsClient>(server->baseUrl(), cert.cert);
