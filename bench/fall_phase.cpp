@@ -32,9 +32,9 @@ GameScene* makeScene(const board_test::Sandbox& sandbox) {
 }
 
 void clearBottomRow(GameScene& scene) {
-    scene.elementLayer->stopAllActions();
+    scene.layers.elementLayer->stopAllActions();
     for (int col = 0; col < 9; ++col) {
-        GameScene::Block& block = scene.blocks[col];
+        GameScene::Block& block = scene.board.blocks[col];
         if (block.element != nullptr) block.element->removeFromParent();
         block.element = nullptr;
     }
@@ -55,7 +55,7 @@ void runFallBenchmark(benchmark::State& state, Phase phase) {
         clearBottomRow(*scene);
         state.ResumeTiming();
         phase(*scene);
-        moved = scene->fallScripts.size();
+        moved = scene->move.fallScripts.size();
     }
     clearBottomRow(*scene);
     state.counters["pieces"] = static_cast<double>(moved);

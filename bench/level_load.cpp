@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Headless.h"
 #include "board/GameScene.h"
 #include "engine/base/Ref.h"
 #include "engine/tiled/TMXTiledMap.h"
 #include "services/CommonUtils.h"
+#include "sim/Headless.h"
 
 namespace {
 

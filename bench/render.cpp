@@ -26,9 +26,9 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 
-#if __has_include("board/GameScene.h") && __has_include("app/Headless.h")
-#include "app/Headless.h"
+#if __has_include("board/GameScene.h") && __has_include("sim/Headless.h")
 #include "board/GameScene.h"
+#include "sim/Headless.h"
 #define PEBBLIX_BENCH_LEVEL_SCENE 1
 #endif
 
@@ -133,9 +133,9 @@ BENCHMARK(BM_StandInLevelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->
 GameScene* fullBoardLevel(int* number) {
     for (int level = 0; level < 120; ++level) {
         GameScene* scene = GameScene::create(level, false);
-        if (!scene || scene->blocks.size() != 81) continue;
+        if (!scene || scene->board.blocks.size() != 81) continue;
         bool allOpen = true;
-        for (const GameScene::Block& block : scene->blocks) allOpen = allOpen && block.enabled;
+        for (const GameScene::Block& block : scene->board.blocks) allOpen = allOpen && block.enabled;
         if (allOpen) {
             *number = level + 1;
             return scene;

@@ -27,13 +27,13 @@ constexpr float kFrame = 1.f / 60.f;
 constexpr int kFrameLimit = 7200;
 
 bool idle(const GameScene& scene) {
-    if (scene.busy && scene.levelOutcome == GameScene::LevelOutcome::None) return false;
+    if (scene.move.busy && scene.flow.levelOutcome == GameScene::LevelOutcome::None) return false;
     for (const char* key : {GameScene::kWaitClearingKey, GameScene::kWaitElementsActionKey,
                             GameScene::kButterflyEscapeKey, "WaitReadyForClear"})
         if (scene.isScheduled(key)) return false;
-    if (scene.elementLayer->getNumberOfRunningActions() > 0 || scene.topLayer->getNumberOfRunningActions() > 0)
+    if (scene.layers.elementLayer->getNumberOfRunningActions() > 0 || scene.layers.topLayer->getNumberOfRunningActions() > 0)
         return false;
-    for (const auto& block : scene.blocks)
+    for (const auto& block : scene.board.blocks)
         if (block.element != nullptr && block.element->getNumberOfRunningActions() > 0) return false;
     return true;
 }
@@ -48,15 +48,15 @@ int runUntilIdle(const GameScene& scene) {
 }
 
 bool findSwap(GameScene& scene, int& from, int& to) {
-    const int w = static_cast<int>(scene.mapSize.width);
-    const int h = static_cast<int>(scene.mapSize.height);
+    const int w = static_cast<int>(scene.board.mapSize.width);
+    const int h = static_cast<int>(scene.board.mapSize.height);
     for (int a = 0; a < w * h; ++a) {
         if (!scene.isBlockIndexEnable(a)) continue;
         for (int b : {a % w < w - 1 ? a + 1 : -1, a / w < h - 1 ? a + w : -1}) {
             if (b < 0 || !scene.isBlockIndexEnable(b) || !scene.isCanSwap(a, b)) continue;
-            std::swap(scene.blocks[a].element, scene.blocks[b].element);
+            std::swap(scene.board.blocks[a].element, scene.board.blocks[b].element);
             const bool lines = !scene.findMatchGroups().empty();
-            std::swap(scene.blocks[a].element, scene.blocks[b].element);
+            std::swap(scene.board.blocks[a].element, scene.board.blocks[b].element);
             if (lines) {
                 from = a;
                 to = b;
@@ -110,7 +110,7 @@ public:
         engine::Director::getInstance()->replaceScene(scene);
         engine::Director::getInstance()->step(kFrame);
         // The target panel shows first; the introduction of new kinds follows it.
-        for (int frame = 0; frame < kFrameLimit && scene->targetPanel != nullptr; ++frame)
+        for (int frame = 0; frame < kFrameLimit && scene->hud.targetPanel != nullptr; ++frame)
             engine::Director::getInstance()->step(kFrame);
         if (scene->introductionLayer != nullptr) {
             engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
@@ -138,7 +138,7 @@ void runMoves(benchmark::State& state, const std::vector<std::string>& grid) {
         state.PauseTiming();
         int from = -1;
         int to = -1;
-        while (scene->levelOutcome != GameScene::LevelOutcome::None || !findSwap(*scene, from, to)) {
+        while (scene->flow.levelOutcome != GameScene::LevelOutcome::None || !findSwap(*scene, from, to)) {
             scene = level.start();
             if (scene == nullptr) break;
         }

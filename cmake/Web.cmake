@@ -10,11 +10,10 @@ set(PEBBLIX_RAPIDJSON_DIR "/usr/include" CACHE PATH "Folder holding the rapidjso
 file(GLOB_RECURSE PEBBLIX_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
 list(FILTER PEBBLIX_SOURCES EXCLUDE REGEX "/main\\.cpp$")
-list(FILTER PEBBLIX_SOURCES EXCLUDE REGEX "/src/(desktop|jni|web)/")
+list(FILTER PEBBLIX_SOURCES EXCLUDE REGEX "/src/(desktop|jni|web|sim)/")
 list(FILTER PEBBLIX_SOURCES EXCLUDE REGEX "/src/engine/network/(CurlTransfer|NetworkWorker)\\.cpp$")
-list(FILTER PEBBLIX_SOURCES EXCLUDE REGEX "/src/app/(ReferenceServer|Simulation|AppSimulation)\\.cpp$")
-# The phone's GL view is the browser's too.
-file(GLOB PEBBLIX_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/web/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/jni/GlView.cpp)
+list(FILTER PEBBLIX_SOURCES EXCLUDE REGEX "/src/app/ReferenceServer\\.cpp$")
+file(GLOB PEBBLIX_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/web/*.cpp)
 list(FILTER PEBBLIX_WEB_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/src/BuildSettings.h.in

@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/Headless.h"
 #include "board/GameScene.h"
 #include "engine/base/Ref.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
+#include "sim/Headless.h"
 
 namespace fuzzsupport {
 

@@ -17,24 +17,24 @@ GameElement* newElement(int kind, int status, const engine::Vec2& position) {
 }  // namespace
 
 void GameScene::createBlocks() {
-    const int width = static_cast<int>(mapSize.width);
-    const int count = width * static_cast<int>(mapSize.height);
-    blocks.assign(count, Block{});
+    const int width = static_cast<int>(board.mapSize.width);
+    const int count = width * static_cast<int>(board.mapSize.height);
+    board.blocks.assign(count, Block{});
     for (int index = 0; index < count; ++index) {
-        Block& block = blocks[index];
+        Block& block = board.blocks[index];
         block.index = index;
         block.row = index / width;
         block.col = index % width;
-        block.position = engine::Vec2(blockSize * (block.col + 0.5f), blockSize * (block.row + 0.5f));
+        block.position = engine::Vec2(board.blockSize * (block.col + 0.5f), board.blockSize * (block.row + 0.5f));
     }
 }
 
 void GameScene::buildCells(const std::unordered_map<int, std::vector<Entry>>& cells) {
-    const int width = static_cast<int>(mapSize.width);
+    const int width = static_cast<int>(board.mapSize.width);
     for (const auto& [index, entries] : cells) {
         if (index < 0) {
             // The row under the board only marks where black pearls leave it.
-            pearlCollectorColumns.push_back((index + width) % width);
+            board.pearlCollectorColumns.push_back((index + width) % width);
             continue;
         }
         buildCell(index, entries);
@@ -42,9 +42,9 @@ void GameScene::buildCells(const std::unordered_map<int, std::vector<Entry>>& ce
 }
 
 void GameScene::buildCell(int index, const std::vector<Entry>& entries) {
-    const int width = static_cast<int>(mapSize.width);
-    const int height = static_cast<int>(mapSize.height);
-    Block& block = blocks[index];
+    const int width = static_cast<int>(board.mapSize.width);
+    const int height = static_cast<int>(board.mapSize.height);
+    Block& block = board.blocks[index];
     block.enabled = true;
     int mainKind = -1;
     int mainStatus = 0;
@@ -77,7 +77,7 @@ void GameScene::buildCell(int index, const std::vector<Entry>& entries) {
                 if (entry.status == 0) {
                     mainKind = Snail;
                     mainStatus = 0;
-                    snailWays.push_back({index});
+                    board.snailWays.push_back({index});
                 } else {
                     _trailEnds.insert(index);
                 }
@@ -98,7 +98,7 @@ void GameScene::buildCell(int index, const std::vector<Entry>& entries) {
                 break;
             case Channel:
                 layer->setTag(entry.group);
-                channels[entry.group][static_cast<ChannelType>(entry.status)] = index;
+                board.channels[entry.group][static_cast<ChannelType>(entry.status)] = index;
                 break;
             case Line: {
                 int other = -1;
@@ -106,7 +106,7 @@ void GameScene::buildCell(int index, const std::vector<Entry>& entries) {
                 if (entry.status == 1 && block.col < width - 1) other = index + 1;
                 if (entry.status == 2 && block.row >= 1) other = index - width;
                 if (entry.status == 3 && block.col >= 1) other = index - 1;
-                if (other >= 0) walls[index].push_back(other);
+                if (other >= 0) board.walls[index].push_back(other);
                 break;
             }
             default:
@@ -115,8 +115,8 @@ void GameScene::buildCell(int index, const std::vector<Entry>& entries) {
     }
 
     if (mainKind < 0 || mainKind == Random) {
-        std::uniform_int_distribution<int> pick(0, static_cast<int>(fishTypes.size()) - 1);
-        mainKind = fishTypes[pick(random)];
+        std::uniform_int_distribution<int> pick(0, static_cast<int>(board.fishTypes.size()) - 1);
+        mainKind = board.fishTypes[pick(board.random)];
     }
     if (mainKind == ElectricEel) {
         const int row = block.row;
@@ -135,14 +135,14 @@ void GameScene::buildCell(int index, const std::vector<Entry>& entries) {
         if (above && left) _eelNeighbours.push_back(index + width - 1);
         if (left) _eelNeighbours.push_back(index - 1);
     } else if (mainKind == Butterfly) {
-        if (butterflyCatcher == nullptr) butterflyCatcher = newElement(ButterflyCatcher, 0, engine::Vec2());
+        if (board.butterflyCatcher == nullptr) board.butterflyCatcher = newElement(ButterflyCatcher, 0, engine::Vec2());
     } else if (mainKind == BlackPearl) {
-        if (hasPearlTarget) {
-            ++pearlCount;
-            pearlColumn = block.col;
+        if (board.hasPearlTarget) {
+            ++board.pearlCount;
+            board.pearlColumn = block.col;
         }
     }
-    if (eelHouse && mainKind != ElectricEel) emptyEelHouses.push_back(index);
+    if (eelHouse && mainKind != ElectricEel) board.emptyEelHouses.push_back(index);
 
     const int status = mainKind < Hedgehog ? fishStatus : mainStatus;
     block.element = newElement(mainKind, status, block.position);
@@ -154,12 +154,12 @@ void GameScene::buildBigObstacles(const std::vector<std::vector<int>>& bigObstac
         // The big piece stands over the middle of its 2 x 2 cells. (Its first
         // listed cell is the top-left one; its centre less (60, 60) would be the
         // block's left edge, which drew the piece half outside its cells.)
-        const engine::Vec2 middle = (blocks[cells[0]].position + blocks[cells[3]].position) * 0.5f;
+        const engine::Vec2 middle = (board.blocks[cells[0]].position + board.blocks[cells[3]].position) * 0.5f;
         GameElement* big = newElement(FireStack, 0, middle);
         if (big == nullptr) continue;
-        fireStacks[big] = cells;
+        board.fireStacks[big] = cells;
         for (int part = 0; part < 4; ++part) {
-            Block& block = blocks[cells[part]];
+            Block& block = board.blocks[cells[part]];
             block.enabled = true;
             // A piece the file put on one of these cells gives way; it is on no
             // layer yet, so dropping the pointer lets it go.
@@ -170,7 +170,7 @@ void GameScene::buildBigObstacles(const std::vector<std::vector<int>>& bigObstac
 
 void GameScene::electrifyEelNeighbours() {
     for (int index : _eelNeighbours) {
-        GameElement* element = blocks[index].element;
+        GameElement* element = board.blocks[index].element;
         if (element != nullptr && isFishElement(element->getElementType()) &&
             element->getElementStatus() != FishStatus::Electrified) {
             element->setElementStatus(FishStatus::Electrified, false, 0);
@@ -179,7 +179,7 @@ void GameScene::electrifyEelNeighbours() {
 }
 
 void GameScene::findSnailWays() {
-    for (std::vector<int>& trail : snailWays) {
+    for (std::vector<int>& trail : board.snailWays) {
         // A trail whose search fails keeps only its start cell.
         if (!findSnailWay(trail, _trailCells, _trailEnds)) trail.resize(1);
     }
@@ -188,11 +188,11 @@ void GameScene::findSnailWays() {
 void GameScene::findConveyors() {
     for (const auto& [endIndex, direction] : _beltEnds) {
         std::vector<int> path{endIndex};
-        if (findConveyor(path, _beltCells, _beltEnds)) conveyors.push_back(std::move(path));
+        if (findConveyor(path, _beltCells, _beltEnds)) board.conveyors.push_back(std::move(path));
     }
-    for (const std::vector<int>& belt : conveyors) {
+    for (const std::vector<int>& belt : board.conveyors) {
         for (std::size_t i = 0; i < belt.size(); ++i) {
-            for (GameElement* layer : blocks[belt[i]].subElements) {
+            for (GameElement* layer : board.blocks[belt[i]].subElements) {
                 if (layer->getElementType() != Conveyor) continue;
                 layer->setVisible(true);
                 if (i % 2 == 1) layer->starAnimation(true);

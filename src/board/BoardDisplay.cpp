@@ -41,59 +41,59 @@ constexpr int kBigObstacleOrder = 2;
 }  // namespace
 
 void GameScene::buildDisplay() {
-    const engine::Size boardSize(mapSize.width * blockSize, mapSize.height * blockSize);
+    const engine::Size boardSize(board.mapSize.width * board.blockSize, board.mapSize.height * board.blockSize);
     const engine::Size sceneSize = getContentSize();
     const engine::Vec2 origin = engine::Director::getInstance()->getVisibleOrigin();
 
     // The board is centred horizontally and stands in the middle of the band
     // between the props bar and the target row.
-    boardContainer = engine::Node::create();
-    boardContainer->setContentSize(boardSize);
-    boardContainer->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE);
-    boardContainer->setScale(std::min(sceneSize.width, 1315.f) / 1080.f);
-    boardContainer->setPosition(sceneSize.width / 2,
+    layers.boardContainer = engine::Node::create();
+    layers.boardContainer->setContentSize(boardSize);
+    layers.boardContainer->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE);
+    layers.boardContainer->setScale(std::min(sceneSize.width, 1315.f) / 1080.f);
+    layers.boardContainer->setPosition(sceneSize.width / 2,
                                 origin.y + (kSpaceBelow + sceneSize.height - kSpaceAbove) / 2);
-    addChild(boardContainer);
-    boardCenter = engine::Vec2(boardSize.width / 2, boardSize.height / 2);
+    addChild(layers.boardContainer);
+    board.boardCenter = engine::Vec2(boardSize.width / 2, boardSize.height / 2);
 
-    boardLayer = engine::Node::create();
-    elementLayer = engine::Node::create();
-    topLayer = engine::Node::create();
-    for (engine::Node* layer : {boardLayer, elementLayer, topLayer}) {
+    layers.boardLayer = engine::Node::create();
+    layers.elementLayer = engine::Node::create();
+    layers.topLayer = engine::Node::create();
+    for (engine::Node* layer : {layers.boardLayer, layers.elementLayer, layers.topLayer}) {
         layer->setContentSize(boardSize);
-        boardContainer->addChild(layer);
+        layers.boardContainer->addChild(layer);
     }
 
-    for (Block& block : blocks) {
+    for (Block& block : board.blocks) {
         if (!block.enabled) continue;
         engine::Sprite* tile = engine::Sprite::createWithSpriteFrameName("game-block.png");
         tile->setPosition(block.position);
-        boardLayer->addChild(tile, kTileOrder);
-        if (block.element != nullptr) elementLayer->addChild(block.element);
+        layers.boardLayer->addChild(tile, kTileOrder);
+        if (block.element != nullptr) layers.elementLayer->addChild(block.element);
         for (GameElement* layer : block.subElements) {
             const ElementType kind = layer->getElementType();
             if (drawnOnTop(kind)) {
-                topLayer->addChild(layer);
+                layers.topLayer->addChild(layer);
             } else {
-                boardLayer->addChild(layer, boardLayerOrder(kind));
+                layers.boardLayer->addChild(layer, boardLayerOrder(kind));
             }
         }
     }
 
-    for (int column : pearlCollectorColumns) {
+    for (int column : board.pearlCollectorColumns) {
         GameElement* collector = GameElement::create();
         if (collector == nullptr) continue;
         collector->setElement(BlackPearlCollector, 0);
-        collector->setPosition(blocks[column].position - engine::Vec2(0.f, blockSize));
-        boardLayer->addChild(collector);
-        pearlCollectors.push_back(collector);
+        collector->setPosition(board.blocks[column].position - engine::Vec2(0.f, board.blockSize));
+        layers.boardLayer->addChild(collector);
+        layers.pearlCollectors.push_back(collector);
     }
 
-    for (const auto& [big, cells] : fireStacks) boardLayer->addChild(big, kBigObstacleOrder);
+    for (const auto& [big, cells] : board.fireStacks) layers.boardLayer->addChild(big, kBigObstacleOrder);
 
-    if (butterflyCatcher != nullptr) {
+    if (board.butterflyCatcher != nullptr) {
         // The catcher waits above the middle of the top row.
-        butterflyCatcher->setPosition(boardSize.width / 2, boardSize.height + blockSize / 2);
-        topLayer->addChild(butterflyCatcher);
+        board.butterflyCatcher->setPosition(boardSize.width / 2, boardSize.height + board.blockSize / 2);
+        layers.topLayer->addChild(board.butterflyCatcher);
     }
 }

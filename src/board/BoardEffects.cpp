@@ -15,7 +15,7 @@ constexpr int kSettleHoldTag = 0x5e771e;
 }  // namespace
 
 void GameScene::runTopLayerEffect(engine::Node* node, engine::FiniteTimeAction* action) {
-    topLayer->runAction(
+    layers.topLayer->runAction(
         engine::TargetedAction::create(node, engine::Sequence::create(action, engine::RemoveSelf::create())));
 }
 
@@ -23,7 +23,7 @@ engine::Node* GameScene::playFrameEffect(const std::string& name, int frames, fl
                                          const engine::Vec2& position) {
     engine::Sprite* effect = engine::Sprite::create();
     effect->setPosition(position);
-    topLayer->addChild(effect);
+    layers.topLayer->addChild(effect);
     runTopLayerEffect(effect, VeskoLibrary::CommonUtils::createFSAnimate(name, frames, delay, false));
     return effect;
 }
@@ -32,10 +32,10 @@ void GameScene::holdSettle() {
     if (_settleHolds++ > 0) return;
     engine::Action* hold = engine::RepeatForever::create(engine::DelayTime::create(1.f));
     hold->setTag(kSettleHoldTag);
-    elementLayer->runAction(hold);
+    layers.elementLayer->runAction(hold);
 }
 
 void GameScene::releaseSettle() {
     if (_settleHolds == 0 || --_settleHolds > 0) return;
-    elementLayer->stopActionByTag(kSettleHoldTag);
+    layers.elementLayer->stopActionByTag(kSettleHoldTag);
 }

@@ -20,7 +20,7 @@ std::string GameScene::checkBoardInvariants() const {
     const auto fault = [&faults](const std::string& text) { faults += text + "\n"; };
     std::unordered_map<const GameElement*, int> owner;
 
-    for (const Block& block : blocks) {
+    for (const Block& block : board.blocks) {
         const std::string name = cellName(block);
         if (!block.enabled) {
             if (block.element != nullptr) fault(name + ": a hole holds a piece");
@@ -30,7 +30,7 @@ std::string GameScene::checkBoardInvariants() const {
         if (const GameElement* piece = block.element) {
             auto [found, fresh] = owner.emplace(piece, block.index);
             if (!fresh) fault(name + ": its piece is also in cell " + std::to_string(found->second));
-            if (piece->getParent() != elementLayer) fault(name + ": its piece is not on the element layer");
+            if (piece->getParent() != layers.elementLayer) fault(name + ": its piece is not on the element layer");
             if (piece->getPosition().distance(block.position) > 0.5f) fault(name + ": its piece stands elsewhere");
             if (piece->getElementType() == IceBlock && piece->getElementStatus() < 3)
                 fault(name + ": an ice layer stands as its piece");
@@ -42,15 +42,15 @@ std::string GameScene::checkBoardInvariants() const {
             }
             auto [found, fresh] = owner.emplace(layer, block.index);
             if (!fresh) fault(name + ": a layer also belongs to cell " + std::to_string(found->second));
-            if (layer->getParent() != boardLayer && layer->getParent() != topLayer)
+            if (layer->getParent() != layers.boardLayer && layer->getParent() != layers.topLayer)
                 fault(name + ": a layer is not on the board");
             if (layer->getElementType() == IceBlock && layer->getElementStatus() > 2)
                 fault(name + ": an ice block stands as a layer");
         }
     }
 
-    if (elementLayer != nullptr) {
-        for (engine::Node* child : elementLayer->getChildren()) {
+    if (layers.elementLayer != nullptr) {
+        for (engine::Node* child : layers.elementLayer->getChildren()) {
             const auto* piece = dynamic_cast<const GameElement*>(child);
             if (piece == nullptr) continue;
             if (owner.count(piece) == 0)

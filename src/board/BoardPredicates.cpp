@@ -34,11 +34,11 @@ bool GameScene::isCanForceMove(ElementType type) {
 }
 
 int GameScene::getBlockIndex(const engine::Vec2& point) const {
-    const int width = static_cast<int>(mapSize.width);
-    const int col = std::max(static_cast<int>(std::ceil(point.x / blockSize)) - 1, 0);
-    const int row = std::max(static_cast<int>(std::ceil(point.y / blockSize)) - 1, 0);
+    const int width = static_cast<int>(board.mapSize.width);
+    const int col = std::max(static_cast<int>(std::ceil(point.x / board.blockSize)) - 1, 0);
+    const int row = std::max(static_cast<int>(std::ceil(point.y / board.blockSize)) - 1, 0);
     const long index = static_cast<long>(width) * row + col;
-    return index < static_cast<long>(blocks.size()) ? static_cast<int>(index) : -1;
+    return index < static_cast<long>(board.blocks.size()) ? static_cast<int>(index) : -1;
 }
 
 bool GameScene::isBlockClosedDoor(const Block& block) const {
@@ -48,11 +48,11 @@ bool GameScene::isBlockClosedDoor(const Block& block) const {
 }
 
 bool GameScene::isBlockIndexEnable(int index) const {
-    if (index < 0 || index >= static_cast<int>(blocks.size())) return false;
-    const Block& block = blocks[index];
+    if (index < 0 || index >= static_cast<int>(board.blocks.size())) return false;
+    const Block& block = board.blocks[index];
     if (!block.enabled || block.element == nullptr) return false;
     const ElementType type = block.element->getElementType();
-    if (!isCanMoveByPlayer(type) && !(forceMode && isCanForceMove(type))) return false;
+    if (!isCanMoveByPlayer(type) && !(props.forceMode && isCanForceMove(type))) return false;
     if (isFishElement(type) && block.element->getElementStatus() == FishStatus::Electrified) return false;
     for (GameElement* layer : block.subElements) {
         const ElementType kind = layer->getElementType();
@@ -64,8 +64,8 @@ bool GameScene::isBlockIndexEnable(int index) const {
 
 bool GameScene::isCanSwap(int a, int b) const {
     const auto blocks_ = [this](int from, int to) {
-        auto found = walls.find(from);
-        return found != walls.end() && std::find(found->second.begin(), found->second.end(), to) != found->second.end();
+        auto found = board.walls.find(from);
+        return found != board.walls.end() && std::find(found->second.begin(), found->second.end(), to) != found->second.end();
     };
     return !blocks_(a, b) && !blocks_(b, a);
 }

@@ -17,11 +17,11 @@ constexpr float kSpecialShowDelay = 0.16666667f;
 }  // namespace
 
 void GameScene::doClear(bool notMove) {
-    const bool handOver = notMove || forceMode;
+    const bool handOver = notMove || props.forceMode;
     // Scheduling the key again replaces a pass that has not started yet.
     schedule(
         [this, handOver](float) {
-            if (topLayer->getNumberOfRunningActions() > 0) return;
+            if (layers.topLayer->getNumberOfRunningActions() > 0) return;
             GameScene* scene = this;
             const bool argument = handOver;
             scene->unschedule(kWaitKey);
@@ -31,12 +31,12 @@ void GameScene::doClear(bool notMove) {
 }
 
 void GameScene::runClearingPass(bool notMove) {
-    const int width = static_cast<int>(mapSize.width);
-    const int height = static_cast<int>(mapSize.height);
+    const int width = static_cast<int>(board.mapSize.width);
+    const int height = static_cast<int>(board.mapSize.height);
     std::unordered_set<int> hitSet;
-    const std::vector<int> cells(willClear.begin(), willClear.end());
+    const std::vector<int> cells(move.willClear.begin(), move.willClear.end());
     for (int cell : cells) {
-        Block& block = blocks[cell];
+        Block& block = board.blocks[cell];
         if (!block.enabled || block.element == nullptr) continue;
         GameElement* piece = block.element;
         if (!isFishElement(piece->getElementType())) {
@@ -58,8 +58,8 @@ void GameScene::runClearingPass(bool notMove) {
             continue;
         }
         iceOrSnailWayClear(block.subElements);
-        auto sadEntry = sadClears.find(cell);
-        const bool sad = status == FishStatus::Sad || (sadEntry != sadClears.end() && sadEntry->second);
+        auto sadEntry = move.sadClears.find(cell);
+        const bool sad = status == FishStatus::Sad || (sadEntry != move.sadClears.end() && sadEntry->second);
         realizeTarget(piece, sad);
         block.element = nullptr;
 
@@ -71,20 +71,20 @@ void GameScene::runClearingPass(bool notMove) {
         if (block.row >= 1) neighbours[count++] = cell - width;
         if (block.row < height - 1) neighbours[count++] = cell + width;
         for (int i = 0; i < count; ++i)
-            if (willClear.count(neighbours[i]) == 0) clearingAffect(neighbours[i], hitSet, false);
+            if (move.willClear.count(neighbours[i]) == 0) clearingAffect(neighbours[i], hitSet, false);
     }
 
     placeNewSpecials();
-    willClear.clear();
+    move.willClear.clear();
     _willClearJournal.clear();
-    sadClears.clear();
-    colourBombColours.clear();
+    move.sadClears.clear();
+    move.colourBombColours.clear();
     clearOver(notMove);
 }
 
 void GameScene::placeNewSpecials() {
-    for (const auto& [cell, special] : newSpecials) {
-        Block& block = blocks[cell];
+    for (const auto& [cell, special] : move.newSpecials) {
+        Block& block = board.blocks[cell];
         // A special never replaces an obstacle that has come to stand on its cell.
         if (!block.enabled || (block.element != nullptr && !isFishElement(block.element->getElementType()))) {
             special->removeFromParent();
@@ -109,10 +109,10 @@ void GameScene::placeNewSpecials() {
                 }
             })));
     }
-    newSpecials.clear();
+    move.newSpecials.clear();
 }
 
 void GameScene::dropNewSpecials() {
-    for (const auto& entry : newSpecials) entry.second->removeFromParent();
-    newSpecials.clear();
+    for (const auto& entry : move.newSpecials) entry.second->removeFromParent();
+    move.newSpecials.clear();
 }

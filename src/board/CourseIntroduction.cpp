@@ -81,7 +81,7 @@ engine::Node* GameScene::createIntroductionContent() {
 
 void GameScene::startIntroduction() {
     // The level's special prop, when the player took it, comes first.
-    if (!specialPropsBegun) {
+    if (!props.specialPropsBegun) {
         runSpecialProps([this] { startIntroduction(); });
         return;
     }

@@ -22,7 +22,7 @@ bool isGrown(const GameElement* piece) {
 }  // namespace
 
 void GameScene::collectGrownPieces() {
-    for (Block& block : blocks) {
+    for (Block& block : board.blocks) {
         if (!block.enabled || block.element == nullptr || !isGrown(block.element)) continue;
         GameElement* piece = block.element;
         block.element = nullptr;
@@ -34,43 +34,43 @@ void GameScene::collectGrownPieces() {
 GameScene::FallScript& GameScene::scriptAt(int cell, GameElement* piece) {
     int& index = _scriptAtCell[static_cast<std::size_t>(cell)];
     if (index < 0) {
-        index = static_cast<int>(fallScripts.size());
-        fallScripts.push_back(FallScript{piece, {}});
-        std::vector<FallStep>& steps = fallScripts.back().steps;
+        index = static_cast<int>(move.fallScripts.size());
+        move.fallScripts.push_back(FallScript{piece, {}});
+        std::vector<FallStep>& steps = move.fallScripts.back().steps;
         if (!_spareSteps.empty()) {
             steps = std::move(_spareSteps.back());
             _spareSteps.pop_back();
         } else {
-            steps.reserve(static_cast<std::size_t>(mapSize.height) + 1);
+            steps.reserve(static_cast<std::size_t>(board.mapSize.height) + 1);
         }
     }
-    return fallScripts[static_cast<std::size_t>(index)];
+    return move.fallScripts[static_cast<std::size_t>(index)];
 }
 
 void GameScene::computeFall() {
     // The step lists of the last phase are kept for this one.
-    for (FallScript& script : fallScripts) {
+    for (FallScript& script : move.fallScripts) {
         script.steps.clear();
         _spareSteps.push_back(std::move(script.steps));
     }
-    fallScripts.clear();
-    _scriptAtCell.assign(blocks.size(), -1);
+    move.fallScripts.clear();
+    _scriptAtCell.assign(board.blocks.size(), -1);
     _portalExits.clear();
-    _columnSpawns.assign(static_cast<std::size_t>(mapSize.width), 0);
+    _columnSpawns.assign(static_cast<std::size_t>(board.mapSize.width), 0);
     readLayerFlags();
     // A sweep visits only the cells whose outcome may differ from their last
     // visit: those a change touched since (see touchCell) and those whose last
     // visit drew from `random`, which draw again on every visit. Any other cell
     // would again leave everything as it is, without a draw.
-    _fallPending.assign(blocks.size(), 1);
+    _fallPending.assign(board.blocks.size(), 1);
     bool changed = true;
     while (changed) {
         changed = false;
-        for (int index = static_cast<int>(blocks.size()) - 1; index >= 0; --index) {
+        for (int index = static_cast<int>(board.blocks.size()) - 1; index >= 0; --index) {
             uint8_t& pending = _fallPending[static_cast<std::size_t>(index)];
             if (!pending) continue;
             pending = 0;
-            if (sweepCell(blocks[static_cast<std::size_t>(index)])) changed = true;
+            if (sweepCell(board.blocks[static_cast<std::size_t>(index)])) changed = true;
         }
     }
     _layerFlags.clear();
@@ -82,9 +82,9 @@ void GameScene::computeFall() {
 // whose piece may jump here, and the cells whose look for a supply reaches
 // this cell (see touchSuppliers).
 void GameScene::touchCell(int cell) {
-    const auto onBoard = [this](int index) { return index >= 0 && index < static_cast<int>(blocks.size()); };
-    const int width = static_cast<int>(mapSize.width);
-    const int height = static_cast<int>(mapSize.height);
+    const auto onBoard = [this](int index) { return index >= 0 && index < static_cast<int>(board.blocks.size()); };
+    const int width = static_cast<int>(board.mapSize.width);
+    const int height = static_cast<int>(board.mapSize.height);
     const int col = cell % width;
     _fallPending[static_cast<std::size_t>(cell)] = 1;
     if (cell / width < height - 1) {
@@ -93,14 +93,14 @@ void GameScene::touchCell(int cell) {
         if (col > 0) _fallPending[static_cast<std::size_t>(above - 1)] = 1;
         if (col < width - 1) _fallPending[static_cast<std::size_t>(above + 1)] = 1;
     }
-    if (isPortalExit(blocks[static_cast<std::size_t>(cell)]))
-        for (const auto& [group, mouths] : channels) {
+    if (isPortalExit(board.blocks[static_cast<std::size_t>(cell)]))
+        for (const auto& [group, mouths] : board.channels) {
             const auto exit = mouths.find(ChannelType::Out);
             const auto entry = mouths.find(ChannelType::In);
             if (exit != mouths.end() && exit->second == cell && entry != mouths.end() && onBoard(entry->second))
                 _fallPending[static_cast<std::size_t>(entry->second)] = 1;
         }
-    touchSuppliers(cell, static_cast<int>(channels.size()));
+    touchSuppliers(cell, static_cast<int>(board.channels.size()));
 }
 
 // A cell asks whether the cells beside it can pass a piece down; that look
@@ -110,14 +110,14 @@ void GameScene::touchCell(int cell) {
 // entry mouth lies on that run (`portals` bounds the jumps: a chain of
 // portals that comes round again reaches no new cell).
 void GameScene::touchSuppliers(int cell, int portals) {
-    const auto onBoard = [this](int index) { return index >= 0 && index < static_cast<int>(blocks.size()); };
-    const int width = static_cast<int>(mapSize.width);
+    const auto onBoard = [this](int index) { return index >= 0 && index < static_cast<int>(board.blocks.size()); };
+    const int width = static_cast<int>(board.mapSize.width);
     const int col = cell % width;
     for (int supplied = cell;;) {
         if (col > 0) _fallPending[static_cast<std::size_t>(supplied - 1)] = 1;
         if (col < width - 1) _fallPending[static_cast<std::size_t>(supplied + 1)] = 1;
-        if (portals > 0 && isPortalEntry(blocks[static_cast<std::size_t>(supplied)]))
-            for (const auto& [group, mouths] : channels) {
+        if (portals > 0 && isPortalEntry(board.blocks[static_cast<std::size_t>(supplied)]))
+            for (const auto& [group, mouths] : board.channels) {
                 const auto entry = mouths.find(ChannelType::In);
                 const auto exit = mouths.find(ChannelType::Out);
                 if (entry != mouths.end() && entry->second == supplied && exit != mouths.end() &&
@@ -126,15 +126,15 @@ void GameScene::touchSuppliers(int cell, int portals) {
             }
         supplied -= width;
         if (supplied < 0) break;
-        const Block& below = blocks[static_cast<std::size_t>(supplied)];
+        const Block& below = board.blocks[static_cast<std::size_t>(supplied)];
         if (!below.enabled || below.element != nullptr) break;
     }
 }
 
 bool GameScene::sweepCell(Block& block) {
     if (!block.enabled) return false;
-    const int width = static_cast<int>(mapSize.width);
-    const int height = static_cast<int>(mapSize.height);
+    const int width = static_cast<int>(board.mapSize.width);
+    const int height = static_cast<int>(board.mapSize.height);
     GameElement* piece = block.element;
 
     if (piece == nullptr) {
@@ -142,7 +142,7 @@ bool GameScene::sweepCell(Block& block) {
         GameElement* added = createRefillPiece(block);
         added->setPosition(block.position);
         added->setScale(0.f);
-        elementLayer->addChild(added);
+        layers.elementLayer->addChild(added);
         block.element = added;
         int& spawned = _columnSpawns[static_cast<std::size_t>(block.col)];
         scriptAt(block.index, added).steps.push_back(FallStep{FallStep::Kind::Appear, block.index, spawned * kOneCell});
@@ -191,7 +191,7 @@ bool GameScene::sweepCell(Block& block) {
     scriptAt(block.index, piece).steps.push_back(FallStep{how, target, 0.f});
     _scriptAtCell[static_cast<std::size_t>(target)] = _scriptAtCell[static_cast<std::size_t>(block.index)];
     _scriptAtCell[static_cast<std::size_t>(block.index)] = -1;
-    blocks[static_cast<std::size_t>(target)].element = piece;
+    board.blocks[static_cast<std::size_t>(target)].element = piece;
     block.element = nullptr;
     touchCell(target);
     touchCell(block.index);
@@ -200,12 +200,12 @@ bool GameScene::sweepCell(Block& block) {
 
 void GameScene::runFall(const std::function<void()>& then) {
     std::vector<engine::FiniteTimeAction*> scripts;
-    scripts.reserve(fallScripts.size());
+    scripts.reserve(move.fallScripts.size());
     std::vector<engine::FiniteTimeAction*> actions;
-    for (const FallScript& script : fallScripts) {
+    for (const FallScript& script : move.fallScripts) {
         actions.clear();
         for (const FallStep& step : script.steps) {
-            const engine::Vec2 centre = blocks[step.cell].position;
+            const engine::Vec2 centre = board.blocks[step.cell].position;
             switch (step.kind) {
                 case FallStep::Kind::Move:
                     actions.push_back(engine::MoveTo::create(kOneCell, centre));
@@ -224,12 +224,12 @@ void GameScene::runFall(const std::function<void()>& then) {
         actions.push_back(engine::CallFunc::create(
             [] { VeskoAudioEngine::getInstance()->playEffectOneByOne("full", 1.0f); }));
         scripts.push_back(engine::TargetedAction::create(script.piece, engine::Sequence::create(actions)));
-        if (script.piece->getElementType() == Butterfly) actedElements.push_back(script.piece);
+        if (script.piece->getElementType() == Butterfly) turn.actedElements.push_back(script.piece);
     }
     engine::FiniteTimeAction* all =
         scripts.empty() ? static_cast<engine::FiniteTimeAction*>(engine::DelayTime::create(0.f))
                         : static_cast<engine::FiniteTimeAction*>(engine::Spawn::create(scripts));
-    elementLayer->runAction(engine::Sequence::create(all, engine::CallFunc::create([then] {
+    layers.elementLayer->runAction(engine::Sequence::create(all, engine::CallFunc::create([then] {
         if (then) then();
     })));
 }

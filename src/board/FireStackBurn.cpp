@@ -30,7 +30,7 @@ void GameScene::burnFireStack(Block& block) {
     fire->setPosition(block.position);
     fire->setFlippedX(status == 2 || status == 4);
     fire->setFlippedY(status == 3 || status == 4);
-    topLayer->addChild(fire);
+    layers.topLayer->addChild(fire);
     holdSettle();
     runTopLayerEffect(fire, engine::Sequence::create(
                                 VeskoLibrary::CommonUtils::createFSAnimate("game-fish-fire1", 5, kFrame, false),
@@ -42,29 +42,29 @@ void GameScene::burnFireStack(Block& block) {
 
 void GameScene::burnOutFireStacks() {
     std::vector<GameElement*> burntOut;
-    for (const auto& [big, cells] : fireStacks) {
+    for (const auto& [big, cells] : board.fireStacks) {
         const bool allHidden = std::all_of(cells.begin(), cells.end(), [this](int cell) {
-            const GameElement* part = blocks[cell].element;
+            const GameElement* part = board.blocks[cell].element;
             return part != nullptr && part->getElementType() == FireStack && !part->isVisible();
         });
         if (allHidden) burntOut.push_back(big);
     }
 
     for (GameElement* big : burntOut) {
-        for (int cell : fireStacks[big]) {
-            removeFromBoard(blocks[cell].element);
-            blocks[cell].element = nullptr;
+        for (int cell : board.fireStacks[big]) {
+            removeFromBoard(board.blocks[cell].element);
+            board.blocks[cell].element = nullptr;
         }
-        fireStacks.erase(big);
+        board.fireStacks.erase(big);
 
         const engine::Vec2 place = big->getPosition();
         engine::Sprite* spin = engine::Sprite::create();
         spin->setPosition(place);
-        topLayer->addChild(spin);
+        layers.topLayer->addChild(spin);
         runTopLayerEffect(spin, VeskoLibrary::CommonUtils::createFSAnimate("game-fish-fire-spin", 4, 0.083333336f, false));
         VeskoAudioEngine::getInstance()->playEffectOneByOne("fire", 1.0f);
 
-        for (const Block& target : blocks) {
+        for (const Block& target : board.blocks) {
             if (!target.enabled) continue;
             const GameElement* piece = target.element;
             const bool electrified = piece != nullptr && isFishElement(piece->getElementType()) &&
@@ -79,12 +79,12 @@ void GameScene::burnOutFireStacks() {
 }
 
 void GameScene::throwFireball(const engine::Vec2& from, int target) {
-    const engine::Vec2 to = blocks[target].position;
+    const engine::Vec2 to = board.blocks[target].position;
     const engine::Vec2 delta = to - from;
     engine::Sprite* ball = engine::Sprite::create();
     ball->setPosition(from);
     ball->setRotation(-std::atan2(delta.y, delta.x) * 180.f / 3.14159265f);
-    topLayer->addChild(ball);
+    layers.topLayer->addChild(ball);
 
     engine::Sprite* spinner = engine::Sprite::createWithSpriteFrameName("game-fish-fire5.png");
     ball->addChild(spinner);
@@ -104,7 +104,7 @@ void GameScene::throwFireball(const engine::Vec2& from, int target) {
 }
 
 void GameScene::fireballHit(int target) {
-    Block& block = blocks[target];
+    Block& block = board.blocks[target];
     GameElement* piece = block.element;
     if (piece != nullptr && isFishElement(piece->getElementType()) &&
         piece->getElementStatus() == FishStatus::Electrified) {

@@ -21,11 +21,15 @@
 #include <unordered_set>
 #include <vector>
 
+#include "board/BoardState.h"
 #include "board/ElementType.h"
-#include "board/TargetAndRealized.h"
+#include "board/MoveState.h"
 #include "engine/base/Types.h"
 #include "engine/scene/Scene.h"
-#include "props/PropsType.h"
+#include "level/DisplayNodes.h"
+#include "level/LevelFlowState.h"
+#include "props/PropsState.h"
+#include "turn/TurnState.h"
 #include "ui/ButtonHandlers.h"
 
 class GameElement;
@@ -43,17 +47,20 @@ class Ref;
 
 class GameScene : public engine::Scene, public NamedButtonsOwner {
 public:
-    // One board cell. The element pointers are not owning: the elements are
-    // children of the board's layers.
-    struct Block {
-        bool enabled = false;
-        int index = 0;
-        int row = 0;
-        int col = 0;
-        engine::Vec2 position;
-        GameElement* element = nullptr;
-        std::vector<GameElement*> subElements;
-    };
+    using Block = BoardState::Block;
+    using FallStep = MoveState::FallStep;
+    using FallScript = MoveState::FallScript;
+    using LevelOutcome = LevelFlowState::LevelOutcome;
+
+    // The scene's state, by concern; each struct is declared in the folder
+    // that owns it.
+    BoardState board;       // cells, kinds, structures (board/BoardState.h)
+    BoardLayers layers;     // the board's nodes (board/BoardState.h)
+    MoveState move;         // selection, clearing pass, fall, hint (board/MoveState.h)
+    TurnState turn;         // end-of-move flags and counters (turn/TurnState.h)
+    PropsState props;       // special prop, armed prop (props/PropsState.h)
+    LevelFlowState flow;    // moves, targets, outcome (level/LevelFlowState.h)
+    DisplayNodes hud;       // the head-up display's nodes (level/DisplayNodes.h)
 
     // One thing a level-file object puts on a cell, in file order.
     struct Entry {
@@ -107,65 +114,6 @@ public:
     // ---- start of play --------------------------------------------------------
     // The hand-over to the first move: the level's start sequence has finished.
     void readyPlay();
-    // Set by readyPlay: the board waits for the first move.
-    bool playReady = false;
-
-    // ---- board-wide state ------------------------------------------------------
-    int level = 0;
-    std::minstd_rand random;
-    engine::Size mapSize;
-    std::vector<Block> blocks;
-    float blockSize = 120.f;
-    std::vector<ElementType> fishTypes;
-    std::vector<ElementType> elementTypes;
-    std::vector<double> elementRates;
-    std::vector<int> pearlCreatorColumns;
-    std::vector<int> pearlCollectorColumns;
-    bool hasPearlTarget = false;
-    bool withLevelProp = false;
-    // None unless the level names a special prop and the player took it.
-    PropsType levelProp = PropsType::None;
-    bool envelopeOffered = false;
-    int pearlCount = 0;
-    int pearlColumn = -1;
-    std::vector<std::vector<int>> snailWays;
-    std::vector<std::vector<int>> conveyors;
-    std::unordered_map<int, std::map<ChannelType, int>> channels;
-    std::unordered_map<int, std::vector<int>> walls;
-    std::vector<int> emptyEelHouses;
-    std::unordered_map<GameElement*, std::vector<int>> fireStacks;
-    GameElement* butterflyCatcher = nullptr;
-    bool busy = false;
-    int selectedIndex = -1;
-    bool forceMode = false;
-    bool anchorMode = false;
-    bool netMode = false;
-    bool magicMode = false;
-    int comboCount = 0;
-    std::unordered_set<int> willClear;
-    std::vector<GameElement*> boostedFish;
-    std::vector<GameElement*> actedElements;
-    bool venomCleared = false;
-    std::vector<int> movedEels;
-
-    // ---- move and level flow --------------------------------------------------
-    int steps = 0;
-    int initialSteps = 0;
-    std::map<ElementType, TargetAndRealized> targets;
-    std::vector<int> scores;
-    bool levelEnded = false;
-    // Centre of the board layer, in its own coordinates.
-    engine::Vec2 boardCenter;
-
-    // ---- nodes ----------------------------------------------------------------
-    // The container holds the three layers, bottom to top; all are children of
-    // the scene tree and owned by it.
-    engine::Node* boardContainer = nullptr;
-    engine::Node* boardLayer = nullptr;
-    engine::Node* elementLayer = nullptr;
-    engine::Node* topLayer = nullptr;
-    // Black-pearl collector pieces under the collector columns.
-    std::vector<GameElement*> pearlCollectors;
 
     // Kinds to introduce to the player in this level (kind, status, group), in
     // reading order; the overlay that shows them while it is up.
@@ -225,17 +173,7 @@ public:
     // is counted in clearOverCalls, and lastClearOverNotMove keeps the argument
     // of the last one, so that tests see where a pass ended.
     void clearOver(bool notMove);
-    int clearOverCalls = 0;
-    bool lastClearOverNotMove = false;
 
-    // Per-pass bookkeeping, emptied by resetForClear and at the end of every pass.
-    // New specials wait hidden in the element layer until the pass puts them on
-    // their cells.
-    std::unordered_map<int, GameElement*> newSpecials;
-    // Cells cleared by a group that held a sad or electrified fish and no special.
-    std::unordered_map<int, bool> sadClears;
-    // Colours colour bombs have taken in this pass (0 for every colour).
-    std::vector<int> colourBombColours;
 
 private:
     // Inserts into willClear and notes the cell in _willClearJournal when new.
@@ -285,22 +223,6 @@ public:
     void computeFall();
     void runFall(const std::function<void()>& then);
     void fallPhase(const std::function<void()>& then);
-
-    // One timed step of a piece in a fall phase: a move to a cell centre, a jump
-    // through a portal (hidden while it moves), or a new piece appearing after a
-    // delay at its cell.
-    struct FallStep {
-        enum class Kind { Move, Portal, Appear };
-        Kind kind = Kind::Move;
-        int cell = 0;
-        float delay = 0.f;
-    };
-    struct FallScript {
-        GameElement* piece = nullptr;
-        std::vector<FallStep> steps;
-    };
-    // The scripts of the last fall phase, in the order the pieces first moved.
-    std::vector<FallScript> fallScripts;
 
     // What is wrong with the board model, one line per fault; empty when the
     // board is sound. Meant for a board at rest (between moves).
@@ -411,10 +333,6 @@ public:
     bool onBoardTouchBegan(engine::Touch* touch, engine::Event* event);
     void onBoardTouchMoved(engine::Touch* touch, engine::Event* event);
     void onBoardTouchEnded(engine::Touch* touch, engine::Event* event);
-    // Targeting of an armed anchor, net or magic prop: receives the touched cell
-    // and returns whether the prop took it. Installed by the prop code; while it
-    // is empty an armed prop takes no cell and the touch is refused.
-    std::function<bool(int cell)> propTargeting;
     // The selection: the blinking mark on the picked piece.
     void selectBlock(int index);
     void deselectBlock();
@@ -439,8 +357,6 @@ public:
     // cells of the largest line a swap makes, with the cell of the piece to move
     // in place of the cell it moves into. Empty when no move exists.
     std::unordered_set<int> findHintSet() const;
-    // The hint shown by the repeating hint timer.
-    std::unordered_set<int> hintSet;
     // The praise word of a move of `combos` clearing passes (none below 3).
     void showPraise(int combos);
     static constexpr const char* kAutoTipsKey = "AutoTips";
@@ -485,17 +401,6 @@ public:
     // The resolution step that follows a settle.
     void resolveMove();
 
-    // The obstacles and the belts still have to act for the current move: set by
-    // clearOver(false), cleared when their phase starts.
-    bool obstacleTurnPending = false;
-    bool conveyorTurnPending = false;
-    // Snails crawled in this cycle: the next settle darkens the lit trail cells.
-    bool snailMoved = false;
-    // The moves-left label of the head-up display and the floating red-envelope
-    // button; either may be absent.
-    engine::Label* movesLabel = nullptr;
-    engine::Node* envelopeButton = nullptr;
-
     // The level flow's entry points (LevelFlow.cpp). changeGameSteps adds to the
     // moves left and refreshes the label (blinking at five moves or fewer).
     // showOver (out of moves with targets open) and gamePass (targets reached,
@@ -503,8 +408,6 @@ public:
     void changeGameSteps(int delta);
     void showOver();
     void gamePass();
-    enum class LevelOutcome { None, Passed, OutOfMoves, ButterflyEscaped };
-    LevelOutcome levelOutcome = LevelOutcome::None;
 
 private:
     // Neighbours inside the board in the order left, right, below, above.
@@ -545,7 +448,6 @@ public:
     // on a level with black-pearl collectors when the display is not a full-screen
     // one. Built once; a later call does nothing.
     void createPropsBar(float top);
-    std::map<PropsType, engine::Node*> propsButtons;
     // A props-bar button was tapped (its tag is the prop): disarms what is armed
     // and, unless that was the tapped prop, opens the prop's video dialog.
     void propsBtnTouchUpInside(engine::Ref* sender, int event);
@@ -575,14 +477,11 @@ public:
     // (the introduction of new kinds). Runs once per scene: a later call runs
     // `then` at once. Sets busy.
     void runSpecialProps(const std::function<void()>& then);
-    bool specialPropsBegun = false;
     // The effect of a special prop on the whole board, without its presentation.
     void applySpecialProp(PropsType type);
     // A removal flash on the cell (the "game-remove" frames on the element
     // layer); `then` runs when it ends.
     void flashCell(int cell, const std::function<void()>& then = {});
-    // The overlay of the running special-prop sequence, null outside it.
-    engine::LayerColor* specialPropsLayer = nullptr;
 
 private:
     void anchorStrike(int cell, engine::Node* animation);
@@ -604,8 +503,6 @@ public:
     // The start of play: the target panel shows the targets and flies them to
     // their icons, then the introduction (with the special prop first) runs.
     void startLevelSequence();
-    // The target panel while it shows, null otherwise.
-    engine::Node* targetPanel = nullptr;
     // The level is lost (the revive declined, a board that cannot be
     // reshuffled, an escaped butterfly): "fail" plays and the level-start panel
     // of this level opens. A level still in play is recorded as out of moves;
@@ -632,14 +529,6 @@ public:
     void buildHeadUpDisplay();
     // Background picture number of a level: a new one every 100 levels, six in turn.
     static int backgroundNumber(int level);
-    engine::Node* background = nullptr;
-    engine::Node* topBar = nullptr;
-    engine::Label* levelLabel = nullptr;
-    engine::Node* settingButton = nullptr;
-    // With the in-game red-envelope feature on: the money button on the top bar
-    // and its label, rebuilt on every "RefreshMoney".
-    engine::Node* moneyButton = nullptr;
-    engine::Label* moneyLabel = nullptr;
     void refreshMoneyLabel();
     // The scene's own buttons, bound by their handlers' names (the props bar,
     // the settings, money, invite and phone buttons, the floating envelope).
@@ -652,15 +541,9 @@ public:
     void cashBtnTouchUpInside(engine::Ref* sender, int event);
     // Opens the lucky wheel.
     void spinBtnTouchUpInside(engine::Ref* sender, int event);
-    // With the game spin on: the phone button under the moves label on the right.
-    engine::Node* phoneButton = nullptr;
     // Opens the in-level envelope (the first envelope while the balance is 0)
     // and takes the floating envelope off the board.
     void hongbaoBtnTouchUpInside(engine::Ref* sender, int event);
-    // While invites are allowed: the invite-rewards button below the moves
-    // label, with its envelope running the attention loop.
-    engine::Node* inviteButton = nullptr;
-    engine::Node* inviteEnvelope = nullptr;
     // Starts the invite flow on this scene.
     void inviteBtnTouchUpInside(engine::Ref* sender, int event);
     // The in-level red envelope at a hand-over, with the money features on and

@@ -36,7 +36,7 @@ void GameScene::clearingBlocks(const std::vector<std::vector<int>>& groups, int 
         bool sadOrElectrified = false;
         bool hasSpecial = false;
         for (int cell : group) {
-            const Block& block = blocks[cell];
+            const Block& block = board.blocks[cell];
             if (!block.enabled || block.element == nullptr) continue;
             const ElementType type = block.element->getElementType();
             if (type == Hedgehog) {
@@ -58,13 +58,13 @@ void GameScene::clearingBlocks(const std::vector<std::vector<int>>& groups, int 
         if (sad) {
             bool changed = false;
             for (int cell : group) {
-                GameElement* piece = blocks[cell].element;
+                GameElement* piece = board.blocks[cell].element;
                 if (piece == nullptr || !isFishElement(piece->getElementType())) continue;
                 if (piece->getElementStatus() != FishStatus::Plain) continue;
                 piece->setElementStatus(FishStatus::Sad, true, FishStatus::Plain);
                 changed = true;
             }
-            if (changed) topLayer->runAction(engine::DelayTime::create(kSadDelay));
+            if (changed) layers.topLayer->runAction(engine::DelayTime::create(kSadDelay));
         }
 
         const std::size_t journalStart = _willClearJournal.size();
@@ -103,36 +103,36 @@ void GameScene::clearingBlocks(const std::vector<std::vector<int>>& groups, int 
         }
 
         const bool sadClear = sadOrElectrified && !hasSpecial;
-        for (std::size_t i = journalStart; i < _willClearJournal.size(); ++i) sadClears[_willClearJournal[i]] = sadClear;
+        for (std::size_t i = journalStart; i < _willClearJournal.size(); ++i) move.sadClears[_willClearJournal[i]] = sadClear;
     }
 }
 
 void GameScene::createSpecial(int anchor, int status) {
-    const Block& block = blocks[anchor];
+    const Block& block = board.blocks[anchor];
     if (block.element == nullptr) return;
     GameElement* special = GameElement::create();
     if (special == nullptr) return;
     special->setElement(block.element->getElementType(), status);
     special->setPosition(block.position);
     special->setVisible(false);
-    elementLayer->addChild(special);
-    auto earlier = newSpecials.find(anchor);
-    if (earlier != newSpecials.end()) earlier->second->removeFromParent();
-    newSpecials[anchor] = special;
+    layers.elementLayer->addChild(special);
+    auto earlier = move.newSpecials.find(anchor);
+    if (earlier != move.newSpecials.end()) earlier->second->removeFromParent();
+    move.newSpecials[anchor] = special;
 }
 
 void GameScene::clearHedgehogGroup(const std::vector<int>& group, int anchor) {
-    const engine::Vec2 target = blocks[anchor].position;
+    const engine::Vec2 target = board.blocks[anchor].position;
     std::vector<engine::FiniteTimeAction*> moves;
     for (int cell : group) {
-        Block& block = blocks[cell];
+        Block& block = board.blocks[cell];
         if (cell == anchor || block.element == nullptr || block.element->getElementType() != Hedgehog) continue;
         GameElement* hedgehog = block.element;
         block.element = nullptr;
         moves.push_back(engine::TargetedAction::create(
             hedgehog, engine::Sequence::create(engine::MoveTo::create(kHedgehogMove, target), engine::RemoveSelf::create())));
     }
-    engine::RefPtr<GameElement> grown = blocks[anchor].element;
+    engine::RefPtr<GameElement> grown = board.blocks[anchor].element;
     auto grow = engine::CallFunc::create([grown] {
         if (!grown || grown->getElementType() != Hedgehog) return;
         const int stage = grown->getElementStatus();
@@ -140,7 +140,7 @@ void GameScene::clearHedgehogGroup(const std::vector<int>& group, int anchor) {
     });
     // Run as an action of the top layer, so that the clearing pass waits for the merge.
     if (moves.empty())
-        topLayer->runAction(grow);
+        layers.topLayer->runAction(grow);
     else
-        topLayer->runAction(engine::Sequence::create(engine::Spawn::create(moves), grow));
+        layers.topLayer->runAction(engine::Sequence::create(engine::Spawn::create(moves), grow));
 }

@@ -33,9 +33,9 @@ struct Candidate {
 }  // namespace
 
 std::unordered_set<int> GameScene::findHintSet() const {
-    const int width = static_cast<int>(mapSize.width);
-    const int height = static_cast<int>(mapSize.height);
-    const int count = static_cast<int>(blocks.size());
+    const int width = static_cast<int>(board.mapSize.width);
+    const int height = static_cast<int>(board.mapSize.height);
+    const int count = static_cast<int>(board.blocks.size());
     Candidate best;
     Candidate axis;
     Candidate current;
@@ -43,11 +43,11 @@ std::unordered_set<int> GameScene::findHintSet() const {
     // Per cell, asked once (every cell is looked at from up to four sides):
     // whether the player may pick its piece, and which pieces it lines up with
     // (-1 none; fish by colour, hedgehogs by stage).
-    std::vector<char> pickable(blocks.size());
-    std::vector<int> lineKey(blocks.size());
+    std::vector<char> pickable(board.blocks.size());
+    std::vector<int> lineKey(board.blocks.size());
     for (int cell = 0; cell < count; ++cell) {
         pickable[cell] = isBlockIndexEnable(cell);
-        const Block& block = blocks[cell];
+        const Block& block = board.blocks[cell];
         if (!isMatchable(block)) {
             lineKey[cell] = -1;
             continue;
@@ -55,7 +55,7 @@ std::unordered_set<int> GameScene::findHintSet() const {
         const ElementType kind = block.element->getElementType();
         lineKey[cell] = kind == Hedgehog ? 100 + block.element->getElementStatus() : kind;
     }
-    const bool anyWall = !walls.empty();
+    const bool anyWall = !board.walls.empty();
 
     for (int a = 0; a < count; ++a) {
         if (!pickable[a]) continue;
@@ -63,10 +63,10 @@ std::unordered_set<int> GameScene::findHintSet() const {
         const int col = a % width;
         const int neighbours[4] = {col < width - 1 ? a + 1 : -1, row < height - 1 ? a + width : -1,
                                    col >= 1 ? a - 1 : -1, row >= 1 ? a - width : -1};
-        const GameElement* pieceA = blocks[a].element;
+        const GameElement* pieceA = board.blocks[a].element;
         for (int b : neighbours) {
             if (b < 0 || !pickable[b] || (anyWall && !isCanSwap(a, b))) continue;
-            const GameElement* pieceB = blocks[b].element;
+            const GameElement* pieceB = board.blocks[b].element;
             const bool bothFish = isFishElement(pieceA->getElementType()) && isFishElement(pieceB->getElementType());
             if (bothFish) {
                 const int sa = pieceA->getElementStatus();
@@ -118,32 +118,32 @@ std::unordered_set<int> GameScene::findHintSet() const {
 }
 
 void GameScene::autoTipsCheck() {
-    std::unordered_set<int> hint = blocks.empty() ? std::unordered_set<int>() : findHintSet();
+    std::unordered_set<int> hint = board.blocks.empty() ? std::unordered_set<int>() : findHintSet();
     if (hint.empty()) {
         blockRefresh(true);
         return;
     }
-    showPraise(comboCount);
+    showPraise(move.comboCount);
 
-    hintSet = hint;
+    move.hintSet = hint;
     unschedule(kAutoTipsKey);
     schedule([this, hint](float) { showHints(hint); }, kTipsInterval, kAutoTipsKey);
 
     offerEnvelope();
 
     resetForClear(false);
-    busy = false;
+    move.busy = false;
 }
 
 void GameScene::showHints(const std::unordered_set<int>& cells) {
-    if (busy) return;
+    if (move.busy) return;
     for (int cell : cells) {
         engine::Sprite* prompt = engine::Sprite::createWithSpriteFrameName("game-fish-prompt.png");
-        prompt->setPosition(blocks[cell].position);
+        prompt->setPosition(board.blocks[cell].position);
         prompt->setOpacity(0);
         auto pulse = engine::Sequence::create(engine::FadeIn::create(kTipsFade), engine::FadeOut::create(kTipsFade));
         prompt->runAction(engine::Sequence::create(engine::Repeat::create(pulse, 2), engine::RemoveSelf::create()));
-        boardLayer->addChild(prompt, kTipsOrder);
+        layers.boardLayer->addChild(prompt, kTipsOrder);
     }
     VeskoAudioEngine::getInstance()->playEffect("tips", 1.f);
 }
@@ -173,7 +173,7 @@ void GameScene::showPraise(int combos) {
     removeChildByName(kPraiseName);
     engine::Sprite* praise = engine::Sprite::createWithSpriteFrameName(word);
     praise->setName(kPraiseName);
-    praise->setPosition(convertToNodeSpace(boardLayer->convertToWorldSpace(boardCenter)));
+    praise->setPosition(convertToNodeSpace(layers.boardLayer->convertToWorldSpace(board.boardCenter)));
     praise->setScale(0.3f);
     praise->runAction(engine::Sequence::create(
         engine::ScaleTo::create(kPraiseStep, 2.1f, 1.3f), engine::ScaleTo::create(kPraiseStep, 1.5f, 1.9f),

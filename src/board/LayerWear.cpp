@@ -47,16 +47,16 @@ void GameScene::subElementsClearAll(Block& block, bool withEelHouse) {
         }
     }
     if (withEelHouse) {
-        auto moved = std::find(movedEels.begin(), movedEels.end(), block.index);
-        if (moved != movedEels.end()) {
-            movedEels.erase(moved);
+        auto moved = std::find(turn.movedEels.begin(), turn.movedEels.end(), block.index);
+        if (moved != turn.movedEels.end()) {
+            turn.movedEels.erase(moved);
             if (GameElement* eel = block.element) {
                 if (auto* effect = dynamic_cast<engine::Node*>(eel->getUserObject())) effect->removeFromParent();
                 eel->setUserObject(nullptr);
                 eel->setVisible(true);
             }
         }
-        emptyEelHouses.erase(std::remove(emptyEelHouses.begin(), emptyEelHouses.end(), block.index),
-                             emptyEelHouses.end());
+        board.emptyEelHouses.erase(std::remove(board.emptyEelHouses.begin(), board.emptyEelHouses.end(), block.index),
+                             board.emptyEelHouses.end());
     }
 }

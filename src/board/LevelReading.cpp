@@ -64,26 +64,26 @@ bool GameScene::readProperties(engine::TMXTiledMap* map) {
     std::map<ElementType, double> rates;
     int stepCount = 0;
     int prop = 0;
-    GameUtils::analyzeTMXProperties(map, &targets, &rates, &stepCount, &scores, &prop);
-    initialSteps = stepCount;
-    steps = stepCount;
-    hasPearlTarget = targets.count(BlackPearl) != 0;
-    levelProp = withLevelProp ? static_cast<PropsType>(prop) : PropsType::None;
+    GameUtils::analyzeTMXProperties(map, &flow.targets, &rates, &stepCount, &flow.scores, &prop);
+    flow.initialSteps = stepCount;
+    flow.steps = stepCount;
+    board.hasPearlTarget = flow.targets.count(BlackPearl) != 0;
+    props.levelProp = props.withLevelProp ? static_cast<PropsType>(prop) : PropsType::None;
 
     GameUtils::shareRates(rates);
     for (const auto& [kind, rate] : rates) {
-        if (isFishElement(kind)) fishTypes.push_back(kind);
-        elementTypes.push_back(kind);
-        elementRates.push_back(rate);
+        if (isFishElement(kind)) board.fishTypes.push_back(kind);
+        board.elementTypes.push_back(kind);
+        board.elementRates.push_back(rate);
     }
     // Random fish and refills draw from the level's colours.
-    return !fishTypes.empty();
+    return !board.fishTypes.empty();
 }
 
 void GameScene::readElements(engine::TMXTiledMap* map, std::unordered_map<int, std::vector<Entry>>& cells,
                              std::vector<std::vector<int>>& bigObstacles) {
-    const int width = static_cast<int>(mapSize.width);
-    const int height = static_cast<int>(mapSize.height);
+    const int width = static_cast<int>(board.mapSize.width);
+    const int height = static_cast<int>(board.mapSize.height);
     for (const GameUtils::LevelObject& object : GameUtils::levelObjects(map)) {
         const int col = object.col;
         const int row = object.row;
@@ -91,7 +91,7 @@ void GameScene::readElements(engine::TMXTiledMap* map, std::unordered_map<int, s
         const int kind = object.kind;
         if (kind < 0) {
             // A pearl entry column: only in the row above the board.
-            if (row == height) pearlCreatorColumns.push_back(col);
+            if (row == height) board.pearlCreatorColumns.push_back(col);
             continue;
         }
         if (row == -1 ? kind != BlackPearlCollector : kind == BlackPearlCollector) continue;

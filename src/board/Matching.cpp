@@ -39,23 +39,23 @@ int GameScene::matchKey(const Block& block) const {
 void GameScene::findClearBlocks(bool horizontal, int start, std::vector<int>& visited, std::vector<int>& run) const {
     if (std::find(visited.begin(), visited.end(), start) != visited.end()) return;
     const std::size_t first = run.size();
-    walkRun(static_cast<int>(mapSize.width), static_cast<int>(blocks.size()), horizontal, start,
-            [this](int cell) { return matchKey(blocks[cell]); }, run);
+    walkRun(static_cast<int>(board.mapSize.width), static_cast<int>(board.blocks.size()), horizontal, start,
+            [this](int cell) { return matchKey(board.blocks[cell]); }, run);
     visited.insert(visited.end(), run.begin() + static_cast<std::ptrdiff_t>(first), run.end());
 }
 
 GameScene::MatchGroups GameScene::findMatchGroups() const {
     MatchGroups groups;
-    const int width = static_cast<int>(mapSize.width);
-    const int height = static_cast<int>(mapSize.height);
-    const int count = static_cast<int>(blocks.size());
+    const int width = static_cast<int>(board.mapSize.width);
+    const int height = static_cast<int>(board.mapSize.height);
+    const int count = static_cast<int>(board.blocks.size());
     // The scan of findClearBlocks with each cell's key worked out once and the
     // two visited lists kept as flags per cell: each maximal run is found
     // once, from its leftmost (lowest) cell.
-    std::vector<int> keys(blocks.size());
-    for (const Block& block : blocks) keys[block.index] = matchKey(block);
-    std::vector<char> visitedH(blocks.size(), 0);
-    std::vector<char> visitedV(blocks.size(), 0);
+    std::vector<int> keys(board.blocks.size());
+    for (const Block& block : board.blocks) keys[block.index] = matchKey(block);
+    std::vector<char> visitedH(board.blocks.size(), 0);
+    std::vector<char> visitedV(board.blocks.size(), 0);
     std::vector<int> run;
     run.reserve(static_cast<std::size_t>(std::max(width, height)));
     const auto keyOf = [&keys](int cell) { return keys[cell]; };
@@ -67,7 +67,7 @@ GameScene::MatchGroups GameScene::findMatchGroups() const {
         for (int cell : run) visited[cell] = 1;
         if (run.size() >= 3) found.push_back(run);
     };
-    for (const Block& block : blocks) {
+    for (const Block& block : board.blocks) {
         if (block.col < width - 2) scan(true, block.index, visitedH, groups.horizontal);
         if (block.row < height - 2) scan(false, block.index, visitedV, groups.vertical);
     }
@@ -99,15 +99,15 @@ GameScene::MatchGroups GameScene::findMatchGroups() const {
 }
 
 bool GameScene::clearCheck(int a, int b) {
-    busy = true;
+    move.busy = true;
     MatchGroups groups = findMatchGroups();
     if (groups.empty()) return false;
 
     // Eight combo sounds, one step up per clearing pass of the move.
     char sound[16];
-    std::snprintf(sound, sizeof sound, "combo_%d", comboCount % 8);
+    std::snprintf(sound, sizeof sound, "combo_%d", move.comboCount % 8);
     VeskoAudioEngine::getInstance()->playEffect(sound, 0.5f);
-    ++comboCount;
+    ++move.comboCount;
 
     if (!groups.horizontal.empty()) clearingBlocks(groups.horizontal, 0, a, b);
     if (!groups.vertical.empty()) clearingBlocks(groups.vertical, 1, a, b);
@@ -117,29 +117,29 @@ bool GameScene::clearCheck(int a, int b) {
 }
 
 bool GameScene::addWillClear(int cell) {
-    if (!willClear.insert(cell).second) return false;
+    if (!move.willClear.insert(cell).second) return false;
     _willClearJournal.push_back(cell);
     return true;
 }
 
 void GameScene::checkWillClear(int cell) {
-    if (cell < 0 || cell >= static_cast<int>(blocks.size())) return;
+    if (cell < 0 || cell >= static_cast<int>(board.blocks.size())) return;
     if (!addWillClear(cell)) return;
-    const GameElement* piece = blocks[cell].element;
+    const GameElement* piece = board.blocks[cell].element;
     if (piece == nullptr || !isFishElement(piece->getElementType())) return;
     const int status = piece->getElementStatus();
     if (status >= FishStatus::RowLine && status <= FishStatus::Bomb) specialWillClear(status, cell);
 }
 
 void GameScene::resetForClear(bool keep) {
-    willClear.clear();
+    move.willClear.clear();
     _willClearJournal.clear();
     dropNewSpecials();
-    sadClears.clear();
-    colourBombColours.clear();
+    move.sadClears.clear();
+    move.colourBombColours.clear();
     if (keep) return;
-    boostedFish.clear();
-    actedElements.clear();
-    comboCount = 0;
-    venomCleared = false;
+    turn.boostedFish.clear();
+    turn.actedElements.clear();
+    move.comboCount = 0;
+    turn.venomCleared = false;
 }

@@ -30,20 +30,20 @@ void GameScene::hitEel(Block& block, std::unordered_set<int>& hitSet) {
         block.subElements.erase(house);
         realizeTarget(houseLayer, false);
     }
-    auto moved = std::find(movedEels.begin(), movedEels.end(), block.index);
-    if (moved != movedEels.end()) {
-        movedEels.erase(moved);
+    auto moved = std::find(turn.movedEels.begin(), turn.movedEels.end(), block.index);
+    if (moved != turn.movedEels.end()) {
+        turn.movedEels.erase(moved);
         if (auto* effect = dynamic_cast<engine::Node*>(eel->getUserObject())) effect->removeFromParent();
         eel->setUserObject(nullptr);
         eel->setVisible(true);
     }
 
     block.element = nullptr;
-    if (emptyEelHouses.empty()) {
+    if (board.emptyEelHouses.empty()) {
         realizeTarget(eel, false);
     } else {
-        Block& target = blocks[emptyEelHouses.front()];
-        emptyEelHouses.erase(emptyEelHouses.begin());
+        Block& target = board.blocks[board.emptyEelHouses.front()];
+        board.emptyEelHouses.erase(board.emptyEelHouses.begin());
         if (target.element != nullptr) {
             removeFromBoard(target.element);
             target.element = nullptr;
@@ -63,7 +63,7 @@ void GameScene::hitEel(Block& block, std::unordered_set<int>& hitSet) {
             eel->setVisible(false);
         });
         eel->runAction(engine::Sequence::create(engine::MoveTo::create(kEelFlight, target.position), arrive));
-        movedEels.push_back(target.index);
+        turn.movedEels.push_back(target.index);
         hitSet.insert(target.index);
         playOneByOne("eleemove");
     }
@@ -72,11 +72,11 @@ void GameScene::hitEel(Block& block, std::unordered_set<int>& hitSet) {
 
 void GameScene::fireShell(Block& block) {
     std::vector<int> candidates;
-    for (const Block& other : blocks) {
+    for (const Block& other : board.blocks) {
         if (!other.enabled || other.element == nullptr) continue;
         if (!isFishElement(other.element->getElementType())) continue;
         if (other.element->getElementStatus() != FishStatus::Plain) continue;
-        if (std::find(movedEels.begin(), movedEels.end(), other.index) != movedEels.end()) continue;
+        if (std::find(turn.movedEels.begin(), turn.movedEels.end(), other.index) != turn.movedEels.end()) continue;
         candidates.push_back(other.index);
     }
     if (candidates.empty()) return;
@@ -87,13 +87,13 @@ void GameScene::fireShell(Block& block) {
     shuffleCells(candidates);
     const std::size_t shots = std::min<std::size_t>(candidates.size(), kShellShots);
     for (std::size_t i = 0; i < shots; ++i) {
-        Block& target = blocks[candidates[i]];
+        Block& target = board.blocks[candidates[i]];
         GameElement* replaced = target.element;
         forgetElement(replaced);
         GameElement* fish = GameElement::create();
         fish->setElement(FishWhite, FishStatus::Plain);
         fish->setPosition(block.position);
-        elementLayer->addChild(fish);
+        layers.elementLayer->addChild(fish);
         target.element = fish;
         fish->runAction(engine::MoveTo::create(kShellShot, target.position));
         // The replaced fish goes when the shot lands, even if the new one is
@@ -106,12 +106,12 @@ void GameScene::fireShell(Block& block) {
 }
 
 void GameScene::spawnJellyfish(Block& block, std::unordered_set<int>& hitSet) {
-    const int width = static_cast<int>(mapSize.width);
-    const int height = static_cast<int>(mapSize.height);
+    const int width = static_cast<int>(board.mapSize.width);
+    const int height = static_cast<int>(board.mapSize.height);
     GameElement* pink = block.element;
     std::vector<int> candidates;
     const auto consider = [&](int index) {
-        const Block& other = blocks[index];
+        const Block& other = board.blocks[index];
         if (other.enabled && (other.element == nullptr || (isFishElement(other.element->getElementType()) &&
                                                            isCanForFull(other))))
             candidates.push_back(index);
@@ -126,12 +126,12 @@ void GameScene::spawnJellyfish(Block& block, std::unordered_set<int>& hitSet) {
         if (candidates.size() >= 3) shuffleCells(candidates);
         const std::size_t count = candidates.size() == 1 ? 1 : 2;
         for (std::size_t i = 0; i < count; ++i) {
-            Block& target = blocks[candidates[i]];
+            Block& target = board.blocks[candidates[i]];
             GameElement* old = target.element;
             GameElement* jelly = GameElement::create();
             jelly->setElement(Jellyfish, 0);
             jelly->setPosition(block.position);
-            elementLayer->addChild(jelly, -1);
+            layers.elementLayer->addChild(jelly, -1);
             if (old != nullptr) {
                 forgetElement(old);
                 old->setLocalZOrder(-2);
@@ -147,7 +147,7 @@ void GameScene::spawnJellyfish(Block& block, std::unordered_set<int>& hitSet) {
     // The pink jellyfish fades while its young swim out, then leaves the board.
     const int index = block.index;
     pink->runAction(engine::Sequence::create(engine::FadeOut::create(kOneCell), engine::CallFunc::create([this, index, pink] {
-        Block& cell = blocks[index];
+        Block& cell = board.blocks[index];
         if (cell.element == pink) collectPiece(cell);
     })));
 }

@@ -20,9 +20,9 @@ void playOneByOne(const char* name) { VeskoAudioEngine::getInstance()->playEffec
 }  // namespace
 
 void GameScene::clearingAffect(int cell, std::unordered_set<int>& hitSet, bool direct) {
-    if (cell < 0 || cell >= static_cast<int>(blocks.size())) return;
+    if (cell < 0 || cell >= static_cast<int>(board.blocks.size())) return;
     if (!hitSet.insert(cell).second) return;
-    Block& block = blocks[cell];
+    Block& block = board.blocks[cell];
     if (!block.enabled || block.element == nullptr) return;
     if (!direct && isBlockClosedDoor(block)) return;
 
@@ -37,7 +37,7 @@ void GameScene::clearingAffect(int cell, std::unordered_set<int>& hitSet, bool d
         case Shark:
             if (status == 0) {
                 piece->setElementStatus(1, false, 0);
-                actedElements.push_back(piece);
+                turn.actedElements.push_back(piece);
             } else {
                 collectPiece(block);
             }
@@ -81,7 +81,7 @@ void GameScene::clearingAffect(int cell, std::unordered_set<int>& hitSet, bool d
             break;
         case Venom:
             collectPiece(block);
-            venomCleared = true;
+            turn.venomCleared = true;
             break;
         case JellyfishPink:
             if (status == 0) {
@@ -109,7 +109,7 @@ void GameScene::hitFish(Block& block) {
     const int status = fish->getElementStatus();
     if (status == FishStatus::Plain || status == FishStatus::ColoredRing) {
         fish->setMultiple(fish->getMultiple() + 1);
-        boostedFish.push_back(fish);
+        turn.boostedFish.push_back(fish);
     } else if (status == FishStatus::Iced) {
         fish->setElementStatus(FishStatus::Plain, true, FishStatus::Iced);
     }
@@ -131,7 +131,7 @@ void GameScene::hitIceBlock(Block& block) {
         ice->retain();
         ice->removeFromParent();
         ice->setPosition(block.position);
-        boardLayer->addChild(ice, 1);
+        layers.boardLayer->addChild(ice, 1);
         ice->release();
         block.element = nullptr;
         block.subElements.push_back(ice);
@@ -145,10 +145,10 @@ void GameScene::growCoral(Block& block) {
     coral->setElement(Coral, 0);
     coral->setPosition(block.position);
     coral->setScale(0.f);
-    boardLayer->addChild(coral, -1);
+    layers.boardLayer->addChild(coral, -1);
     block.subElements.push_back(coral);
     playFrameEffect("game-fish-coral3", 7, 1.f / 24.f, block.position);
-    topLayer->runAction(engine::TargetedAction::create(
+    layers.topLayer->runAction(engine::TargetedAction::create(
         coral, engine::Sequence::create(engine::DelayTime::create(0.20833333f),
                                         engine::ScaleTo::create(0.16666667f, 1.f))));
     playOneByOne("coralnew");

@@ -16,8 +16,8 @@ bool contains(const std::vector<int>& path, int index) {
 bool GameScene::findSnailWay(std::vector<int>& path, const std::unordered_set<int>& trailCells,
                              const std::unordered_set<int>& trailEnds) const {
     if (path.empty()) return false;
-    const int width = static_cast<int>(mapSize.width);
-    const int height = static_cast<int>(mapSize.height);
+    const int width = static_cast<int>(board.mapSize.width);
+    const int height = static_cast<int>(board.mapSize.height);
     const int last = path.back();
     const int row = last / width;
     const int col = last % width;
@@ -42,8 +42,8 @@ bool GameScene::findSnailWay(std::vector<int>& path, const std::unordered_set<in
 bool GameScene::findConveyor(std::vector<int>& path, const std::unordered_map<int, int>& belts,
                              const std::unordered_map<int, int>& ends) const {
     if (path.empty()) return false;
-    const int width = static_cast<int>(mapSize.width);
-    const int height = static_cast<int>(mapSize.height);
+    const int width = static_cast<int>(board.mapSize.width);
+    const int height = static_cast<int>(board.mapSize.height);
     const int last = path.back();
     auto belt = belts.find(last);
     if (belt == belts.end()) return false;

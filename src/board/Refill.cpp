@@ -6,7 +6,7 @@
 #include "board/GameScene.h"
 #include "element/GameElement.h"
 
-int GameScene::randomInt(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
+int GameScene::randomInt(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(board.random); }
 
 void GameScene::shuffleCells(std::vector<int>& cells) {
     const int count = static_cast<int>(cells.size());
@@ -20,32 +20,32 @@ ElementType GameScene::drawRefillKind() {
     // Two successive outputs of the engine make one number in [0, 1); the kind
     // is the first whose share of the running sum of rates goes past it.
     constexpr double range = 2147483646.0;
-    const double first = static_cast<double>(random());
-    const double second = static_cast<double>(random());
+    const double first = static_cast<double>(board.random());
+    const double second = static_cast<double>(board.random());
     const double u = ((second - 1.0) * range + (first - 1.0)) / (range * range);
     double total = 0.0;
-    for (double rate : elementRates) total += rate;
+    for (double rate : board.elementRates) total += rate;
     double running = 0.0;
-    for (std::size_t i = 0; i < elementTypes.size(); ++i) {
-        running += elementRates[i];
-        if (running / total > u) return elementTypes[i];
+    for (std::size_t i = 0; i < board.elementTypes.size(); ++i) {
+        running += board.elementRates[i];
+        if (running / total > u) return board.elementTypes[i];
     }
-    return elementTypes.back();
+    return board.elementTypes.back();
 }
 
 GameElement* GameScene::createRefillPiece(const Block& block) {
     GameElement* piece = GameElement::create();
     const bool creatorColumn =
-        std::find(pearlCreatorColumns.begin(), pearlCreatorColumns.end(), block.col) != pearlCreatorColumns.end();
-    if (pearlCount < 1 && creatorColumn && (block.col != pearlColumn || pearlCreatorColumns.size() == 1)) {
+        std::find(board.pearlCreatorColumns.begin(), board.pearlCreatorColumns.end(), block.col) != board.pearlCreatorColumns.end();
+    if (board.pearlCount < 1 && creatorColumn && (block.col != board.pearlColumn || board.pearlCreatorColumns.size() == 1)) {
         piece->setElement(BlackPearl, 0);
-        pearlColumn = block.col;
-        ++pearlCount;
+        board.pearlColumn = block.col;
+        ++board.pearlCount;
         return piece;
     }
     const ElementType kind = drawRefillKind();
     if (kind == SadFish || kind == ColorfulFish) {
-        const ElementType colour = fishTypes[static_cast<std::size_t>(randomInt(0, static_cast<int>(fishTypes.size()) - 1))];
+        const ElementType colour = board.fishTypes[static_cast<std::size_t>(randomInt(0, static_cast<int>(board.fishTypes.size()) - 1))];
         piece->setElement(colour, kind == SadFish ? FishStatus::Sad : FishStatus::ColoredRing);
     } else {
         piece->setElement(kind, 0);

@@ -19,8 +19,8 @@ constexpr float kFlyTime = 0.25f;
 }  // namespace
 
 bool GameScene::isRefreshMovable(int index) const {
-    const GameElement* piece = blocks[index].element;
-    if (!blocks[index].enabled || piece == nullptr) return false;
+    const GameElement* piece = board.blocks[index].element;
+    if (!board.blocks[index].enabled || piece == nullptr) return false;
     const ElementType kind = piece->getElementType();
     const bool movable = (isFishElement(kind) && piece->getElementStatus() != FishStatus::Iced) || kind == Hedgehog;
     return movable && isBlockIndexEnable(index);
@@ -32,17 +32,17 @@ int GameScene::binomialDraw(int trials) {
     constexpr std::minstd_rand::result_type half = 1073741823u;
     int successes = 0;
     for (int i = 0; i < trials; ++i)
-        if (random() <= half) ++successes;
+        if (board.random() <= half) ++successes;
     return successes;
 }
 
 void GameScene::blockRefresh(bool announce) {
-    const int width = static_cast<int>(mapSize.width);
-    const int height = static_cast<int>(mapSize.height);
+    const int width = static_cast<int>(board.mapSize.width);
+    const int height = static_cast<int>(board.mapSize.height);
 
     std::vector<int> movable;
     std::map<ElementType, std::vector<int>> byKind;
-    for (const Block& block : blocks) {
+    for (const Block& block : board.blocks) {
         if (!isRefreshMovable(block.index)) continue;
         movable.push_back(block.index);
         byKind[block.element->getElementType()].push_back(block.index);
@@ -51,12 +51,12 @@ void GameScene::blockRefresh(bool announce) {
 
     // Three cells in a line that can take a piece each.
     const auto usable = [&](int cell) {
-        const Block& block = blocks[cell];
+        const Block& block = board.blocks[cell];
         if (!block.enabled) return false;
         return block.element == nullptr ? !isBlockClosedDoor(block) : isMovable(cell);
     };
     std::vector<std::array<int, 3>> windows;
-    for (const Block& block : blocks) {
+    for (const Block& block : board.blocks) {
         if (!block.enabled) continue;
         const int p = block.index;
         if (block.row + 2 < height && usable(p + 2 * width) && usable(p + width) && usable(p))
@@ -90,7 +90,7 @@ void GameScene::blockRefresh(bool announce) {
     const std::vector<int>& listed = byKind[kind];
     for (std::size_t i = 0; i < window.size(); ++i) exchangePieces(window[i], listed[i]);
     const auto holdsKind = [this, kind](int cell) {
-        const GameElement* piece = blocks[cell].element;
+        const GameElement* piece = board.blocks[cell].element;
         return piece != nullptr && piece->getElementType() == kind;
     };
     if (!std::all_of(window.begin(), window.end(), holdsKind)) {
@@ -108,12 +108,12 @@ void GameScene::blockRefresh(bool announce) {
     // exactly one swap restores it.
     bool broken = false;
     for (int cell : window) {
-        const Block& block = blocks[cell];
+        const Block& block = board.blocks[cell];
         const int neighbours[4] = {block.col >= 1 ? cell - 1 : -1, block.col < width - 1 ? cell + 1 : -1,
                                    block.row >= 1 ? cell - width : -1, block.row < height - 1 ? cell + width : -1};
         for (int n : neighbours) {
             if (n < 0 || inWindow(n) || !isMovable(n) || !isRefreshMovable(n)) continue;
-            if (blocks[n].element->getElementType() == kind) continue;
+            if (board.blocks[n].element->getElementType() == kind) continue;
             forget(n);
             exchangePieces(cell, n);
             broken = true;
@@ -124,16 +124,16 @@ void GameScene::blockRefresh(bool announce) {
 
     // Shuffle the rest.
     std::vector<GameElement*> pieces;
-    for (int cell : movable) pieces.push_back(blocks[cell].element);
+    for (int cell : movable) pieces.push_back(board.blocks[cell].element);
     std::vector<int> cells(movable);
     shuffleCells(cells);
-    for (std::size_t i = 0; i < cells.size(); ++i) blocks[cells[i]].element = pieces[i];
+    for (std::size_t i = 0; i < cells.size(); ++i) board.blocks[cells[i]].element = pieces[i];
 
     for (int cell : involved) {
-        GameElement* piece = blocks[cell].element;
+        GameElement* piece = board.blocks[cell].element;
         if (piece == nullptr) continue;
-        piece->runAction(engine::Sequence::create(engine::MoveTo::create(kFlyTime, boardCenter),
-                                                  engine::MoveTo::create(kFlyTime, blocks[cell].position)));
+        piece->runAction(engine::Sequence::create(engine::MoveTo::create(kFlyTime, board.boardCenter),
+                                                  engine::MoveTo::create(kFlyTime, board.blocks[cell].position)));
     }
 
     if (announce) AssistantUtils::showMsg(VeskoLibrary::LocalLanguage::localizedString("NeedRefresh"), 1.5f);

@@ -18,30 +18,30 @@ GameScene* GameScene::create(int level, bool withLevelProp) {
 
 bool GameScene::init(int levelIndex, bool withProp) {
     if (!Scene::init()) return false;
-    level = levelIndex;
-    withLevelProp = withProp;
+    board.level = levelIndex;
+    props.withLevelProp = withProp;
 
     // Seeded once per scene; the engine's modulus is 2^31 - 1 and 0 is not a seed.
     uint32_t seed = engine::seams::readRandomDevice() % 2147483647u;
-    random.seed(seed == 0 ? 1u : seed);
-    blockSize = 120.f;
-    selectedIndex = -1;
-    pearlColumn = -1;
-    pearlCount = 0;
-    hasPearlTarget = false;
-    butterflyCatcher = nullptr;
-    busy = false;
-    comboCount = 0;
-    forceMode = anchorMode = netMode = magicMode = false;
+    board.random.seed(seed == 0 ? 1u : seed);
+    board.blockSize = 120.f;
+    move.selectedIndex = -1;
+    board.pearlColumn = -1;
+    board.pearlCount = 0;
+    board.hasPearlTarget = false;
+    board.butterflyCatcher = nullptr;
+    move.busy = false;
+    move.comboCount = 0;
+    props.forceMode = props.anchorMode = props.netMode = props.magicMode = false;
 
-    engine::TMXTiledMap* map = readLevelMap(level, t_setUpFault);
+    engine::TMXTiledMap* map = readLevelMap(board.level, t_setUpFault);
     if (map == nullptr) return false;
     if (!readProperties(map)) {
         t_setUpFault = "the level names no fish colour in its \"Element\" property";
         return false;
     }
 
-    mapSize = map->getMapSize();
+    board.mapSize = map->getMapSize();
     createBlocks();
     std::unordered_map<int, std::vector<Entry>> cells;
     std::vector<std::vector<int>> bigObstacles;
@@ -66,7 +66,7 @@ bool GameScene::init(int levelIndex, bool withProp) {
 void GameScene::onEnterTransitionDidFinish() {
     Scene::onEnterTransitionDidFinish();
     // Only a scene whose board was built runs the start sequence.
-    if (_startSequenceBegun || !boardLayer) return;
+    if (_startSequenceBegun || !layers.boardLayer) return;
     _startSequenceBegun = true;
     startLevelSequence();
 }

@@ -35,8 +35,8 @@ int bandStart(int lineA, int lineB, int size) {
 }  // namespace
 
 bool GameScene::swapSpecialCombination(int a, int b, int target) {
-    GameElement* pieceA = blocks[a].element;
-    GameElement* pieceB = blocks[b].element;
+    GameElement* pieceA = board.blocks[a].element;
+    GameElement* pieceB = board.blocks[b].element;
     if (pieceA == nullptr || pieceB == nullptr || !isFishElement(pieceA->getElementType()) ||
         !isFishElement(pieceB->getElementType()))
         return false;
@@ -75,17 +75,17 @@ bool GameScene::swapSpecialCombination(int a, int b, int target) {
         colourBombWithSpecial(bombCell, otherCell);
         return true;
     }
-    specialWillClear(FishStatus::ColorBomb, bombCell, blocks[otherCell].element);
+    specialWillClear(FishStatus::ColorBomb, bombCell, board.blocks[otherCell].element);
     doClear(false);
     return true;
 }
 
 void GameScene::clearBombLineBand(bool rows, int a, int b, int target) {
-    const int width = static_cast<int>(mapSize.width);
-    const int height = static_cast<int>(mapSize.height);
-    const Block& cellA = blocks[a];
-    const Block& cellB = blocks[b];
-    const Block& through = blocks[target];
+    const int width = static_cast<int>(board.mapSize.width);
+    const int height = static_cast<int>(board.mapSize.height);
+    const Block& cellA = board.blocks[a];
+    const Block& cellB = board.blocks[b];
+    const Block& through = board.blocks[target];
     const int size = rows ? height : width;
     const int first = rows ? bandStart(cellA.row, cellB.row, height) : bandStart(cellA.col, cellB.col, width);
     for (int line = first; line < first + kBandSize && line < size; ++line) {
@@ -99,13 +99,13 @@ void GameScene::clearBombLineBand(bool rows, int a, int b, int target) {
 void GameScene::colourBombWithSpecial(int bombCell, int otherCell) {
     // The colour bomb becomes a copy of the other special, and so does every
     // plain or marked fish of that colour; a moment later all of them go off.
-    const GameElement* special = blocks[otherCell].element;
+    const GameElement* special = board.blocks[otherCell].element;
     const ElementType colour = special->getElementType();
     const int status = special->getElementStatus();
-    blocks[bombCell].element->setElement(colour, status);
+    board.blocks[bombCell].element->setElement(colour, status);
 
     std::vector<int> cells;
-    for (const Block& block : blocks) {
+    for (const Block& block : board.blocks) {
         GameElement* fish = block.element;
         if (!block.enabled || fish == nullptr || fish->getElementType() != colour ||
             fish->getElementStatus() == FishStatus::ColorBomb)
@@ -119,8 +119,8 @@ void GameScene::colourBombWithSpecial(int bombCell, int otherCell) {
     }
     // The move is completed (and a force prop disarmed) before the copies go
     // off; the pass still hands over as the forced move it is.
-    const bool forced = forceMode;
-    topLayer->runAction(engine::Sequence::create(engine::DelayTime::create(kColourCopyDelay),
+    const bool forced = props.forceMode;
+    layers.topLayer->runAction(engine::Sequence::create(engine::DelayTime::create(kColourCopyDelay),
                                                  engine::CallFunc::create([this, cells, forced] {
                                                      for (int cell : cells) checkWillClear(cell);
                                                      doClear(forced);

@@ -60,7 +60,7 @@ engine::ParticleSystem* colourBombParticles() {
 }  // namespace
 
 void GameScene::specialWillClear(int kind, int cell, GameElement* piece) {
-    if (cell < 0 || cell >= static_cast<int>(blocks.size())) return;
+    if (cell < 0 || cell >= static_cast<int>(board.blocks.size())) return;
     switch (kind) {
         case FishStatus::RowLine: clearLine(true, cell); break;
         case FishStatus::ColumnLine: clearLine(false, cell); break;
@@ -72,7 +72,7 @@ void GameScene::specialWillClear(int kind, int cell, GameElement* piece) {
 
     // The bomb's own cell clears without firing its status again.
     addWillClear(cell);
-    Block& origin = blocks[cell];
+    Block& origin = board.blocks[cell];
     if (origin.element == nullptr) return;
     bool allColours = false;
     int colour = origin.element->getElementType();
@@ -80,10 +80,10 @@ void GameScene::specialWillClear(int kind, int cell, GameElement* piece) {
         allColours = isFishElement(piece->getElementType()) && piece->getElementStatus() == FishStatus::ColorBomb;
         colour = allColours ? 0 : piece->getElementType();
     }
-    if (std::find(colourBombColours.begin(), colourBombColours.end(), colour) != colourBombColours.end()) return;
-    colourBombColours.push_back(colour);
+    if (std::find(move.colourBombColours.begin(), move.colourBombColours.end(), colour) != move.colourBombColours.end()) return;
+    move.colourBombColours.push_back(colour);
 
-    for (Block& block : blocks) {
+    for (Block& block : board.blocks) {
         if (block.index == cell || !block.enabled || block.element == nullptr) continue;
         GameElement* fish = block.element;
         if (!isFishElement(fish->getElementType())) continue;
@@ -99,7 +99,7 @@ void GameScene::specialWillClear(int kind, int cell, GameElement* piece) {
         auto wobble = engine::Sequence::create(engine::RotateTo::create(kStep, -10.f),
                                                engine::RotateTo::create(kSixth, 10.f),
                                                engine::RotateTo::create(kStep, 0.f));
-        topLayer->runAction(engine::TargetedAction::create(
+        layers.topLayer->runAction(engine::TargetedAction::create(
             fish, engine::Sequence::create(engine::Repeat::create(wobble, 2),
                                            engine::MoveTo::create(0.25f, origin.position), engine::Hide::create())));
     }
@@ -107,25 +107,25 @@ void GameScene::specialWillClear(int kind, int cell, GameElement* piece) {
 }
 
 void GameScene::colourBombEffect(int cell, GameElement* bombPiece) {
-    const engine::Vec2 centre = blocks[cell].position;
+    const engine::Vec2 centre = board.blocks[cell].position;
     engine::Sprite* ring = engine::Sprite::createWithSpriteFrameName("game-horse-spin1.png");
     ring->setPosition(centre);
     ring->setScale(2.33f);
     ring->setVisible(false);
-    topLayer->addChild(ring);
+    layers.topLayer->addChild(ring);
     ring->runAction(engine::RepeatForever::create(engine::RotateBy::create(1.25f, 360.f)));
 
     engine::Sprite* glow = engine::Sprite::createWithSpriteFrameName("game-horse-spin2.png");
     glow->setPosition(centre);
     glow->setVisible(false);
-    topLayer->addChild(glow);
+    layers.topLayer->addChild(glow);
     glow->runAction(engine::RepeatForever::create(
         engine::Sequence::create(engine::ScaleTo::create(kSixth, 0.8f), engine::ScaleTo::create(kSixth, 1.f))));
 
     engine::Node* holder = engine::Node::create();
     holder->setPosition(centre);
     holder->setVisible(false);
-    topLayer->addChild(holder);
+    layers.topLayer->addChild(holder);
     if (engine::ParticleSystem* particles = colourBombParticles()) holder->addChild(particles);
 
     const bool isColourBomb =
@@ -135,7 +135,7 @@ void GameScene::colourBombEffect(int cell, GameElement* bombPiece) {
                            engine::ScaleTo::create(0.41666666f, 2.f), engine::FadeOut::create(0.41666666f)))
                      : engine::Hide::create();
     engine::RefPtr<engine::Node> ringRef = ring, glowRef = glow, holderRef = holder;
-    topLayer->runAction(engine::Sequence::create(
+    layers.topLayer->runAction(engine::Sequence::create(
         engine::TargetedAction::create(bombPiece, leave), engine::CallFunc::create([ringRef, glowRef, holderRef] {
             ringRef->setVisible(true);
             glowRef->setVisible(true);
@@ -153,15 +153,15 @@ void GameScene::colourBombEffect(int cell, GameElement* bombPiece) {
 }
 
 void GameScene::clearLine(bool horizontal, int cell) {
-    const int width = static_cast<int>(mapSize.width);
-    const int height = static_cast<int>(mapSize.height);
-    const Block& origin = blocks[cell];
+    const int width = static_cast<int>(board.mapSize.width);
+    const int height = static_cast<int>(board.mapSize.height);
+    const Block& origin = board.blocks[cell];
 
     engine::Node* effect = engine::Node::create();
     effect->setPosition(origin.position);
     effect->setScale(2.f);
     if (!horizontal) effect->setRotation(90.f);
-    topLayer->addChild(effect);
+    layers.topLayer->addChild(effect);
     engine::Sprite* flash = engine::Sprite::create();
     engine::Sprite* trail = engine::Sprite::create();
     effect->addChild(flash);
@@ -178,18 +178,18 @@ void GameScene::clearLine(bool horizontal, int cell) {
     const int count = horizontal ? width : height;
     for (int i = 0; i < count; ++i) {
         const int index = horizontal ? origin.row * width + i : i * width + origin.col;
-        readyForFishClear(blocks[index]);
+        readyForFishClear(board.blocks[index]);
         checkWillClear(index);
     }
 }
 
 void GameScene::superBombWillClear(int cell, int radius) {
-    if (cell < 0 || cell >= static_cast<int>(blocks.size())) return;
-    const int width = static_cast<int>(mapSize.width);
-    const int height = static_cast<int>(mapSize.height);
-    const Block& origin = blocks[cell];
+    if (cell < 0 || cell >= static_cast<int>(board.blocks.size())) return;
+    const int width = static_cast<int>(board.mapSize.width);
+    const int height = static_cast<int>(board.mapSize.height);
+    const Block& origin = board.blocks[cell];
     if (origin.element != nullptr)
-        topLayer->runAction(engine::Sequence::create(engine::DelayTime::create(kFrame),
+        layers.topLayer->runAction(engine::Sequence::create(engine::DelayTime::create(kFrame),
                                                      engine::TargetedAction::create(origin.element, engine::Hide::create())));
     playFrameEffect("game-around", 8, kFrame, origin.position)->setScale(2.f);
     VeskoAudioEngine::getInstance()->playEffectOneByOne("clear_bomb", 1.f);
@@ -205,7 +205,7 @@ void GameScene::superBombWillClear(int cell, int radius) {
             const int r = rows[k];
             if (r < 0 || r >= height) continue;
             for (int c = std::max(col - reach, 0); c <= std::min(col + reach, width - 1); ++c) {
-                readyForFishClear(blocks[r * width + c]);
+                readyForFishClear(board.blocks[r * width + c]);
                 checkWillClear(r * width + c);
             }
         }

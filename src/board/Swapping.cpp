@@ -17,19 +17,19 @@ constexpr float kBumpTime = 0.375f;
 }  // namespace
 
 void GameScene::swapBlock(int from, int to) {
-    busy = true;
+    move.busy = true;
     resetForClear(false);
-    const int target = from == selectedIndex ? to : from;
+    const int target = from == move.selectedIndex ? to : from;
     deselectBlock();
 
-    GameElement* pieceA = blocks[from].element;
-    GameElement* pieceB = blocks[to].element;
-    const engine::Vec2 posA = blocks[from].position;
-    const engine::Vec2 posB = blocks[to].position;
+    GameElement* pieceA = board.blocks[from].element;
+    GameElement* pieceB = board.blocks[to].element;
+    const engine::Vec2 posA = board.blocks[from].position;
+    const engine::Vec2 posB = board.blocks[to].position;
 
-    if (forceMode || isCanSwap(from, to)) {
+    if (props.forceMode || isCanSwap(from, to)) {
         VeskoAudioEngine::getInstance()->playEffect("swap", 1.f);
-        elementLayer->runAction(engine::Sequence::create(
+        layers.elementLayer->runAction(engine::Sequence::create(
             engine::Spawn::create(engine::TargetedAction::create(pieceA, engine::MoveTo::create(kSwapTime, posB)),
                                   engine::TargetedAction::create(pieceB, engine::MoveTo::create(kSwapTime, posA))),
             engine::CallFunc::create([this, from, to, target] { landSwap(from, to, target); })));
@@ -44,13 +44,13 @@ void GameScene::swapBlock(int from, int to) {
         return engine::Sequence::create(engine::EaseBackOut::create(engine::MoveTo::create(kBumpTime, middle)),
                                         engine::EaseBackIn::create(engine::MoveTo::create(kBumpTime, home)));
     };
-    elementLayer->runAction(engine::Sequence::create(
+    layers.elementLayer->runAction(engine::Sequence::create(
         engine::Spawn::create(engine::TargetedAction::create(pieceA, bump(posA)),
                               engine::TargetedAction::create(pieceB, bump(posB))),
-        engine::CallFunc::create([this] { busy = false; })));
+        engine::CallFunc::create([this] { move.busy = false; })));
 }
 
-void GameScene::exchangePieces(int a, int b) { std::swap(blocks[a].element, blocks[b].element); }
+void GameScene::exchangePieces(int a, int b) { std::swap(board.blocks[a].element, board.blocks[b].element); }
 
 void GameScene::landSwap(int a, int b, int target) {
     exchangePieces(a, b);
@@ -60,14 +60,14 @@ void GameScene::landSwap(int a, int b, int target) {
     }
 
     for (int cell : {a, b}) {
-        GameElement* piece = blocks[cell].element;
-        if (piece != nullptr && piece->getElementType() == Butterfly) actedElements.push_back(piece);
+        GameElement* piece = board.blocks[cell].element;
+        if (piece != nullptr && piece->getElementType() == Butterfly) turn.actedElements.push_back(piece);
     }
     if (clearCheck(a, b)) {
         completeMove();
         return;
     }
-    if (forceMode) {
+    if (props.forceMode) {
         // A forced swap stands without a line.
         clearOver(true);
         completeMove();
@@ -75,22 +75,22 @@ void GameScene::landSwap(int a, int b, int target) {
     }
 
     // Nothing lines up: the pieces go back and the move does not count.
-    GameElement* pieceA = blocks[a].element;
-    GameElement* pieceB = blocks[b].element;
-    elementLayer->runAction(engine::Sequence::create(
+    GameElement* pieceA = board.blocks[a].element;
+    GameElement* pieceB = board.blocks[b].element;
+    layers.elementLayer->runAction(engine::Sequence::create(
         engine::Spawn::create(
-            engine::TargetedAction::create(pieceA, engine::MoveTo::create(kSwapTime, blocks[b].position)),
-            engine::TargetedAction::create(pieceB, engine::MoveTo::create(kSwapTime, blocks[a].position))),
+            engine::TargetedAction::create(pieceA, engine::MoveTo::create(kSwapTime, board.blocks[b].position)),
+            engine::TargetedAction::create(pieceB, engine::MoveTo::create(kSwapTime, board.blocks[a].position))),
         engine::CallFunc::create([this, a, b] {
             exchangePieces(a, b);
-            busy = false;
+            move.busy = false;
         })));
 }
 
 void GameScene::completeMove() {
-    if (forceMode) {
+    if (props.forceMode) {
         // The force prop is used up by this move, which costs nothing.
-        forceMode = false;
+        props.forceMode = false;
     } else {
         changeGameSteps(-1);
     }

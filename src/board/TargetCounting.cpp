@@ -39,8 +39,8 @@ FishBurst fishBurst(ElementType kind) {
 }  // namespace
 
 void GameScene::forgetElement(GameElement* element) {
-    boostedFish.erase(std::remove(boostedFish.begin(), boostedFish.end(), element), boostedFish.end());
-    actedElements.erase(std::remove(actedElements.begin(), actedElements.end(), element), actedElements.end());
+    turn.boostedFish.erase(std::remove(turn.boostedFish.begin(), turn.boostedFish.end(), element), turn.boostedFish.end());
+    turn.actedElements.erase(std::remove(turn.actedElements.begin(), turn.actedElements.end(), element), turn.actedElements.end());
 }
 
 void GameScene::removeFromBoard(GameElement* element) {
@@ -58,33 +58,33 @@ void GameScene::realizeTarget(GameElement* piece, bool sad) {
                                                  : piece->getPosition();
     removeFromBoard(piece);
 
-    auto target = targets.find(kind);
-    if (!sad && !levelEnded && target != targets.end()) {
+    auto target = flow.targets.find(kind);
+    if (!sad && !flow.levelEnded && target != flow.targets.end()) {
         // The count does not wait for the icon: it may go past what is required.
         target->second.realized += multiple + 1;
         flyTargetIcon(kind, world);
     } else {
-        playRemovalEffect(kind, topLayer->convertToNodeSpace(world));
+        playRemovalEffect(kind, layers.topLayer->convertToNodeSpace(world));
     }
 }
 
 engine::Vec2 GameScene::targetIconWorldPosition(ElementType kind) const {
-    auto target = targets.find(kind);
-    if (target != targets.end() && target->second.icon != nullptr) {
+    auto target = flow.targets.find(kind);
+    if (target != flow.targets.end() && target->second.icon != nullptr) {
         engine::Node* icon = target->second.icon;
         return icon->getParent() != nullptr ? icon->getParent()->convertToWorldSpace(icon->getPosition())
                                             : icon->getPosition();
     }
     // Where the target row stands: one icon per target from the right, 120
     // units apart, under the top bar.
-    const int slot = static_cast<int>(std::distance(targets.begin(), target));
+    const int slot = static_cast<int>(std::distance(flow.targets.begin(), target));
     const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
     const engine::Vec2 origin = engine::Director::getInstance()->getVisibleOrigin();
     return engine::Vec2(origin.x + visible.width - 120.f - 120.f * slot, origin.y + visible.height - 520.f);
 }
 
 void GameScene::flyTargetIcon(ElementType kind, const engine::Vec2& worldPosition) {
-    const TargetAndRealized& target = targets[kind];
+    const TargetAndRealized& target = flow.targets[kind];
     engine::Node* parent = target.icon != nullptr && target.icon->getParent() != nullptr ? target.icon->getParent()
                                                                                           : this;
     engine::Sprite* icon = engine::Sprite::createWithSpriteFrameName(GameUtils::targetSpriteFrameName(kind));
@@ -109,8 +109,8 @@ void GameScene::flyTargetIcon(ElementType kind, const engine::Vec2& worldPositio
 }
 
 void GameScene::updateTargetDisplay(ElementType kind) {
-    auto found = targets.find(kind);
-    if (found == targets.end()) return;
+    auto found = flow.targets.find(kind);
+    if (found == flow.targets.end()) return;
     const TargetAndRealized& target = found->second;
     const int remaining = target.required - target.realized;
     if (remaining < 1) {
@@ -134,7 +134,7 @@ void GameScene::playRemovalEffect(ElementType kind, const engine::Vec2& position
     } else if (kind == Venom) {
         engine::AnimationNode* venom = engine::AnimationFile::createNode("npc_octopus3.csb");
         venom->setPosition(position);
-        topLayer->addChild(venom);
+        layers.topLayer->addChild(venom);
         engine::ActionTimeline* timeline = venom->getTimeline();
         timeline->setTimeSpeed(4.f);
         timeline->gotoFrameAndPlay(60, false);
@@ -148,12 +148,12 @@ void GameScene::playRemovalEffect(ElementType kind, const engine::Vec2& position
         flash->setPosition(position);
         flash->setScale(0.8f);
         flash->setColor(burst.color);
-        topLayer->addChild(flash);
+        layers.topLayer->addChild(flash);
         runTopLayerEffect(flash, engine::Spawn::create(engine::ScaleTo::create(0.33333334f, 1.4f),
                                                        engine::FadeOut::create(0.33333334f)));
         engine::ParticleSystem* particles = engine::ParticleSystem::create(burst.particles);
         particles->setPosition(position);
-        topLayer->addChild(particles);
+        layers.topLayer->addChild(particles);
         runTopLayerEffect(particles, engine::DelayTime::create(0.20833333f));
     } else {
         playFrameEffect("game-remove", 5, kFrame, position);

@@ -30,23 +30,23 @@ void GameScene::attachBoardTouch() {
     listener->onTouchMoved = [this](engine::Touch* touch, engine::Event* event) { onBoardTouchMoved(touch, event); };
     listener->onTouchEnded = [this](engine::Touch* touch, engine::Event* event) { onBoardTouchEnded(touch, event); };
     engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
-                                                                                                 boardLayer);
+                                                                                                 layers.boardLayer);
 }
 
 bool GameScene::onBoardTouchBegan(engine::Touch* touch, engine::Event*) {
-    if (busy) return false;
-    const engine::Vec2 point = boardLayer->convertToNodeSpace(touch->getLocation());
-    const engine::Size size = boardLayer->getContentSize();
+    if (move.busy) return false;
+    const engine::Vec2 point = layers.boardLayer->convertToNodeSpace(touch->getLocation());
+    const engine::Size size = layers.boardLayer->getContentSize();
     if (point.x < 0 || point.y < 0 || point.x > size.width || point.y > size.height) return false;
     const int n = getBlockIndex(point);
     if (n < 0) return false;
 
-    const bool propArmed = anchorMode || netMode || magicMode;
+    const bool propArmed = props.anchorMode || props.netMode || props.magicMode;
     if (propArmed) {
-        if (propTargeting && propTargeting(n)) return true;
+        if (props.propTargeting && props.propTargeting(n)) return true;
     } else if (isBlockIndexEnable(n)) {
-        const int width = static_cast<int>(mapSize.width);
-        const int s = selectedIndex;
+        const int width = static_cast<int>(board.mapSize.width);
+        const int s = move.selectedIndex;
         if (s >= 0) {
             const bool neighbour = n == s + width || n == s - width || (n == s - 1 && s % width != 0) ||
                                    (n == s + 1 && s % width != width - 1);
@@ -64,7 +64,7 @@ bool GameScene::onBoardTouchBegan(engine::Touch* touch, engine::Event*) {
 
     // Not a cell the player may pick (or the armed prop refused it): the piece
     // only stirs, except a fish that may not be picked, which stays still.
-    GameElement* piece = blocks[n].element;
+    GameElement* piece = board.blocks[n].element;
     if (piece != nullptr && !(isFishElement(piece->getElementType()) && !isBlockIndexEnable(n)))
         piece->starAnimation(false);
     return false;
@@ -72,13 +72,13 @@ bool GameScene::onBoardTouchBegan(engine::Touch* touch, engine::Event*) {
 
 void GameScene::onBoardTouchMoved(engine::Touch* touch, engine::Event*) {
     const engine::Vec2 delta = touch->getDelta();
-    if ((delta.x == 0 && delta.y == 0) || busy || selectedIndex < 0) return;
+    if ((delta.x == 0 && delta.y == 0) || move.busy || move.selectedIndex < 0) return;
     const engine::Vec2 moved = touch->getLocation() - touch->getStartLocation();
     if (std::fabs(moved.x) <= kDragThreshold && std::fabs(moved.y) <= kDragThreshold) return;
 
-    const int width = static_cast<int>(mapSize.width);
-    const int height = static_cast<int>(mapSize.height);
-    const int s = selectedIndex;
+    const int width = static_cast<int>(board.mapSize.width);
+    const int height = static_cast<int>(board.mapSize.height);
+    const int s = move.selectedIndex;
     const int col = s % width;
     const int row = s / width;
     int target = -1;
@@ -93,13 +93,13 @@ void GameScene::onBoardTouchMoved(engine::Touch* touch, engine::Event*) {
 }
 
 void GameScene::onBoardTouchEnded(engine::Touch*, engine::Event*) {
-    if (selectedIndex < 0) return;
-    if (GameElement* piece = blocks[selectedIndex].element) piece->starAnimation(false);
+    if (move.selectedIndex < 0) return;
+    if (GameElement* piece = board.blocks[move.selectedIndex].element) piece->starAnimation(false);
 }
 
 void GameScene::selectBlock(int index) {
-    GameElement* piece = blocks[index].element;
-    selectedIndex = index;
+    GameElement* piece = board.blocks[index].element;
+    move.selectedIndex = index;
     if (piece == nullptr) return;
     engine::Sprite* mark = engine::Sprite::createWithSpriteFrameName("game-selected.png");
     mark->setName(kSelectedMarkName);
@@ -113,8 +113,8 @@ void GameScene::selectBlock(int index) {
 }
 
 void GameScene::deselectBlock() {
-    if (selectedIndex >= 0 && selectedIndex < static_cast<int>(blocks.size())) {
-        if (GameElement* piece = blocks[selectedIndex].element) piece->removeChildByName(kSelectedMarkName);
+    if (move.selectedIndex >= 0 && move.selectedIndex < static_cast<int>(board.blocks.size())) {
+        if (GameElement* piece = board.blocks[move.selectedIndex].element) piece->removeChildByName(kSelectedMarkName);
     }
-    selectedIndex = -1;
+    move.selectedIndex = -1;
 }

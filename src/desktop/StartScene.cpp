@@ -35,8 +35,8 @@ bool playSwap(int row1, int col1, int row2, int col2, int limitFrames, std::stri
         if (error) *error = "no level is being played";
         return false;
     }
-    const int width = int(scene->mapSize.width);
-    const int height = int(scene->mapSize.height);
+    const int width = int(scene->board.mapSize.width);
+    const int height = int(scene->board.mapSize.height);
     const auto onBoard = [&](int row, int col) { return row >= 0 && col >= 0 && row < height && col < width; };
     if (!onBoard(row1, col1) || !onBoard(row2, col2)) {
         if (error) *error = "--swap needs cells of the " + std::to_string(height) + " x " + std::to_string(width) + " board";
@@ -44,7 +44,7 @@ bool playSwap(int row1, int col1, int row2, int col2, int limitFrames, std::stri
     }
     EventDispatcher* events = director->getEventDispatcher();
     const Vec2 corner = director->getVisibleOrigin() + Vec2(5.f, 5.f);
-    for (int frame = 0; !(scene->playReady && !scene->busy && !scene->introductionLayer); ++frame) {
+    for (int frame = 0; !(scene->flow.playReady && !scene->move.busy && !scene->introductionLayer); ++frame) {
         if (frame >= limitFrames) {
             if (error) *error = "the level did not hand the first move over";
             return false;
@@ -57,7 +57,7 @@ bool playSwap(int row1, int col1, int row2, int col2, int limitFrames, std::stri
         director->step(1.f / 60.f);
     }
     for (const auto& [row, col] : {std::pair{row1, col1}, std::pair{row2, col2}}) {
-        const Vec2 p = scene->boardLayer->convertToWorldSpace(scene->blocks[std::size_t(row * width + col)].position);
+        const Vec2 p = scene->layers.boardLayer->convertToWorldSpace(scene->board.blocks[std::size_t(row * width + col)].position);
         events->handleTouchBegin(p.x, p.y);
         events->handleTouchEnd(p.x, p.y);
     }

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "app/Application.h"
-#include "app/Headless.h"
 #include "app/LoadingScene.h"
 #include "app/ReferenceServer.h"
 #include "desktop/SdlAudioBackend.h"
@@ -23,6 +22,7 @@
 #include "engine/base/Echo.h"
 #include "engine/network/NetworkActivity.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Seams.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/PngFile.h"
 #include "engine/render/Renderer.h"
@@ -215,6 +215,19 @@ bool launch(const Options& o) {
     return true;
 }
 
+// The engine before the launch: a fresh director on a phone-sized frame (the
+// window gives its own size when it opens), the display, the search paths and
+// the sprite sheet, and with --seed a fixed sequence for the random device.
+void setUp(const Options& o) {
+    engine::Director* director = engine::Director::getInstance();
+    director->reset();
+    director->setFrameSize(Application::kDesignWidth, Application::kDesignHeight);
+    Application::setUpDisplay();
+    Application::setUpSearchPaths();
+    Application::loadSpriteSheet();
+    if (o.seed >= 0) engine::seams::useSeededRandomDevice(uint32_t(o.seed));
+}
+
 int runHeadless(const Options& o) {
     engine::Director* director = engine::Director::getInstance();
     std::string error;
@@ -264,9 +277,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    Headless::Options setup;
-    if (options.seed >= 0) setup.seed = uint32_t(options.seed);
-    Headless::setUp(setup);
+    setUp(options);
     VeskoLibrary::DesktopPlatformBridge::getInstance()->setShareListener([](const std::string& text, bool chat) {
         // At once, also when the output goes to a pipe or a file.
         std::cout << "pebblix: shared to WeChat " << (chat ? "chat" : "timeline") << ": " << text << std::endl;

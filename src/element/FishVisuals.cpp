@@ -215,7 +215,7 @@ ElementType GameElement::pickRingColour() {
     GameScene* scene = levelScene();
     // Outside a level (a preview, a test) there are no level colours to draw
     // from: the fish keeps its colour.
-    if (!scene || scene->fishTypes.empty()) return _elementType;
-    std::uniform_int_distribution<int> pick(0, static_cast<int>(scene->fishTypes.size()) - 1);
-    return scene->fishTypes[static_cast<std::size_t>(pick(scene->random))];
+    if (!scene || scene->board.fishTypes.empty()) return _elementType;
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(scene->board.fishTypes.size()) - 1);
+    return scene->board.fishTypes[static_cast<std::size_t>(pick(scene->board.random))];
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/Application.h"
-#include "jni/GlView.h"
 #include "jni/JniPlatformBridge.h"
+#include "platform/GlView.h"
 
 using VeskoLibrary::JniPlatformBridge;
 

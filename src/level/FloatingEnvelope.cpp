@@ -24,7 +24,7 @@ engine::FiniteTimeAction* scaleTo(float seconds, float sx, float sy) { return en
 }  // namespace
 
 void GameScene::offerEnvelope() {
-    if (envelopeOffered || !AssistantUtils::canGameHongBaoFunc()) return;
+    if (flow.envelopeOffered || !AssistantUtils::canGameHongBaoFunc()) return;
     if (!VeskoLibrary::VideoAds::isReady()) {
         VeskoLibrary::VideoAds::load();
         return;
@@ -36,10 +36,10 @@ void GameScene::offerEnvelope() {
         if (NewbieHongBaoLayer* first = NewbieHongBaoLayer::create()) addChild(first);
         return;
     }
-    if (steps > initialSteps - kMovesBeforeEnvelope) return;
-    if (std::generate_canonical<double, std::numeric_limits<double>::digits>(random) >= 0.5) return;
+    if (flow.steps > flow.initialSteps - kMovesBeforeEnvelope) return;
+    if (std::generate_canonical<double, std::numeric_limits<double>::digits>(board.random) >= 0.5) return;
     std::vector<int> fishCells;
-    for (const Block& block : blocks)
+    for (const Block& block : board.blocks)
         if (block.enabled && block.element != nullptr && isFishElement(block.element->getElementType()))
             fishCells.push_back(block.index);
     if (fishCells.empty()) return;
@@ -47,7 +47,7 @@ void GameScene::offerEnvelope() {
 }
 
 void GameScene::placeEnvelopeButton(int cell) {
-    if (envelopeButton != nullptr || cell < 0 || cell >= static_cast<int>(blocks.size())) return;
+    if (hud.envelopeButton != nullptr || cell < 0 || cell >= static_cast<int>(board.blocks.size())) return;
     engine::Button* button = engine::Button::create();
     engine::Sprite* bubble = engine::Sprite::createWithSpriteFrameName("game-red-bubble.png");
     engine::Sprite* envelope = engine::Sprite::createWithSpriteFrameName("game-red.png");
@@ -57,11 +57,11 @@ void GameScene::placeEnvelopeButton(int cell) {
     envelope->setPosition(middle);
     button->addChild(bubble);
     button->addChild(envelope);
-    button->setPosition(blocks[cell].position);
+    button->setPosition(board.blocks[cell].position);
     button->setScale(0.f);
     sceneButtons.bind(button, "hongbaoBtnTouchUpInside",
                       [this](engine::Ref* sender, int event) { hongbaoBtnTouchUpInside(sender, event); });
-    elementLayer->addChild(button, kEnvelopeOrder);
+    layers.elementLayer->addChild(button, kEnvelopeOrder);
 
     // Arrival: it pops up, squashes while the envelope swings, then idles.
     auto* squash = engine::Repeat::create(
@@ -82,12 +82,12 @@ void GameScene::placeEnvelopeButton(int cell) {
         engine::RepeatForever::create(engine::Sequence::create(scaleTo(0.4f, 1.05f, 0.9f), scaleTo(0.4f, 0.9f, 1.05f),
                                                                scaleTo(0.4f, 1.f, 1.f),
                                                                engine::DelayTime::create(0.8f)))));
-    envelopeOffered = true;
-    envelopeButton = button;
+    flow.envelopeOffered = true;
+    hud.envelopeButton = button;
 }
 
 void GameScene::hongbaoBtnTouchUpInside(engine::Ref* sender, int) {
-    if (levelEnded) return;
+    if (flow.levelEnded) return;
     AssistantUtils::playClickSound();
     PopupLayer* envelope = nullptr;
     if (AssistantUtils::getVisibleTotalHongBao() != 0.f) {
@@ -98,10 +98,10 @@ void GameScene::hongbaoBtnTouchUpInside(engine::Ref* sender, int) {
     if (envelope != nullptr) addChild(envelope);
     // The envelope goes either way.
     auto* tapped = dynamic_cast<engine::Node*>(sender);
-    if (tapped == nullptr) tapped = envelopeButton;
+    if (tapped == nullptr) tapped = hud.envelopeButton;
     if (tapped != nullptr) {
         if (auto* control = dynamic_cast<engine::Control*>(tapped)) sceneButtons.unbind(control);
         tapped->removeFromParent();
     }
-    if (tapped == envelopeButton) envelopeButton = nullptr;
+    if (tapped == hud.envelopeButton) hud.envelopeButton = nullptr;
 }

@@ -9,9 +9,9 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
-#include "level/LevelTexts.h"
 #include "player/AssistantUtils.h"
 #include "services/CommonUtils.h"
+#include "services/NumberTexts.h"
 #include "ui/SettingLayer.h"
 
 namespace {
@@ -34,31 +34,31 @@ constexpr float kPromotionInset = 100.f;
 int GameScene::backgroundNumber(int levelIndex) { return (levelIndex / 100) % 6 + 1; }
 
 void GameScene::buildHeadUpDisplay() {
-    if (topBar != nullptr) return;
+    if (hud.topBar != nullptr) return;
     const engine::Size size = getContentSize();
     const engine::Vec2 origin = engine::Director::getInstance()->getVisibleOrigin();
 
     char name[32];
-    std::snprintf(name, sizeof name, "gbg%d.jpg", backgroundNumber(level));
+    std::snprintf(name, sizeof name, "gbg%d.jpg", backgroundNumber(board.level));
     engine::Sprite* picture = engine::Sprite::create(name);
     picture->setPosition(size.width / 2, size.height / 2);
     addChild(picture, kBackgroundOrder);
-    background = picture;
+    hud.background = picture;
 
     buildTopBar();
     buildMovesLabel();
     // One row below the moves label: the promotional buttons at the sides and
     // the targets centred in the room between them, so none covers another.
-    const float rowY = movesLabel->getPositionY() - kPromotionBelowMoves;
+    const float rowY = hud.movesLabel->getPositionY() - kPromotionBelowMoves;
     float left = 0.f;
     float right = size.width;
     if (AssistantUtils::canInvite()) {
         buildInviteButton(engine::Vec2(kPromotionInset, rowY));
-        left = inviteButton->getBoundingBox().getMaxX();
+        left = hud.inviteButton->getBoundingBox().getMaxX();
     }
     if (AssistantUtils::canGameSpinFunc()) {
         buildPhoneButton(engine::Vec2(size.width - kPromotionInset, rowY));
-        right = phoneButton->getBoundingBox().getMinX();
+        right = hud.phoneButton->getBoundingBox().getMinX();
     }
     buildTargetIcons(left, right, rowY);
     createPropsBar(origin.y + kPropsBarTop);
@@ -75,14 +75,14 @@ void GameScene::buildTopBar() {
     bar->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_TOP);
     bar->setPosition(size.width / 2, top + (VeskoLibrary::CommonUtils::isFullScreen() ? 0.f : kTopBarRaise));
     addChild(bar);
-    topBar = bar;
+    hud.topBar = bar;
 
     const float labelY = kTopBarHeight - kLevelLabelBelowTop;
-    levelLabel = engine::Label::createWithBMFont("word2.fnt", level_texts::withNumber("LevelIdx", level + 1));
-    levelLabel->setBMFontSize(60.f);
-    levelLabel->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_LEFT);
-    levelLabel->setPosition(20.f, labelY);
-    bar->addChild(levelLabel);
+    hud.levelLabel = engine::Label::createWithBMFont("word2.fnt", number_texts::withNumber("LevelIdx", board.level + 1));
+    hud.levelLabel->setBMFontSize(60.f);
+    hud.levelLabel->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_LEFT);
+    hud.levelLabel->setPosition(20.f, labelY);
+    bar->addChild(hud.levelLabel);
     if (AssistantUtils::canGameHongBaoFunc()) buildMoneyButton(labelY);
 
     engine::Button* setting = engine::Button::create();
@@ -96,20 +96,20 @@ void GameScene::buildTopBar() {
     sceneButtons.bind(setting, "settingBtnTouchUpInside",
                       [this](engine::Ref* sender, int event) { settingBtnTouchUpInside(sender, event); });
     bar->addChild(setting);
-    settingButton = setting;
+    hud.settingButton = setting;
 }
 
 void GameScene::buildMovesLabel() {
-    movesLabel = engine::Label::createWithBMFont("word3.fnt", level_texts::withNumber("Steps", steps));
-    movesLabel->setBMFontSize(72.f);
-    movesLabel->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_LEFT);
-    const float barBottom = topBar->getPositionY() - kTopBarHeight;
-    movesLabel->setPosition(kMovesLeft, barBottom - kMovesBelowTopBar);
-    addChild(movesLabel);
+    hud.movesLabel = engine::Label::createWithBMFont("word3.fnt", number_texts::withNumber("Steps", flow.steps));
+    hud.movesLabel->setBMFontSize(72.f);
+    hud.movesLabel->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_LEFT);
+    const float barBottom = hud.topBar->getPositionY() - kTopBarHeight;
+    hud.movesLabel->setPosition(kMovesLeft, barBottom - kMovesBelowTopBar);
+    addChild(hud.movesLabel);
 }
 
 void GameScene::settingBtnTouchUpInside(engine::Ref*, int) {
-    if (levelEnded) return;
+    if (flow.levelEnded) return;
     AssistantUtils::playClickSound();
     if (SettingLayer* settings = SettingLayer::create()) addChild(settings);
 }

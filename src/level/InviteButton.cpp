@@ -71,17 +71,17 @@ void GameScene::buildInviteButton(const engine::Vec2& position) {
     envelope->addChild(prize);
     clip->addChild(envelope);
     envelope->runAction(attentionLoop());
-    inviteEnvelope = envelope;
+    hud.inviteEnvelope = envelope;
 
     button->setPosition(position);
     sceneButtons.bind(button, "inviteBtnTouchUpInside",
                       [this](engine::Ref* sender, int event) { inviteBtnTouchUpInside(sender, event); });
     addChild(button);
-    inviteButton = button;
+    hud.inviteButton = button;
 }
 
 void GameScene::inviteBtnTouchUpInside(engine::Ref*, int) {
-    if (levelEnded) return;
+    if (flow.levelEnded) return;
     AssistantUtils::playClickSound();
     AssistantUtils::showInvite(this, nullptr, nullptr);
 }

@@ -35,16 +35,16 @@ void GameScene::onEnter() {
 }
 
 void GameScene::startLevelSequence() {
-    if (targetPanel != nullptr) return;
+    if (hud.targetPanel != nullptr) return;
     TargetLayer* panel = TargetLayer::create(this, [this] {
-        targetPanel = nullptr;
+        hud.targetPanel = nullptr;
         startIntroduction();
     });
     if (panel == nullptr) {
         startIntroduction();
         return;
     }
-    targetPanel = panel;
+    hud.targetPanel = panel;
     addChild(panel, kPanelOrder);
 }
 
@@ -53,7 +53,7 @@ void GameScene::startLevelSequence() {
 // rating prompt is due, that waits until the prompt has closed.
 void GameScene::readyPlay() {
     const auto startPlay = [this] {
-        playReady = true;
+        flow.playReady = true;
         clearOver(true);
     };
     if (!VeskoLibrary::CommonUtils::isNeedRate()) {
@@ -70,7 +70,7 @@ void GameScene::readyPlay() {
 }
 
 void GameScene::showOver() {
-    levelOutcome = LevelOutcome::OutOfMoves;
+    flow.levelOutcome = LevelOutcome::OutOfMoves;
     if (VeskoLibrary::VideoAds::isReady()) {
         playEffect("over");
         if (ReviveLayer* revive = ReviveLayer::create()) addChild(revive);
@@ -78,29 +78,29 @@ void GameScene::showOver() {
     }
     VeskoLibrary::VideoAds::load();
     playEffect("fail");
-    if (StartLayer* restart = StartLayer::create(level)) addChild(restart);
+    if (StartLayer* restart = StartLayer::create(board.level)) addChild(restart);
 }
 
 // The level is lost (the revive declined, no reshuffle possible, a butterfly
 // escaped): the level-start panel of the same level opens over the board.
 void GameScene::gameOver() {
-    if (levelOutcome == LevelOutcome::None) levelOutcome = LevelOutcome::OutOfMoves;
+    if (flow.levelOutcome == LevelOutcome::None) flow.levelOutcome = LevelOutcome::OutOfMoves;
     playEffect("fail");
-    if (StartLayer* restart = StartLayer::create(level)) addChild(restart);
+    if (StartLayer* restart = StartLayer::create(board.level)) addChild(restart);
 }
 
 void GameScene::gameRevive() {
     playEffect("revive");
-    levelOutcome = LevelOutcome::None;
+    flow.levelOutcome = LevelOutcome::None;
     changeGameSteps(kReviveMoves);
     autoTipsCheck();
 }
 
 void GameScene::gamePass() {
-    levelOutcome = LevelOutcome::Passed;
+    flow.levelOutcome = LevelOutcome::Passed;
     playEffect("pass");
     // Only the newest open level moves the progress on; a replay records nothing.
-    if (level == AssistantUtils::getNowLevel()) AssistantUtils::levelPass();
+    if (board.level == AssistantUtils::getNowLevel()) AssistantUtils::levelPass();
     // A red envelope for a video when the feature is on and a video is ready;
     // the next level follows once the last dialog of its flow closes.
     if (AssistantUtils::canGameHongBaoFunc() && VeskoLibrary::VideoAds::isReady()) {
@@ -121,8 +121,8 @@ void GameScene::gamePass() {
 }
 
 void GameScene::passNext() {
-    if (level + 1 < AssistantUtils::getMaxLevel()) {
-        if (StartLayer* next = StartLayer::create(level + 1)) addChild(next);
+    if (board.level + 1 < AssistantUtils::getMaxLevel()) {
+        if (StartLayer* next = StartLayer::create(board.level + 1)) addChild(next);
         return;
     }
     if (MenuScene* menu = MenuScene::create()) engine::Director::getInstance()->replaceScene(menu);

@@ -43,19 +43,19 @@ void GameScene::buildMoneyButton(float y) {
     cash->addChild(cashLabel);
     button->addChild(cash);
 
-    moneyLabel = engine::Label::createWithBMFont("word5.fnt", moneyText());
-    moneyLabel->setBMFontSize(48.f);
-    moneyLabel->setColor(engine::Color3B(255, 84, 41));
-    moneyLabel->setPosition(middle.x - 15.f, middle.y);
-    button->addChild(moneyLabel);
+    hud.moneyLabel = engine::Label::createWithBMFont("word5.fnt", moneyText());
+    hud.moneyLabel->setBMFontSize(48.f);
+    hud.moneyLabel->setColor(engine::Color3B(255, 84, 41));
+    hud.moneyLabel->setPosition(middle.x - 15.f, middle.y);
+    button->addChild(hud.moneyLabel);
 
     button->setPressedActionEnabled(true);
     button->setZoomScale(1.05f);
-    button->setPosition(topBar->getContentSize().width / 2, y);
+    button->setPosition(hud.topBar->getContentSize().width / 2, y);
     sceneButtons.bind(button, "cashBtnTouchUpInside",
                       [this](engine::Ref* sender, int event) { cashBtnTouchUpInside(sender, event); });
-    topBar->addChild(button);
-    moneyButton = button;
+    hud.topBar->addChild(button);
+    hud.moneyButton = button;
 
     // Tied to the scene: it goes with it.
     auto* listener =
@@ -64,11 +64,11 @@ void GameScene::buildMoneyButton(float y) {
 }
 
 void GameScene::refreshMoneyLabel() {
-    if (moneyLabel != nullptr) moneyLabel->setString(moneyText());
+    if (hud.moneyLabel != nullptr) hud.moneyLabel->setString(moneyText());
 }
 
 void GameScene::cashBtnTouchUpInside(engine::Ref*, int) {
-    if (levelEnded) return;
+    if (flow.levelEnded) return;
     AssistantUtils::playClickSound();
     if (CashLayer* cash = CashLayer::create()) addChild(cash);
 }

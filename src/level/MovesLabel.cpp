@@ -3,8 +3,8 @@
 #include "board/GameScene.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/nodes/Label.h"
-#include "level/LevelTexts.h"
 #include "services/audio/VeskoAudioEngine.h"
+#include "services/NumberTexts.h"
 
 namespace {
 
@@ -15,18 +15,18 @@ constexpr int kBlinkOpacity = 153;
 }  // namespace
 
 void GameScene::changeGameSteps(int delta) {
-    steps += delta;
-    if (movesLabel == nullptr) return;
-    movesLabel->setString(level_texts::withNumber("Steps", steps));
-    if (levelEnded) return;
-    if (steps <= kLowMoves) {
+    flow.steps += delta;
+    if (hud.movesLabel == nullptr) return;
+    hud.movesLabel->setString(number_texts::withNumber("Steps", flow.steps));
+    if (flow.levelEnded) return;
+    if (flow.steps <= kLowMoves) {
         // Already blinking: neither restarted nor announced again.
-        if (movesLabel->getNumberOfRunningActions() > 0) return;
+        if (hud.movesLabel->getNumberOfRunningActions() > 0) return;
         VeskoAudioEngine::getInstance()->playEffect("stepless", 1.f);
-        movesLabel->runAction(engine::RepeatForever::create(engine::Sequence::create(
+        hud.movesLabel->runAction(engine::RepeatForever::create(engine::Sequence::create(
             engine::FadeTo::create(kBlinkHalf, kBlinkOpacity), engine::FadeTo::create(kBlinkHalf, 255))));
-    } else if (movesLabel->getNumberOfRunningActions() > 0) {
+    } else if (hud.movesLabel->getNumberOfRunningActions() > 0) {
         // The opacity stays where the blink left it.
-        movesLabel->stopAllActions();
+        hud.movesLabel->stopAllActions();
     }
 }

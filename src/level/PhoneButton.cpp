@@ -90,11 +90,11 @@ void GameScene::buildPhoneButton(const Vec2& position) {
     sceneButtons.bind(button, "spinBtnTouchUpInside",
                       [this](Ref* sender, int event) { spinBtnTouchUpInside(sender, event); });
     addChild(button);
-    phoneButton = button;
+    hud.phoneButton = button;
 }
 
 void GameScene::spinBtnTouchUpInside(engine::Ref*, int) {
-    if (levelEnded) return;
+    if (flow.levelEnded) return;
     AssistantUtils::playClickSound();
     if (SpinLayer* spin = SpinLayer::create()) addChild(spin);
 }

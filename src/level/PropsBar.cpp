@@ -1,12 +1,15 @@
 // The props bar of the head-up display: one button for each in-level prop,
-// with the prop's picture and name; a tap goes to propsBtnTouchUpInside.
+// with the prop's picture and name, and its handler propsBtnTouchUpInside,
+// which opens the prop's video dialog.
 #include "board/GameScene.h"
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
+#include "player/AssistantUtils.h"
 #include "props/PropsInfo.h"
 #include "services/CommonUtils.h"
+#include "ui/PropsUseLayer.h"
 
 namespace {
 
@@ -21,10 +24,10 @@ constexpr int kBarOrder = 10;
 }  // namespace
 
 void GameScene::createPropsBar(float top) {
-    if (!propsButtons.empty()) return;
+    if (!hud.propsButtons.empty()) return;
     const float width = getContentSize().width;
     const float x0 = engine::Director::getInstance()->getVisibleOrigin().x;
-    if (!pearlCollectorColumns.empty() && !VeskoLibrary::CommonUtils::isFullScreen()) top -= kCollectorDrop;
+    if (!board.pearlCollectorColumns.empty() && !VeskoLibrary::CommonUtils::isFullScreen()) top -= kCollectorDrop;
 
     for (int value = PropsType::Anchor; value <= PropsType::Shuffle; ++value) {
         const auto type = static_cast<PropsType>(value);
@@ -54,6 +57,25 @@ void GameScene::createPropsBar(float top) {
         sceneButtons.bind(button, "propsBtnTouchUpInside",
                           [this](engine::Ref* sender, int event) { propsBtnTouchUpInside(sender, event); });
         addChild(button, kBarOrder);
-        propsButtons[type] = button;
+        hud.propsButtons[type] = button;
     }
+}
+
+void GameScene::propsBtnTouchUpInside(engine::Ref* sender, int) {
+    if (flow.levelEnded) return;
+    auto* button = dynamic_cast<engine::Node*>(sender);
+    if (button == nullptr) return;
+    const auto tapped = static_cast<PropsType>(button->getTag());
+    // The shuffle changes the whole board, so it waits for the move to resolve;
+    // the others only arm and disarm.
+    if (tapped == PropsType::Shuffle && move.busy) return;
+
+    AssistantUtils::playClickSound();
+    const PropsType armed = armedProp();
+    propsSelect(PropsType::None);
+    // Tapping the armed prop's button only disarms it.
+    if (tapped != armed) {
+        if (auto* dialog = PropsUseLayer::create(tapped)) addChild(dialog, kDialogOrder);
+    }
+    if (move.selectedIndex >= 0) deselectBlock();
 }

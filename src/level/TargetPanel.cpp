@@ -17,9 +17,9 @@ constexpr float kIconSpacing = 120.f;
 
 void GameScene::buildTargetIcons(float left, float right, float y) {
     // The first icon stands at the row's right end, each next one 120 to its left.
-    const float rowWidth = float(targets.empty() ? 0 : targets.size() - 1) * kIconSpacing;
+    const float rowWidth = float(flow.targets.empty() ? 0 : flow.targets.size() - 1) * kIconSpacing;
     float x = (left + right + rowWidth) / 2;
-    for (auto& [kind, target] : targets) {
+    for (auto& [kind, target] : flow.targets) {
         engine::Sprite* icon = engine::Sprite::createWithSpriteFrameName(GameUtils::targetSpriteFrameName(kind));
         icon->setScale(kIconScale);
         icon->setPosition(x, y);

@@ -43,18 +43,18 @@ engine::AnimationNode* playPropAnimation(engine::Node* layer, const std::string&
 }  // namespace
 
 bool GameScene::propsTargetCell(int cell) {
-    if (cell < 0 || cell >= static_cast<int>(blocks.size())) return false;
-    if (anchorMode) {
+    if (cell < 0 || cell >= static_cast<int>(board.blocks.size())) return false;
+    if (props.anchorMode) {
         if (!isAnchorTarget(cell)) return false;
         fireAnchor(cell);
         return true;
     }
-    if (netMode) {
+    if (props.netMode) {
         if (!isNetTarget(cell)) return false;
         fireNet(cell);
         return true;
     }
-    if (magicMode) {
+    if (props.magicMode) {
         if (!isMagicTarget(cell)) return false;
         fireMagic(cell);
         return true;
@@ -65,8 +65,8 @@ bool GameScene::propsTargetCell(int cell) {
 // ---- anchor -------------------------------------------------------------------
 
 bool GameScene::isAnchorTarget(int cell) const {
-    if (cell < 0 || cell >= static_cast<int>(blocks.size())) return false;
-    const Block& block = blocks[cell];
+    if (cell < 0 || cell >= static_cast<int>(board.blocks.size())) return false;
+    const Block& block = board.blocks[cell];
     if (!block.enabled || isBlockClosedDoor(block)) return false;
     const GameElement* piece = block.element;
     if (piece == nullptr)
@@ -85,16 +85,16 @@ bool GameScene::isAnchorTarget(int cell) const {
 
 void GameScene::fireAnchor(int cell) {
     propsSelect(PropsType::None);
-    busy = true;
+    move.busy = true;
     VeskoAudioEngine::getInstance()->playEffect("p_anchor", 1.f);
     // The board must not settle while the anchor is still falling.
     holdSettle();
-    playPropAnimation(topLayer, "prop_anchor35.csb", blocks[cell].position,
+    playPropAnimation(layers.topLayer, "prop_anchor35.csb", board.blocks[cell].position,
                       [this, cell](engine::Node* node) { anchorStrike(cell, node); });
 }
 
 void GameScene::anchorStrike(int cell, engine::Node* animation) {
-    Block& block = blocks[cell];
+    Block& block = board.blocks[cell];
     resetForClear(false);
     subElementsClearAll(block, true);
 
@@ -125,7 +125,7 @@ void GameScene::anchorStrike(int cell, engine::Node* animation) {
                     break;
                 case Shark:
                     piece->setElementStatus(1, true, 0);
-                    actedElements.push_back(piece);
+                    turn.actedElements.push_back(piece);
                     hitAsCleared();
                     break;
                 case IceBlock:
@@ -134,7 +134,7 @@ void GameScene::anchorStrike(int cell, engine::Node* animation) {
                     block.element = nullptr;
                     if (kind == BlackPearl) {
                         // Only pearls of a level with a pearl target are counted.
-                        if (pearlCount > 0) --pearlCount;
+                        if (board.pearlCount > 0) --board.pearlCount;
                     } else {
                         VeskoAudioEngine::getInstance()->playEffect("breakice_1", 1.f);
                     }
@@ -170,8 +170,8 @@ void GameScene::anchorStrike(int cell, engine::Node* animation) {
 // ---- net ----------------------------------------------------------------------
 
 bool GameScene::isNetTarget(int cell) const {
-    if (cell < 0 || cell >= static_cast<int>(blocks.size())) return false;
-    const Block& block = blocks[cell];
+    if (cell < 0 || cell >= static_cast<int>(board.blocks.size())) return false;
+    const Block& block = board.blocks[cell];
     if (!block.enabled || isBlockClosedDoor(block) || block.element == nullptr) return false;
     return isFishElement(block.element->getElementType()) &&
            block.element->getElementStatus() != FishStatus::ColorBomb;
@@ -179,13 +179,13 @@ bool GameScene::isNetTarget(int cell) const {
 
 void GameScene::fireNet(int cell) {
     propsSelect(PropsType::None);
-    busy = true;
+    move.busy = true;
     VeskoAudioEngine::getInstance()->playEffect("p_net", 1.f);
-    const Block& block = blocks[cell];
+    const Block& block = board.blocks[cell];
     engine::Sprite* net = engine::Sprite::createWithSpriteFrameName("game-net.png");
     net->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE_BOTTOM);
     net->setPosition(block.position.x, block.position.y - net->getContentSize().height / 2);
-    topLayer->addChild(net, kPropOrder);
+    layers.topLayer->addChild(net, kPropOrder);
     block.element->setVisible(false);
 
     const auto bounce = [] {
@@ -193,11 +193,11 @@ void GameScene::fireNet(int cell) {
                                         engine::ScaleTo::create(kNetBounce, 1.f));
     };
     engine::RefPtr<engine::Sprite> netRef = net;
-    elementLayer->runAction(engine::Sequence::create(
+    layers.elementLayer->runAction(engine::Sequence::create(
         engine::TargetedAction::create(net, engine::Sequence::create(bounce(), bounce())),
         engine::CallFunc::create([this, cell, netRef] {
             resetForClear(false);
-            readyForFishClear(blocks[cell]);
+            readyForFishClear(board.blocks[cell]);
             // Every fish of the caught fish's colour goes, as under a colour bomb.
             specialWillClear(FishStatus::ColorBomb, cell, nullptr);
             doClear(true);
@@ -209,7 +209,7 @@ void GameScene::fireNet(int cell) {
 
 bool GameScene::isMagicTarget(int cell) const {
     if (!isBlockIndexEnable(cell)) return false;
-    const GameElement* piece = blocks[cell].element;
+    const GameElement* piece = board.blocks[cell].element;
     if (!isFishElement(piece->getElementType())) return false;
     const int status = piece->getElementStatus();
     return status < FishStatus::RowLine || status > FishStatus::Bomb;
@@ -217,10 +217,10 @@ bool GameScene::isMagicTarget(int cell) const {
 
 void GameScene::fireMagic(int cell) {
     propsSelect(PropsType::None);
-    busy = true;
+    move.busy = true;
     VeskoAudioEngine::getInstance()->playEffect("p_magic", 1.f);
     holdSettle();
-    playPropAnimation(topLayer, "prop_magic70.csb", blocks[cell].element->getPosition(),
+    playPropAnimation(layers.topLayer, "prop_magic70.csb", board.blocks[cell].element->getPosition(),
                       [this, cell](engine::Node* node) { magicStrike(cell, node); });
 }
 
@@ -228,7 +228,7 @@ void GameScene::magicStrike(int cell, engine::Node* animation) {
     static constexpr int kSpecials[] = {FishStatus::RowLine, FishStatus::ColumnLine, FishStatus::ColorBomb,
                                         FishStatus::Bomb};
     const int special = kSpecials[randomInt(0, 3)];
-    if (GameElement* piece = blocks[cell].element) {
+    if (GameElement* piece = board.blocks[cell].element) {
         piece->setElementStatus(special, true, 0);
         piece->setMultiple(0);
     }

@@ -22,15 +22,15 @@ bool isSpecialProp(PropsType type) { return type >= PropsType::Defibrillator && 
 }  // namespace
 
 void GameScene::runSpecialProps(const std::function<void()>& then) {
-    if (specialPropsBegun) {
+    if (props.specialPropsBegun) {
         if (then) then();
         return;
     }
-    specialPropsBegun = true;
-    busy = true;
+    props.specialPropsBegun = true;
+    move.busy = true;
 
-    const PropsType prop = levelProp;
-    if (!withLevelProp || !isSpecialProp(prop) || elementLayer == nullptr) {
+    const PropsType prop = props.levelProp;
+    if (!props.withLevelProp || !isSpecialProp(prop) || layers.elementLayer == nullptr) {
         // Nothing to show: the introduction follows at once.
         if (then) then();
         return;
@@ -39,8 +39,8 @@ void GameScene::runSpecialProps(const std::function<void()>& then) {
     engine::LayerColor* overlay = engine::LayerColor::create(engine::Color4B(0, 0, 0, 153));
     overlay->setVisible(false);
     addChild(overlay, kOverlayOrder);
-    specialPropsLayer = overlay;
-    const engine::Vec2 centre = overlay->convertToNodeSpace(boardLayer->convertToWorldSpace(boardCenter));
+    props.specialPropsLayer = overlay;
+    const engine::Vec2 centre = overlay->convertToNodeSpace(layers.boardLayer->convertToWorldSpace(board.boardCenter));
 
     engine::RefPtr<engine::LayerColor> overlayRef = overlay;
     std::vector<engine::FiniteTimeAction*> steps;
@@ -49,21 +49,21 @@ void GameScene::runSpecialProps(const std::function<void()>& then) {
     steps.push_back(engine::CallFunc::create([this, prop] { applySpecialProp(prop); }));
     steps.push_back(engine::CallFunc::create([this, overlayRef] {
         overlayRef->removeFromParent();
-        if (specialPropsLayer == overlayRef.get()) specialPropsLayer = nullptr;
+        if (props.specialPropsLayer == overlayRef.get()) props.specialPropsLayer = nullptr;
     }));
     steps.push_back(engine::CallFunc::create([then] {
         if (then) then();
     }));
-    elementLayer->runAction(engine::Sequence::create(steps));
+    layers.elementLayer->runAction(engine::Sequence::create(steps));
 }
 
 void GameScene::flashCell(int cell, const std::function<void()>& then) {
     engine::Sprite* flash = engine::Sprite::create();
-    flash->setPosition(blocks[cell].position);
-    elementLayer->addChild(flash, kFlashOrder);
+    flash->setPosition(board.blocks[cell].position);
+    layers.elementLayer->addChild(flash, kFlashOrder);
     // An action of the element layer, so that the board does not settle under it.
     engine::RefPtr<engine::Sprite> flashRef = flash;
-    elementLayer->runAction(engine::Sequence::create(
+    layers.elementLayer->runAction(engine::Sequence::create(
         engine::TargetedAction::create(
             flash, VeskoLibrary::CommonUtils::createFSAnimate("game-remove", kFlashFrames, kFlashFrameTime, false)),
         engine::CallFunc::create([flashRef, then] {

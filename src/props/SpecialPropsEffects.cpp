@@ -24,17 +24,17 @@ void GameScene::applySpecialProp(PropsType type) {
         clearingAffect(cell, hitSet, true);
     };
     const auto kindAt = [this](int cell) {
-        const GameElement* piece = blocks[cell].element;
+        const GameElement* piece = board.blocks[cell].element;
         return piece == nullptr ? Random : piece->getElementType();
     };
-    const auto statusAt = [this](int cell) { return blocks[cell].element->getElementStatus(); };
-    const int count = static_cast<int>(blocks.size());
+    const auto statusAt = [this](int cell) { return board.blocks[cell].element->getElementStatus(); };
+    const int count = static_cast<int>(board.blocks.size());
 
     switch (type) {
         case PropsType::Defibrillator:
             for (int cell = 0; cell < count; ++cell) {
                 if (kindAt(cell) != Hedgehog || statusAt(cell) > 1) continue;
-                blocks[cell].element->setElementStatus(statusAt(cell) + 1, true, 0);
+                board.blocks[cell].element->setElementStatus(statusAt(cell) + 1, true, 0);
             }
             break;
         case PropsType::Sonar:
@@ -42,7 +42,7 @@ void GameScene::applySpecialProp(PropsType type) {
             const int from = type == PropsType::Sonar ? FishStatus::Electrified : FishStatus::Sad;
             for (int cell = 0; cell < count; ++cell) {
                 if (!isFishElement(kindAt(cell)) || statusAt(cell) != from) continue;
-                blocks[cell].element->setElementStatus(FishStatus::Plain, true,
+                board.blocks[cell].element->setElementStatus(FishStatus::Plain, true,
                                                        from == FishStatus::Sad ? FishStatus::Sad : 0);
                 flashCell(cell);
             }
@@ -60,7 +60,7 @@ void GameScene::applySpecialProp(PropsType type) {
             break;
         }
         case PropsType::Shovel:
-            for (Block& block : blocks) {
+            for (Block& block : board.blocks) {
                 std::vector<GameElement*> grass;
                 auto kept = std::remove_if(block.subElements.begin(), block.subElements.end(), [&grass](GameElement* l) {
                     if (l->getElementType() != SeaGrass) return false;
@@ -75,7 +75,7 @@ void GameScene::applySpecialProp(PropsType type) {
             for (int cell = 0; cell < count; ++cell) {
                 if (kindAt(cell) != Shark && kindAt(cell) != Octopus) continue;
                 flashCell(cell);
-                GameElement* piece = blocks[cell].element;
+                GameElement* piece = board.blocks[cell].element;
                 piece->setElementStatus(1, true, 0);
                 piece->setTag(kSleepTurns);
             }
@@ -98,7 +98,7 @@ void GameScene::applySpecialProp(PropsType type) {
             for (int cell = 0; cell < count; ++cell) {
                 if (kindAt(cell) != Snail) continue;
                 flashCell(cell);
-                blocks[cell].element->setElementStatus(1, true, 0);
+                board.blocks[cell].element->setElementStatus(1, true, 0);
             }
             break;
         default: break;
@@ -108,7 +108,7 @@ void GameScene::applySpecialProp(PropsType type) {
 // The torch thaws the first ice layer of every cell by one stage, and hits
 // every ice block that fills a cell.
 void GameScene::thawIce() {
-    for (Block& block : blocks) {
+    for (Block& block : board.blocks) {
         auto ice = std::find_if(block.subElements.begin(), block.subElements.end(),
                                 [](const GameElement* layer) { return layer->getElementType() == IceBlock; });
         if (ice != block.subElements.end()) {
@@ -133,7 +133,7 @@ void GameScene::thawIce() {
 // hidden in the cell while the old one flashes away.
 void GameScene::turnPlainFishWhite() {
     std::vector<int> plain;
-    for (const Block& block : blocks) {
+    for (const Block& block : board.blocks) {
         const GameElement* piece = block.element;
         if (piece != nullptr && isFishElement(piece->getElementType()) &&
             piece->getElementStatus() == FishStatus::Plain)
@@ -142,13 +142,13 @@ void GameScene::turnPlainFishWhite() {
     shuffleCells(plain);
     plain.resize(std::min<std::size_t>(plain.size(), kPsychedelicCount));
     for (int cell : plain) {
-        Block& block = blocks[cell];
+        Block& block = board.blocks[cell];
         engine::RefPtr<GameElement> old = block.element;
         GameElement* fresh = GameElement::create();
         fresh->setElement(FishWhite, FishStatus::Plain);
         fresh->setPosition(block.position);
         fresh->setVisible(false);
-        elementLayer->addChild(fresh);
+        layers.elementLayer->addChild(fresh);
         block.element = fresh;
         forgetElement(old.get());
         engine::RefPtr<GameElement> freshRef = fresh;

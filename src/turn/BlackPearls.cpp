@@ -8,14 +8,14 @@
 #include "services/audio/VeskoAudioEngine.h"
 
 bool GameScene::collectBlackPearls() {
-    const int width = static_cast<int>(mapSize.width);
+    const int width = static_cast<int>(board.mapSize.width);
     bool acted = false;
-    for (int cell = 0; cell < width && cell < static_cast<int>(blocks.size()); ++cell) {
-        Block& block = blocks[cell];
+    for (int cell = 0; cell < width && cell < static_cast<int>(board.blocks.size()); ++cell) {
+        Block& block = board.blocks[cell];
         GameElement* pearl = block.element;
         if (pearl == nullptr || pearl->getElementType() != BlackPearl) continue;
-        const bool collector = std::find(pearlCollectorColumns.begin(), pearlCollectorColumns.end(), block.col) !=
-                               pearlCollectorColumns.end();
+        const bool collector = std::find(board.pearlCollectorColumns.begin(), board.pearlCollectorColumns.end(), block.col) !=
+                               board.pearlCollectorColumns.end();
         if (collector) {
             VeskoAudioEngine::getInstance()->playEffectOneByOne("blackpearl", 1.f);
             block.element = nullptr;
@@ -28,7 +28,7 @@ bool GameScene::collectBlackPearls() {
             block.element = nullptr;
             removeFromBoard(pearl);
         }
-        --pearlCount;
+        --board.pearlCount;
         acted = true;
     }
     return acted;

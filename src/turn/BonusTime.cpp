@@ -28,23 +28,23 @@ bool isSpecial(int status) { return status >= FishStatus::RowLine && status <= F
 }  // namespace
 
 bool GameScene::targetsComplete() const {
-    return std::all_of(targets.begin(), targets.end(),
+    return std::all_of(flow.targets.begin(), flow.targets.end(),
                        [](const auto& entry) { return entry.second.realized >= entry.second.required; });
 }
 
 void GameScene::announceBonus() {
-    levelEnded = true;
-    if (movesLabel != nullptr) movesLabel->stopAllActions();
-    const bool specialsLeft = std::any_of(blocks.begin(), blocks.end(), [](const Block& block) {
+    flow.levelEnded = true;
+    if (hud.movesLabel != nullptr) hud.movesLabel->stopAllActions();
+    const bool specialsLeft = std::any_of(board.blocks.begin(), board.blocks.end(), [](const Block& block) {
         return block.element != nullptr && isFishElement(block.element->getElementType()) &&
                isSpecial(block.element->getElementStatus());
     });
-    if (steps <= 0 && !specialsLeft) {
+    if (flow.steps <= 0 && !specialsLeft) {
         resolveBonus();
         return;
     }
 
-    const engine::Vec2 centre = convertToNodeSpace(boardLayer->convertToWorldSpace(boardCenter));
+    const engine::Vec2 centre = convertToNodeSpace(layers.boardLayer->convertToWorldSpace(board.boardCenter));
     engine::Sprite* word = engine::Sprite::createWithSpriteFrameName("game-word-bonus.png");
     word->setPosition(centre);
     word->setScale(0.3f);
@@ -69,66 +69,66 @@ void GameScene::announceBonus() {
 
 void GameScene::resolveBonus() {
     resetForClear(true);
-    for (const Block& block : blocks) {
+    for (const Block& block : board.blocks) {
         if (block.element != nullptr && isFishElement(block.element->getElementType()) &&
             isSpecial(block.element->getElementStatus()))
             checkWillClear(block.index);
     }
-    if (!willClear.empty()) {
+    if (!move.willClear.empty()) {
         doClear(true);
         return;
     }
-    if (steps < 1) {
+    if (flow.steps < 1) {
         gamePass();
         return;
     }
 
     std::vector<int> candidates;
-    for (const Block& block : blocks) {
+    for (const Block& block : board.blocks) {
         if (!isBlockIndexEnable(block.index) || !isFishElement(block.element->getElementType())) continue;
         const int status = block.element->getElementStatus();
         if (status == FishStatus::Plain || status == FishStatus::Sad || status == FishStatus::ColoredRing)
             candidates.push_back(block.index);
     }
     const int pickable = static_cast<int>(candidates.size());
-    if (steps > pickable) {
-        changeGameSteps(pickable - steps);
+    if (flow.steps > pickable) {
+        changeGameSteps(pickable - flow.steps);
         VeskoAudioEngine::getInstance()->playEffect("bonus_score", 1.f);
     }
     shuffleCells(candidates);
 
     // The shots leave one every quarter second, timed on the moves label.
     const auto onLabel = [this](engine::FiniteTimeAction* action) -> engine::FiniteTimeAction* {
-        return movesLabel != nullptr ? engine::TargetedAction::create(movesLabel, action) : action;
+        return hud.movesLabel != nullptr ? engine::TargetedAction::create(hud.movesLabel, action) : action;
     };
     std::vector<engine::FiniteTimeAction*> queue;
-    for (int i = 0; i < steps && i < pickable; ++i) {
+    for (int i = 0; i < flow.steps && i < pickable; ++i) {
         const int cell = candidates[static_cast<std::size_t>(i)];
         queue.push_back(onLabel(engine::DelayTime::create(kShotGap)));
         queue.push_back(onLabel(engine::CallFunc::create([this, cell] { bonusShot(cell); })));
     }
     queue.push_back(onLabel(engine::DelayTime::create(kAfterShots)));
     queue.push_back(engine::CallFunc::create([this] { clearOver(true); }));
-    elementLayer->runAction(engine::Sequence::create(queue));
+    layers.elementLayer->runAction(engine::Sequence::create(queue));
 }
 
 void GameScene::bonusShot(int cell) {
     changeGameSteps(-1);
-    if (movesLabel != nullptr) movesLabel->setOpacity(255);
+    if (hud.movesLabel != nullptr) hud.movesLabel->setOpacity(255);
     VeskoAudioEngine::getInstance()->playEffect("bonus_fly", 1.f);
-    GameElement* fish = blocks[cell].element;
+    GameElement* fish = board.blocks[cell].element;
     if (fish == nullptr) return;
 
     // From just left of the screen at the height of the moves label (or of the
     // board's top edge) to the fish, one cell per 1/24 s.
-    const float height = static_cast<float>(mapSize.height) * blockSize;
-    const float fromY = movesLabel != nullptr && movesLabel->getParent() != nullptr
-                            ? movesLabel->getParent()->convertToWorldSpace(movesLabel->getPosition()).y
-                            : boardLayer->convertToWorldSpace(engine::Vec2(0.f, height)).y;
+    const float height = static_cast<float>(board.mapSize.height) * board.blockSize;
+    const float fromY = hud.movesLabel != nullptr && hud.movesLabel->getParent() != nullptr
+                            ? hud.movesLabel->getParent()->convertToWorldSpace(hud.movesLabel->getPosition()).y
+                            : layers.boardLayer->convertToWorldSpace(engine::Vec2(0.f, height)).y;
     const engine::Vec2 start = convertToNodeSpace(engine::Vec2(-80.f, fromY + 80.f));
-    const engine::Vec2 end = convertToNodeSpace(boardLayer->convertToWorldSpace(blocks[cell].position));
+    const engine::Vec2 end = convertToNodeSpace(layers.boardLayer->convertToWorldSpace(board.blocks[cell].position));
     const engine::Vec2 delta = end - start;
-    const float flight = std::sqrt(delta.x * delta.x + delta.y * delta.y) / blockSize / 24.f;
+    const float flight = std::sqrt(delta.x * delta.x + delta.y * delta.y) / board.blockSize / 24.f;
 
     engine::Sprite* arrow = engine::Sprite::createWithSpriteFrameName("game-bonus.png");
     arrow->setAnchorPoint(engine::Vec2(0.74f, 0.5f));
@@ -166,10 +166,10 @@ void GameScene::bonusShot(int cell) {
     // The landing runs on the fish itself, so the board does not settle before
     // the fish has become a special.
     engine::Sprite* bomb = engine::Sprite::createWithSpriteFrameName("game-bonus-bomb.png");
-    bomb->setPosition(blocks[cell].position);
+    bomb->setPosition(board.blocks[cell].position);
     bomb->setScale(0.5f);
     bomb->setVisible(false);
-    topLayer->addChild(bomb);
+    layers.topLayer->addChild(bomb);
     fish->runAction(engine::Sequence::create(
         engine::DelayTime::create(flight),
         engine::TargetedAction::create(

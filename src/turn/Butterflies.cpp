@@ -18,20 +18,20 @@ constexpr float kCaptureStep = 1.f / 12.f;
 }  // namespace
 
 bool GameScene::moveButterflies(const std::vector<int>& cells) {
-    const int width = static_cast<int>(mapSize.width);
-    const int height = static_cast<int>(mapSize.height);
+    const int width = static_cast<int>(board.mapSize.width);
+    const int height = static_cast<int>(board.mapSize.height);
     bool acted = false;
     std::vector<std::pair<GameElement*, int>> moves;
     for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
-        Block& block = blocks[*it];
+        Block& block = board.blocks[*it];
         GameElement* butterfly = block.element;
         if (butterfly == nullptr || butterfly->getElementType() != Butterfly) continue;
-        if (std::find(actedElements.begin(), actedElements.end(), butterfly) != actedElements.end()) continue;
+        if (std::find(turn.actedElements.begin(), turn.actedElements.end(), butterfly) != turn.actedElements.end()) continue;
         if (block.row == height - 1) {
             butterflyEscape(butterfly);
             continue;
         }
-        Block& above = blocks[block.index + width];
+        Block& above = board.blocks[block.index + width];
         if (!isCanForFull(above) || above.element->getElementType() == Butterfly) continue;
         std::swap(block.element, above.element);
         moves.emplace_back(above.element, above.index);
@@ -49,7 +49,7 @@ bool GameScene::moveButterflies(const std::vector<int>& cells) {
             flights.emplace_back(piece, cell);
         }
     }
-    for (const auto& [piece, cell] : flights) piece->runAction(engine::MoveTo::create(kFlight, blocks[cell].position));
+    for (const auto& [piece, cell] : flights) piece->runAction(engine::MoveTo::create(kFlight, board.blocks[cell].position));
     return acted;
 }
 
@@ -59,8 +59,8 @@ void GameScene::butterflyEscape(GameElement* butterfly) {
     schedule(
         [this, keep](float) {
             // The capture waits until the move is resolved.
-            if (busy) return;
-            busy = true;
+            if (move.busy) return;
+            move.busy = true;
             GameScene* scene = this;
             const engine::RefPtr<GameElement> escaped = keep;
             scene->unschedule(kButterflyEscapeKey);
@@ -72,10 +72,10 @@ void GameScene::butterflyEscape(GameElement* butterfly) {
 void GameScene::playButterflyCapture(GameElement* butterfly) {
     // "fail" and the level-start panel of this level; no revive is offered.
     const auto lose = [this] {
-        levelOutcome = LevelOutcome::ButterflyEscaped;
+        flow.levelOutcome = LevelOutcome::ButterflyEscaped;
         gameOver();
     };
-    engine::Node* catcher = butterflyCatcher;
+    engine::Node* catcher = board.butterflyCatcher;
     if (catcher == nullptr || catcher->getParent() == nullptr || butterfly->getParent() == nullptr) {
         lose();
         return;
@@ -96,7 +96,7 @@ void GameScene::playButterflyCapture(GameElement* butterfly) {
     // and flies on in the catcher's layer (the board's layers share one
     // placement), just behind the catcher, until it is gone.
     const engine::RefPtr<GameElement> caught(butterfly);
-    for (Block& block : blocks)
+    for (Block& block : board.blocks)
         if (block.element == butterfly) block.element = nullptr;
     forgetElement(butterfly);
     butterfly->removeFromParent();

@@ -5,23 +5,23 @@
 #include "element/GameElement.h"
 
 void GameScene::clearOver(bool notMove) {
-    ++clearOverCalls;
-    lastClearOverNotMove = notMove;
+    ++turn.clearOverCalls;
+    turn.lastClearOverNotMove = notMove;
     if (!notMove) {
-        obstacleTurnPending = true;
-        conveyorTurnPending = true;
+        turn.obstacleTurnPending = true;
+        turn.conveyorTurnPending = true;
     }
     unschedule(kWaitClearingKey);
     schedule([this](float) { settleBoard(); }, kWaitClearingKey);
 }
 
 void GameScene::settleBoard() {
-    if (elementLayer->getNumberOfRunningActions() > 0) return;
-    for (const Block& block : blocks)
+    if (layers.elementLayer->getNumberOfRunningActions() > 0) return;
+    for (const Block& block : board.blocks)
         if (block.enabled && block.element != nullptr && block.element->getNumberOfRunningActions() > 0) return;
     unschedule(kWaitClearingKey);
-    if (snailMoved) {
-        snailMoved = false;
+    if (turn.snailMoved) {
+        turn.snailMoved = false;
         darkenSnailWays();
     }
     fallPhase([this] { resolveMove(); });

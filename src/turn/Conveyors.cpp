@@ -29,15 +29,15 @@ std::vector<GameElement*> takeTravellers(std::vector<GameElement*>& layers) {
 
 bool GameScene::shiftConveyors() {
     auto moves = std::make_shared<std::vector<engine::RefPtr<engine::FiniteTimeAction>>>();
-    for (const std::vector<int>& belt : conveyors) {
+    for (const std::vector<int>& belt : board.conveyors) {
         if (belt.size() < 2) continue;
-        Block& last = blocks[belt.back()];
+        Block& last = board.blocks[belt.back()];
         GameElement* carried = last.element;
         std::vector<GameElement*> carriedLayers = takeTravellers(last.subElements);
 
         for (std::size_t i = belt.size() - 1; i >= 1; --i) {
-            Block& to = blocks[belt[i]];
-            Block& from = blocks[belt[i - 1]];
+            Block& to = board.blocks[belt[i]];
+            Block& from = board.blocks[belt[i - 1]];
             to.element = from.element;
             std::vector<GameElement*> layers = takeTravellers(from.subElements);
             to.subElements.insert(to.subElements.end(), layers.begin(), layers.end());
@@ -46,7 +46,7 @@ bool GameScene::shiftConveyors() {
                 moves->emplace_back(engine::TargetedAction::create(piece, engine::MoveTo::create(kStep, to.position)));
         }
 
-        Block& first = blocks[belt.front()];
+        Block& first = board.blocks[belt.front()];
         first.element = carried;
         first.subElements.insert(first.subElements.end(), carriedLayers.begin(), carriedLayers.end());
         if (carried != nullptr) carriedLayers.insert(carriedLayers.begin(), carried);
@@ -61,14 +61,14 @@ bool GameScene::shiftConveyors() {
     unschedule(kWaitElementsActionKey);
     schedule(
         [this, moves](float) {
-            for (const Block& block : blocks)
+            for (const Block& block : board.blocks)
                 if (block.enabled && block.element != nullptr && block.element->getNumberOfRunningActions() > 0) return;
             GameScene* scene = this;
             const auto all = moves;
             scene->unschedule(kWaitElementsActionKey);
             std::vector<engine::FiniteTimeAction*> actions;
             for (const auto& action : *all) actions.push_back(action.get());
-            scene->elementLayer->runAction(engine::Spawn::create(actions));
+            scene->layers.elementLayer->runAction(engine::Spawn::create(actions));
             scene->clearOver(true);
         },
         kWaitElementsActionKey);

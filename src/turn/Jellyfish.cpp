@@ -15,19 +15,19 @@ constexpr float kStep = 1.f / 12.f;
 }  // namespace
 
 bool GameScene::moveJellyfish(const std::vector<int>& cells) {
-    const int width = static_cast<int>(mapSize.width);
-    const int height = static_cast<int>(mapSize.height);
+    const int width = static_cast<int>(board.mapSize.width);
+    const int height = static_cast<int>(board.mapSize.height);
     bool acted = false;
     for (int cell : cells) {
-        GameElement* jelly = blocks[cell].element;
+        GameElement* jelly = board.blocks[cell].element;
         if (jelly == nullptr) continue;
         const ElementType kind = jelly->getElementType();
         if (kind != Jellyfish && kind != JellyfishPink && kind != JellyfishColor) continue;
 
         std::vector<int> candidates = sideNeighbours(cell);
         if (kind == JellyfishColor) {
-            const int row = blocks[cell].row;
-            const int col = blocks[cell].col;
+            const int row = board.blocks[cell].row;
+            const int col = board.blocks[cell].col;
             const bool up = row < height - 1;
             const bool down = row >= 1;
             const bool left = col >= 1;
@@ -41,18 +41,18 @@ bool GameScene::moveJellyfish(const std::vector<int>& cells) {
 
         const auto settle = engine::CallFunc::create([jelly] { jelly->setLocalZOrder(0); });
         auto prey = std::find_if(candidates.begin(), candidates.end(), [this](int c) {
-            const Block& block = blocks[c];
+            const Block& block = board.blocks[c];
             return isCanForFull(block) && isFishElement(block.element->getElementType());
         });
         if (prey != candidates.end()) {
-            GameElement* fish = blocks[*prey].element;
+            GameElement* fish = board.blocks[*prey].element;
             forgetElement(fish);
             fish->setLocalZOrder(1);
             jelly->setLocalZOrder(1);
-            blocks[*prey].element = jelly;
-            blocks[cell].element = nullptr;
+            board.blocks[*prey].element = jelly;
+            board.blocks[cell].element = nullptr;
             fish->runAction(engine::Sequence::create(engine::ScaleTo::create(kStep, 0.f), engine::RemoveSelf::create()));
-            jelly->runAction(engine::Sequence::create(engine::MoveTo::create(kStep, blocks[*prey].position), settle));
+            jelly->runAction(engine::Sequence::create(engine::MoveTo::create(kStep, board.blocks[*prey].position), settle));
             VeskoAudioEngine::getInstance()->playEffect("jellyfishmove", 1.f);
             acted = true;
             continue;
@@ -60,9 +60,9 @@ bool GameScene::moveJellyfish(const std::vector<int>& cells) {
         for (int target : candidates) {
             if (!isCanAutoMoveTo(cell, target, true)) continue;
             jelly->setLocalZOrder(1);
-            blocks[target].element = jelly;
-            blocks[cell].element = nullptr;
-            jelly->runAction(engine::Sequence::create(engine::MoveTo::create(kStep, blocks[target].position), settle));
+            board.blocks[target].element = jelly;
+            board.blocks[cell].element = nullptr;
+            jelly->runAction(engine::Sequence::create(engine::MoveTo::create(kStep, board.blocks[target].position), settle));
             acted = true;
             break;
         }

@@ -7,7 +7,7 @@
 #include "element/GameElement.h"
 
 void GameScene::applyLayerEffects() {
-    for (Block& block : blocks) {
+    for (Block& block : board.blocks) {
         if (!block.enabled || block.element == nullptr || !isFishElement(block.element->getElementType())) continue;
         GameElement* fish = block.element;
         const int status = fish->getElementStatus();
@@ -36,7 +36,7 @@ void GameScene::applyLayerEffects() {
                        (status == FishStatus::Plain || status == FishStatus::ColoredRing)) {
                 fish->setMultiple(1);
             }
-        } else if (std::find(boostedFish.begin(), boostedFish.end(), fish) == boostedFish.end()) {
+        } else if (std::find(turn.boostedFish.begin(), turn.boostedFish.end(), fish) == turn.boostedFish.end()) {
             fish->setMultiple(0);
         }
     }

@@ -15,7 +15,7 @@ bool GameScene::obstacleTurn() {
     std::vector<int> jellyfish;
     std::vector<int> spreaders;
 
-    for (Block& block : blocks) {
+    for (Block& block : board.blocks) {
         bool closed = false;
         for (GameElement* layer : block.subElements) {
             if (layer->getElementType() != Door) continue;
@@ -51,7 +51,7 @@ bool GameScene::obstacleTurn() {
                 }
                 [[fallthrough]];
             case Venom:
-                if (!venomCleared) spreaders.push_back(block.index);
+                if (!turn.venomCleared) spreaders.push_back(block.index);
                 break;
             default: break;
         }

@@ -23,7 +23,7 @@ void dropCascadeSpecials(std::unordered_map<int, GameElement*>& newSpecials) {
 void GameScene::resolveMove() {
     // New matches: the clear's own chain comes back here.
     if (clearCheck(-1, -1)) {
-        if (levelEnded) dropCascadeSpecials(newSpecials);
+        if (flow.levelEnded) dropCascadeSpecials(move.newSpecials);
         return;
     }
     applyLayerEffects();
@@ -31,8 +31,8 @@ void GameScene::resolveMove() {
 
     // The obstacles act once per move, black pearls after every settle.
     bool acted = false;
-    if (obstacleTurnPending) {
-        obstacleTurnPending = false;
+    if (turn.obstacleTurnPending) {
+        turn.obstacleTurnPending = false;
         acted = obstacleTurn();
     }
     if (collectBlackPearls()) acted = true;
@@ -42,26 +42,26 @@ void GameScene::resolveMove() {
     }
 
     darkenSnailWays();
-    if (conveyorTurnPending) {
-        conveyorTurnPending = false;
+    if (turn.conveyorTurnPending) {
+        turn.conveyorTurnPending = false;
         if (shiftConveyors()) return;
     }
     settleArrivedEels();
 
     if (!targetsComplete()) {
-        if (steps > 0) {
+        if (flow.steps > 0) {
             autoTipsCheck();
         } else {
             showOver();
         }
         return;
     }
-    if (envelopeButton != nullptr) {
-        if (auto* control = dynamic_cast<engine::Control*>(envelopeButton)) sceneButtons.unbind(control);
-        envelopeButton->removeFromParent();
-        envelopeButton = nullptr;
+    if (hud.envelopeButton != nullptr) {
+        if (auto* control = dynamic_cast<engine::Control*>(hud.envelopeButton)) sceneButtons.unbind(control);
+        hud.envelopeButton->removeFromParent();
+        hud.envelopeButton = nullptr;
     }
-    if (!levelEnded) {
+    if (!flow.levelEnded) {
         announceBonus();
     } else {
         resolveBonus();
@@ -69,9 +69,9 @@ void GameScene::resolveMove() {
 }
 
 std::vector<int> GameScene::sideNeighbours(int cell) const {
-    const int width = static_cast<int>(mapSize.width);
-    const int height = static_cast<int>(mapSize.height);
-    const Block& block = blocks[cell];
+    const int width = static_cast<int>(board.mapSize.width);
+    const int height = static_cast<int>(board.mapSize.height);
+    const Block& block = board.blocks[cell];
     std::vector<int> cells;
     cells.reserve(8);
     if (block.col >= 1) cells.push_back(cell - 1);

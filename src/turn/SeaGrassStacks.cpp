@@ -29,11 +29,11 @@ bool hasSeaGrass(const GameScene::Block& block) {
 }  // namespace
 
 bool GameScene::shootSeaGrass(const std::vector<int>& stacks) {
-    const int width = static_cast<int>(mapSize.width);
-    const int height = static_cast<int>(mapSize.height);
+    const int width = static_cast<int>(board.mapSize.width);
+    const int height = static_cast<int>(board.mapSize.height);
     bool acted = false;
     for (int cell : stacks) {
-        GameElement* stack = blocks[cell].element;
+        GameElement* stack = board.blocks[cell].element;
         if (stack == nullptr || stack->getElementType() != SeaGrassStack) continue;
         const bool active = turn::countTurn(stack) % 2 == 1;
         const int direction = stack->getElementStatus();
@@ -41,12 +41,12 @@ bool GameScene::shootSeaGrass(const std::vector<int>& stacks) {
         std::vector<int> covered;
         std::vector<int> bare;
         if (active) {
-            int row = blocks[cell].row;
-            int col = blocks[cell].col;
+            int row = board.blocks[cell].row;
+            int col = board.blocks[cell].col;
             for (;;) {
                 if (direction == 0) ++row; else if (direction == 1) ++col; else if (direction == 2) --row; else --col;
                 if (row < 0 || row >= height || col < 0 || col >= width) break;
-                const Block& block = blocks[row * width + col];
+                const Block& block = board.blocks[row * width + col];
                 if (!block.enabled || block.element == nullptr || !isFishElement(block.element->getElementType()))
                     break;
                 const int status = block.element->getElementStatus();
@@ -63,7 +63,7 @@ bool GameScene::shootSeaGrass(const std::vector<int>& stacks) {
         const bool covering = !bare.empty();
         // Shots leave from, or come back to, the cell in front of the stack.
         const int step = direction == 0 ? width : direction == 1 ? 1 : direction == 2 ? -width : -1;
-        const engine::Vec2 mouth = blocks[cell + step].position;
+        const engine::Vec2 mouth = board.blocks[cell + step].position;
         std::vector<engine::FiniteTimeAction*> shots;
         const auto shot = [&](const engine::Vec2& from, const engine::Vec2& to, float delay,
                               engine::FiniteTimeAction* landing) {
@@ -73,14 +73,14 @@ bool GameScene::shootSeaGrass(const std::vector<int>& stacks) {
             if (direction == 2) sprite->setRotation(-90.f);
             sprite->setPosition(from);
             sprite->setVisible(false);
-            topLayer->addChild(sprite);
+            layers.topLayer->addChild(sprite);
             const float distance = std::max(std::fabs(to.x - from.x), std::fabs(to.y - from.y));
-            const float flight = static_cast<float>(static_cast<int>(distance / blockSize)) * 1.5f / 24.f;
+            const float flight = static_cast<float>(static_cast<int>(distance / board.blockSize)) * 1.5f / 24.f;
             const engine::Vec2 splashAt = to;
             auto splash = engine::CallFunc::create([this, splashAt] {
                 engine::Sprite* effect = engine::Sprite::create();
                 effect->setPosition(splashAt);
-                topLayer->addChild(effect);
+                layers.topLayer->addChild(effect);
                 runTopLayerEffect(effect, engine::Sequence::create(
                                               VeskoLibrary::CommonUtils::createFSAnimate("game-fish-wrack4", 3, kSplashFrame, false),
                                               VeskoLibrary::CommonUtils::createFSAnimate("game-fish-wrack5", 8, kSplashFrame, false)));
@@ -94,26 +94,26 @@ bool GameScene::shootSeaGrass(const std::vector<int>& stacks) {
         if (covering) {
             const std::size_t count = std::min<std::size_t>(bare.size(), kMostCovered);
             for (std::size_t i = 0; i < count; ++i) {
-                Block& block = blocks[bare[i]];
+                Block& block = board.blocks[bare[i]];
                 GameElement* grass = GameElement::create();
                 grass->setElement(SeaGrass, 0);
                 grass->setPosition(block.position);
                 grass->setVisible(false);
-                topLayer->addChild(grass);
+                layers.topLayer->addChild(grass);
                 block.subElements.push_back(grass);
                 shot(mouth, block.position, kShotDelay, engine::TargetedAction::create(grass, engine::Show::create()));
             }
             VeskoAudioEngine::getInstance()->playEffectOneByOne("seagrasson", 1.f);
         } else {
             for (int c : covered) {
-                Block& block = blocks[c];
+                Block& block = board.blocks[c];
                 auto grass = std::find_if(block.subElements.begin(), block.subElements.end(),
                                           [](GameElement* layer) { return layer->getElementType() == SeaGrass; });
                 removeFromBoard(*grass);
                 block.subElements.erase(grass);
                 engine::Sprite* copy = engine::Sprite::createWithSpriteFrameName("game-map-wrack.png");
                 copy->setPosition(block.position);
-                topLayer->addChild(copy);
+                layers.topLayer->addChild(copy);
                 runTopLayerEffect(copy, engine::DelayTime::create(kGrassLinger));
                 shot(block.position, mouth, 0.f, engine::DelayTime::create(0.f));
             }
@@ -121,14 +121,14 @@ bool GameScene::shootSeaGrass(const std::vector<int>& stacks) {
         }
 
         engine::Sprite* overlay = engine::Sprite::createWithSpriteFrameName("game-fish-wrack3.png");
-        overlay->setPosition(blocks[cell].position);
+        overlay->setPosition(board.blocks[cell].position);
         overlay->setVisible(false);
-        topLayer->addChild(overlay);
+        layers.topLayer->addChild(overlay);
         engine::FiniteTimeAction* flash = nullptr;
         if (covering) {
             engine::Sprite* sparkle = engine::Sprite::create();
-            sparkle->setPosition(blocks[cell].position);
-            topLayer->addChild(sparkle);
+            sparkle->setPosition(board.blocks[cell].position);
+            layers.topLayer->addChild(sparkle);
             flash = engine::Sequence::create(
                 engine::Show::create(),
                 engine::Spawn::create(engine::ScaleTo::create(kPulse, 3.f), engine::FadeOut::create(kPulse),

@@ -24,11 +24,11 @@ constexpr float kEatenScale = 0.4f;
 bool GameScene::moveSharks(const std::vector<int>& cells) {
     bool acted = false;
     for (int cell : cells) {
-        GameElement* shark = blocks[cell].element;
+        GameElement* shark = board.blocks[cell].element;
         if (shark == nullptr || shark->getElementType() != Shark) continue;
         if (shark->getElementStatus() == 1) {
             const bool mayWake = turn::sleepOneTurn(shark);
-            const bool hitThisMove = std::find(actedElements.begin(), actedElements.end(), shark) != actedElements.end();
+            const bool hitThisMove = std::find(turn.actedElements.begin(), turn.actedElements.end(), shark) != turn.actedElements.end();
             if (mayWake && !hitThisMove) shark->setElementStatus(0, false, 0);
             continue;
         }
@@ -36,18 +36,18 @@ bool GameScene::moveSharks(const std::vector<int>& cells) {
         std::vector<int> candidates = sideNeighbours(cell);
         shuffleCells(candidates);
         auto prey = std::find_if(candidates.begin(), candidates.end(), [this](int c) {
-            const Block& block = blocks[c];
+            const Block& block = board.blocks[c];
             return isCanForFull(block) && isFishElement(block.element->getElementType());
         });
         if (prey != candidates.end()) {
-            GameElement* fish = blocks[*prey].element;
+            GameElement* fish = board.blocks[*prey].element;
             forgetElement(fish);
             fish->setLocalZOrder(1);
-            blocks[*prey].element = shark;
-            blocks[cell].element = nullptr;
+            board.blocks[*prey].element = shark;
+            board.blocks[cell].element = nullptr;
             const engine::RefPtr<GameElement> eaten(fish);
             shark->runAction(engine::Sequence::create(
-                engine::Spawn::create(engine::MoveTo::create(kStep, blocks[*prey].position),
+                engine::Spawn::create(engine::MoveTo::create(kStep, board.blocks[*prey].position),
                                       engine::TargetedAction::create(fish, engine::ScaleTo::create(kStep, kEatenScale))),
                 engine::CallFunc::create([this, shark, eaten] { showSharkEating(shark, eaten.get()); }),
                 engine::DelayTime::create(kChewing), engine::CallFunc::create([shark] {
@@ -61,9 +61,9 @@ bool GameScene::moveSharks(const std::vector<int>& cells) {
         }
         for (int target : candidates) {
             if (!isCanAutoMoveTo(cell, target, true)) continue;
-            blocks[target].element = shark;
-            blocks[cell].element = nullptr;
-            shark->runAction(engine::MoveTo::create(kStep, blocks[target].position));
+            board.blocks[target].element = shark;
+            board.blocks[cell].element = nullptr;
+            shark->runAction(engine::MoveTo::create(kStep, board.blocks[target].position));
             acted = true;
             break;
         }

@@ -35,9 +35,9 @@ struct SnailRun {
 }  // namespace
 
 void GameScene::darkenSnailWays() {
-    for (const std::vector<int>& trail : snailWays) {
+    for (const std::vector<int>& trail : board.snailWays) {
         for (int cell : trail) {
-            for (GameElement* layer : blocks[cell].subElements) {
+            for (GameElement* layer : board.blocks[cell].subElements) {
                 if (layer->getElementType() == SnailWay && layer->getElementStatus() == kSnailWayLit) {
                     layer->setElementStatus(0, false, 0);
                     break;
@@ -49,7 +49,7 @@ void GameScene::darkenSnailWays() {
 
 bool GameScene::crawlSnails() {
     std::vector<SnailRun> snails;
-    for (const Block& block : blocks) {
+    for (const Block& block : board.blocks) {
         if (block.element == nullptr || block.element->getElementType() != Snail || isBlockClosedDoor(block)) continue;
         SnailRun run;
         run.cell = block.index;
@@ -57,15 +57,15 @@ bool GameScene::crawlSnails() {
         snails.push_back(run);
     }
     if (snails.empty()) return false;
-    snailMoved = false;
+    turn.snailMoved = false;
 
     for (SnailRun& snail : snails) {
-        for (const std::vector<int>& trail : snailWays) {
+        for (const std::vector<int>& trail : board.snailWays) {
             auto at = std::find(trail.begin(), trail.end(), snail.cell);
             if (at == trail.end()) continue;
             std::vector<int> crawl;
             for (auto next = at + 1; next != trail.end(); ++next) {
-                const Block& block = blocks[*next];
+                const Block& block = board.blocks[*next];
                 if (block.element != nullptr && block.element->getElementType() == Butterfly) break;
                 if (!snail.fast && (!hasLayer(block, SnailWay, kSnailWayLit) || isBlockClosedDoor(block))) break;
                 crawl.push_back(*next);
@@ -98,17 +98,17 @@ bool GameScene::crawlSnails() {
 
     for (const SnailRun& snail : snails) {
         if (snail.crawl.empty()) continue;
-        snailMoved = true;
+        turn.snailMoved = true;
         runSnailCrawl(snail.cell, snail.crawl, snail.fast, snail.reachesEnd, snail.respawn);
     }
-    if (!snailMoved) return false;
+    if (!turn.snailMoved) return false;
     VeskoAudioEngine::getInstance()->playEffect("snailmove", 0.5f);
     clearOver(false);
     return true;
 }
 
 void GameScene::runSnailCrawl(int from, const std::vector<int>& crawl, bool fast, bool reachesEnd, int respawn) {
-    GameElement* snail = blocks[from].element;
+    GameElement* snail = board.blocks[from].element;
     snail->setVisible(false);
 
     // The crawler: the snail's body and its turning shell, on the way for the crawl.
@@ -123,13 +123,13 @@ void GameScene::runSnailCrawl(int from, const std::vector<int>& crawl, bool fast
         engine::Sprite::createWithSpriteFrameName(fast ? "game-fish-conchsuper.png" : "game-fish-conch4.png");
     shell->runAction(engine::RepeatForever::create(engine::RotateBy::create(fast ? 0.5f : 1.f, 360.f)));
     crawler->addChild(shell);
-    elementLayer->addChild(crawler, 1);
+    layers.elementLayer->addChild(crawler, 1);
 
     std::vector<engine::FiniteTimeAction*> steps;
     for (int cell : crawl) {
-        steps.push_back(engine::MoveTo::create(kCrawlStep, blocks[cell].position));
+        steps.push_back(engine::MoveTo::create(kCrawlStep, board.blocks[cell].position));
         steps.push_back(engine::CallFunc::create([this, cell] {
-            Block& block = blocks[cell];
+            Block& block = board.blocks[cell];
             subElementsClearAll(block, false);
             if (block.element != nullptr && block.element->getElementType() != Snail) {
                 GameElement* piece = block.element;
@@ -144,17 +144,17 @@ void GameScene::runSnailCrawl(int from, const std::vector<int>& crawl, bool fast
     steps.push_back(engine::CallFunc::create(
         [this, keep, from, last, reachesEnd, respawn] { finishSnailCrawl(keep.get(), from, last, reachesEnd, respawn); }));
     steps.push_back(engine::RemoveSelf::create());
-    elementLayer->runAction(engine::TargetedAction::create(crawler, engine::Sequence::create(steps)));
+    layers.elementLayer->runAction(engine::TargetedAction::create(crawler, engine::Sequence::create(steps)));
 }
 
 void GameScene::finishSnailCrawl(GameElement* snail, int from, int last, bool reachesEnd, int respawn) {
     // The snail may have left the board while it crawled; then there is nothing to place.
-    if (blocks[from].element != snail) return;
-    blocks[from].element = nullptr;
+    if (board.blocks[from].element != snail) return;
+    board.blocks[from].element = nullptr;
     if (reachesEnd) {
-        snail->setPosition(blocks[last].position);
+        snail->setPosition(board.blocks[last].position);
         realizeTarget(snail, false);
-        Block& start = blocks[respawn];
+        Block& start = board.blocks[respawn];
         if (start.element != nullptr) {
             removeFromBoard(start.element);
             start.element = nullptr;
@@ -162,11 +162,11 @@ void GameScene::finishSnailCrawl(GameElement* snail, int from, int last, bool re
         GameElement* fresh = GameElement::create();
         fresh->setElement(Snail, 0);
         fresh->setPosition(start.position);
-        elementLayer->addChild(fresh);
+        layers.elementLayer->addChild(fresh);
         start.element = fresh;
         return;
     }
-    Block& end = blocks[last];
+    Block& end = board.blocks[last];
     if (end.element != nullptr) removeFromBoard(end.element);
     end.element = snail;
     snail->setPosition(end.position);

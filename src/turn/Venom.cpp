@@ -19,15 +19,15 @@ bool GameScene::spreadVenom(std::vector<int> spreaders) {
         std::vector<int> candidates = sideNeighbours(cell);
         shuffleCells(candidates);
         for (int target : candidates) {
-            Block& block = blocks[target];
+            Block& block = board.blocks[target];
             if (!isCanForFull(block) || !isFishElement(block.element->getElementType())) continue;
             GameElement* fish = block.element;
             forgetElement(fish);
             GameElement* venom = GameElement::create();
             venom->setElement(Venom, 0);
-            venom->setPosition(blocks[cell].position);
+            venom->setPosition(board.blocks[cell].position);
             venom->setScale(0.f);
-            elementLayer->addChild(venom, 1);
+            layers.elementLayer->addChild(venom, 1);
             block.element = venom;
             venom->runAction(engine::Spawn::create(engine::ScaleTo::create(kStep, 1.f),
                                                    engine::MoveTo::create(kStep, block.position)));

@@ -2,10 +2,10 @@
 
 #include "engine/nodes/Label.h"
 #include "engine/ui/Button.h"
-#include "level/LevelTexts.h"
 #include "player/AssistantUtils.h"
 #include "services/AdUtils.h"
 #include "services/LocalLanguage.h"
+#include "services/NumberTexts.h"
 #include "ui/LoadingLayer.h"
 
 namespace {
@@ -23,7 +23,7 @@ bool LoginLayer::init() {
     const float x = size.width / 2;
     const float centreY = size.height / 2 + VeskoLibrary::AdUtils::bannerHeight() / 2;
 
-    engine::Label* title = createLabel("word1.fnt", level_texts::withNumber("LoginTitle", 1), 72.f);
+    engine::Label* title = createLabel("word1.fnt", number_texts::withNumber("LoginTitle", 1), 72.f);
     title->setDimensions(size.width - 120.f, title->getContentSize().height);
     title->setOverflow(engine::Label::Overflow::SHRINK);
     title->setAlignment(engine::TextHAlignment::CENTER, engine::TextVAlignment::CENTER);

@@ -3,11 +3,11 @@
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Scale9Sprite.h"
 #include "engine/ui/Button.h"
-#include "level/LevelTexts.h"
 #include "player/AssistantUtils.h"
 #include "services/AdUtils.h"
 #include "services/CommonUtils.h"
 #include "services/LocalLanguage.h"
+#include "services/NumberTexts.h"
 #include "services/audio/VeskoAudioEngine.h"
 #include "ui/LevelSelectLayer.h"
 #include "ui/PellControlSwitch.h"
@@ -127,7 +127,7 @@ bool SettingLayer::init() {
             line -= below;
             caption->setPosition(x, line);
             addChild(caption);
-            engine::Label* value = createLabel("word7.fnt", level_texts::withMoney("MoneyWithUnit", amount), 60.f);
+            engine::Label* value = createLabel("word7.fnt", number_texts::withMoney("MoneyWithUnit", amount), 60.f);
             value->setColor(kMoneyColor);
             line -= 100.f;
             value->setPosition(x, line);

@@ -13,9 +13,9 @@
 #include "engine/platform/Seams.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/ui/Button.h"
-#include "level/LevelTexts.h"
 #include "player/AssistantUtils.h"
 #include "services/LocalLanguage.h"
+#include "services/NumberTexts.h"
 #include "services/audio/VeskoAudioEngine.h"
 #include "ui/HongBaoLayers.h"
 
@@ -219,7 +219,7 @@ void SpinLayer::buildWheel(float y) {
 
 void SpinLayer::showSpinsLeft(int spins) {
     if (spins >= 1) {
-        _info->setString(level_texts::withNumber("SpinIntro", spins));
+        _info->setString(number_texts::withNumber("SpinIntro", spins));
         _wait->setVisible(false);
         return;
     }
@@ -235,7 +235,7 @@ void SpinLayer::tickWaitTime() {
         _wait->setString(AssistantUtils::formatWaitTime(long(left)));
         return;
     }
-    _info->setString(level_texts::withNumber("SpinIntro", AssistantUtils::canSpinNum()));
+    _info->setString(number_texts::withNumber("SpinIntro", AssistantUtils::canSpinNum()));
     _wait->setVisible(false);
     _wait->unschedule(kTimeScheduleKey);
 }

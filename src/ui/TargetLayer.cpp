@@ -45,7 +45,7 @@ bool TargetLayer::init(GameScene* scene, const std::function<void()>& callback) 
     panel->setPosition(size.width / 2, size.height / 2);
     addChild(panel);
 
-    const float n = static_cast<float>(scene->targets.size());
+    const float n = static_cast<float>(scene->flow.targets.size());
     const float gap = std::ceil((size.width - 600.f) / 6.f);
     const float left = (size.width - kIconWidth * n - gap * (n - 1.f)) / 2.f;
 
@@ -53,7 +53,7 @@ bool TargetLayer::init(GameScene* scene, const std::function<void()>& callback) 
     std::vector<engine::FiniteTimeAction*> flights;
     std::vector<engine::FiniteTimeAction*> fades{engine::FadeOut::create(kFrame6)};
     int m = 0;
-    for (auto& [type, target] : scene->targets) {
+    for (auto& [type, target] : scene->flow.targets) {
         engine::Sprite* sprite = engine::Sprite::createWithSpriteFrameName(GameUtils::targetSpriteFrameName(type));
         engine::Label* count = engine::Label::createWithBMFont("word4.fnt", std::to_string(target.required));
         count->setBMFontSize(48.f);
@@ -101,7 +101,7 @@ bool TargetLayer::init(GameScene* scene, const std::function<void()>& callback) 
 void TargetLayer::finish() {
     if (_finished) return;
     _finished = true;
-    for (auto& [type, target] : _scene->targets) {
+    for (auto& [type, target] : _scene->flow.targets) {
         if (target.icon != nullptr) target.icon->setVisible(true);
     }
     const engine::RefPtr<TargetLayer> keep(this);

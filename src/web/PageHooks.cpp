@@ -98,25 +98,25 @@ EMSCRIPTEN_KEEPALIVE const char* pebblix_page_state() {
     }
     out.EndArray();
     if (auto* level = dynamic_cast<GameScene*>(scene)) {
-        const int width = int(level->mapSize.width), height = int(level->mapSize.height);
+        const int width = int(level->board.mapSize.width), height = int(level->board.mapSize.height);
         out.Key("width");
         out.Int(width);
         out.Key("height");
         out.Int(height);
         out.Key("ready");
-        out.Bool(level->playReady && !level->busy && level->introductionLayer == nullptr);
+        out.Bool(level->flow.playReady && !level->move.busy && level->introductionLayer == nullptr);
         out.Key("busy");
-        out.Bool(level->busy);
+        out.Bool(level->move.busy);
         out.Key("playReady");
-        out.Bool(level->playReady);
+        out.Bool(level->flow.playReady);
         out.Key("introduction");
         out.Bool(level->introductionLayer != nullptr);
         out.Key("steps");
-        out.Int(level->steps);
+        out.Int(level->flow.steps);
         out.Key("levelEnded");
-        out.Bool(level->levelEnded);
+        out.Bool(level->flow.levelEnded);
         int required = 0, realized = 0;
-        for (const auto& [type, target] : level->targets) {
+        for (const auto& [type, target] : level->flow.targets) {
             required += target.required;
             realized += target.realized;
         }
@@ -126,12 +126,12 @@ EMSCRIPTEN_KEEPALIVE const char* pebblix_page_state() {
         out.Int(realized);
         out.Key("cells");
         out.StartArray();
-        for (int index = 0; index < int(level->blocks.size()); ++index) {
-            const GameScene::Block& block = level->blocks[std::size_t(index)];
+        for (int index = 0; index < int(level->board.blocks.size()); ++index) {
+            const GameScene::Block& block = level->board.blocks[std::size_t(index)];
             const int row = index / width, col = index % width;
             out.StartObject();
             out.Key("at");
-            writePagePoint(out, level->boardLayer->convertToWorldSpace(block.position));
+            writePagePoint(out, level->layers.boardLayer->convertToWorldSpace(block.position));
             out.Key("key");
             out.Int(level->matchKey(block));
             out.Key("enabled");

@@ -17,7 +17,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/EditBox.h"
-#include "jni/GlView.h"
+#include "platform/GlView.h"
 #include "web/PageHooks.h"
 #include "web/PersistentStorage.h"
 #include "web/WebAudioBackend.h"

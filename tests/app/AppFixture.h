@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/AppSimulation.h"
 #include "app/Application.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/HeadlessAudioBackend.h"
 #include "engine/scene/Director.h"
 #include "services/PlatformBridgeDesktop.h"
+#include "sim/AppSimulation.h"
 #include "support/TempDir.h"
 
 namespace app_test {

@@ -58,8 +58,8 @@ protected:
 TEST_F(MoneyLoopTest, APassPaysTheFirstEnvelopeTheButtonsShowItAndARestartKeepsIt) {
     launch();
     GameScene* scene = app->level().scene();
-    ASSERT_NE(scene->moneyLabel, nullptr) << "the server switches the game's envelopes on";
-    EXPECT_EQ(scene->moneyLabel->getString(), money(0.0));
+    ASSERT_NE(scene->hud.moneyLabel, nullptr) << "the server switches the game's envelopes on";
+    EXPECT_EQ(scene->hud.moneyLabel->getString(), money(0.0));
     // The first hand-over offers the first envelope already; declined there,
     // the pass offers it again.
     ASSERT_EQ(top(), "NewbieHongBaoLayer");
@@ -75,13 +75,13 @@ TEST_F(MoneyLoopTest, APassPaysTheFirstEnvelopeTheButtonsShowItAndARestartKeepsI
     ASSERT_TRUE(app->finishVideo(0));
     app->runFrames(1);  // the platform's answer reaches the game in the next frame
     ASSERT_TRUE(app->runUntilIdle());
-    EXPECT_EQ(scene->moneyLabel->getString(), money(8.88));
+    EXPECT_EQ(scene->hud.moneyLabel->getString(), money(8.88));
     ASSERT_EQ(top(), "StartLayer");
 
     ASSERT_EQ(app->press("normalStartBtnTouchUpInside", 0), AppSimulation::Press::Done);
     ASSERT_TRUE(app->runUntilIdle());
     ASSERT_NE(app->level().scene(), scene);
-    EXPECT_EQ(app->level().scene()->level, 1);
+    EXPECT_EQ(app->level().scene()->board.level, 1);
     ASSERT_EQ(app->press("cashBtnTouchUpInside", 0), AppSimulation::Press::Done) << top() << " " << app->sceneName() << " " << ::testing::PrintToString(app->handlerNames());
     ASSERT_TRUE(app->runUntilIdle());
     ASSERT_EQ(top(), "CashLayer");
@@ -89,8 +89,8 @@ TEST_F(MoneyLoopTest, APassPaysTheFirstEnvelopeTheButtonsShowItAndARestartKeepsI
     EXPECT_EQ(cash->balanceLabel()->getString(), "8.88");
 
     launch();
-    EXPECT_EQ(app->level().scene()->level, 1);
-    EXPECT_EQ(app->level().scene()->moneyLabel->getString(), money(8.88));
+    EXPECT_EQ(app->level().scene()->board.level, 1);
+    EXPECT_EQ(app->level().scene()->hud.moneyLabel->getString(), money(8.88));
     EXPECT_NE(app->stateJson("state").find("\"money\":8.88"), std::string::npos) << app->stateJson("state");
 }
 

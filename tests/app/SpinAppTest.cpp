@@ -11,9 +11,9 @@
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Scene.h"
-#include "level/LevelTexts.h"
 #include "player/AssistantUtils.h"
 #include "services/LocalLanguage.h"
+#include "services/NumberTexts.h"
 #include "ui/SpinLayer.h"
 
 namespace app_test {
@@ -35,7 +35,7 @@ TEST_F(AppTest, TheWheelsCounterWaitsForTheNextWindowAndThenSpinsAgain) {
     app->advanceClock(AssistantUtils::getCanSpinWaitTime() + 1);
     app->runFrames(61);
     EXPECT_FALSE(spin->waitLabel()->isVisible());
-    EXPECT_EQ(spin->infoLabel()->getString(), level_texts::withNumber("SpinIntro", 20));
+    EXPECT_EQ(spin->infoLabel()->getString(), number_texts::withNumber("SpinIntro", 20));
 
     ASSERT_TRUE(app->runUntilIdle());  // the message has gone
     EXPECT_EQ(app->press("getBtnTouchUpInside", 0), AppSimulation::Press::Done);
@@ -73,7 +73,7 @@ TEST_F(AppTest, TheReadOutOfTheSpinsOpensNoWindowAndAgreesWithTheScreenAcrossThe
     director()->getRunningScene()->addChild(spin);
     ASSERT_TRUE(app->runUntilIdle());
     const std::string later = VeskoLibrary::LocalLanguage::localizedString("SpinLaterTips");
-    const std::string intro = level_texts::withNumber("SpinIntro", 20);
+    const std::string intro = number_texts::withNumber("SpinIntro", 20);
     ReadOut out = readOut(*app);
     EXPECT_EQ(out.spinsLeft, 0);
     EXPECT_TRUE(out.shows(later));

@@ -115,7 +115,7 @@ TEST_F(AppTest, TheStatusReplyLeadsToTheMenuOrToThePlayersLevel) {
         ASSERT_TRUE(app->runUntilIdle());
         EXPECT_EQ(app->sceneName(), c.scene);
         if (c.level >= 0) {
-            EXPECT_EQ(app->level().scene()->level, c.level);
+            EXPECT_EQ(app->level().scene()->board.level, c.level);
         }
         ASSERT_TRUE(audio()->isMusicPlaying());
         EXPECT_EQ(audio()->getMusicFile(), "bgm.mp3");

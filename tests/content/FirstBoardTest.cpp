@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Simulation.h"
 #include "board/GameScene.h"
+#include "sim/Simulation.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ std::string startFault(int level, uint32_t seed, const std::string& writable) {
     if (shuffled) fault += " the board was reshuffled;";
     if (!scene.findMatchGroups().empty()) fault += " a match stands on the board;";
     if (scene.findHintSet().empty()) fault += " no move;";
-    if (scene.steps != scene.initialSteps) fault += " a move was spent;";
-    if (scene.levelOutcome != GameScene::LevelOutcome::None) fault += " the level ended;";
-    for (const auto& [kind, target] : scene.targets) {
+    if (scene.flow.steps != scene.flow.initialSteps) fault += " a move was spent;";
+    if (scene.flow.levelOutcome != GameScene::LevelOutcome::None) fault += " the level ended;";
+    for (const auto& [kind, target] : scene.flow.targets) {
         if (target.realized != 0) {
             fault += " target " + std::to_string(static_cast<int>(kind)) + " at " + std::to_string(target.realized) +
                      " of " + std::to_string(target.required) + ";";

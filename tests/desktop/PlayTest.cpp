@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Headless.h"
+#include "sim/Headless.h"
 #include "board/GameScene.h"
 #include "board/GameUtils.h"
 #include "desktop/StartScene.h"
@@ -132,7 +132,7 @@ TEST_F(PlayTest, AMoveDraggedInTheWindowIsShownAsTheBoardHoldsIt) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             mapping = mappingOf(window);
             const auto centre = [&](int cell) {
-                return scene->boardLayer->convertToWorldSpace(scene->blocks[std::size_t(cell)].position);
+                return scene->layers.boardLayer->convertToWorldSpace(scene->board.blocks[std::size_t(cell)].position);
             };
             switch (phase) {
                 case Phase::Starting: {
@@ -141,14 +141,14 @@ TEST_F(PlayTest, AMoveDraggedInTheWindowIsShownAsTheBoardHoldsIt) {
                         mouseDoes({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
                         return true;
                     }
-                    if (!atRest(*scene) || scene->hintSet.empty()) return true;
+                    if (!atRest(*scene) || scene->move.hintSet.empty()) return true;
                     const auto found = topmostSwap(*scene);
                     if (!found) return false;
                     swap = *found;
                     before.clear();  // a drag that could not start is tried again in the next frame
-                    for (const GameScene::Block& block : scene->blocks)
+                    for (const GameScene::Block& block : scene->board.blocks)
                         before.push_back(block.element ? block.element->getElementType() : Random);
-                    stepsBefore = scene->steps;
+                    stepsBefore = scene->flow.steps;
                     // Press on the piece, drag it most of a cell towards the
                     // neighbour in two motions, release.
                     const Vec2 from = centre(swap.first), to = centre(swap.second);
@@ -162,14 +162,14 @@ TEST_F(PlayTest, AMoveDraggedInTheWindowIsShownAsTheBoardHoldsIt) {
                     return true;
                 }
                 case Phase::Dragging:
-                    if (scene->steps != stepsBefore) phase = Phase::Resolving;
+                    if (scene->flow.steps != stepsBefore) phase = Phase::Resolving;
                     return true;
                 case Phase::Resolving:
                     // Half a second at rest: nothing of the move is still on its way.
                     restFrames = atRest(*scene) ? restFrames + 1 : 0;
                     waiting.clear();
-                    if (scene->busy) waiting += "busy ";
-                    if (!scene->playReady) waiting += "not ready ";
+                    if (scene->move.busy) waiting += "busy ";
+                    if (!scene->flow.playReady) waiting += "not ready ";
                     if (scene->introductionLayer) waiting += "introduction ";
                     for (const char* key : {"WaitReadyForClear", GameScene::kWaitClearingKey, GameScene::kWaitElementsActionKey})
                         if (scene->isScheduled(key)) waiting.append(key).append(" ");
@@ -187,20 +187,20 @@ TEST_F(PlayTest, AMoveDraggedInTheWindowIsShownAsTheBoardHoldsIt) {
 
     ASSERT_EQ(phase, Phase::Done) << "the move did not come to rest in time (swap " << swap.first << " -> "
                                   << swap.second << "): " << waiting;
-    EXPECT_EQ(scene->steps, stepsBefore - 1);
+    EXPECT_EQ(scene->flow.steps, stepsBefore - 1);
     int changed = 0;
     for (std::size_t i = 0; i < before.size(); ++i)
-        if (scene->blocks[i].element && scene->blocks[i].element->getElementType() != before[i]) ++changed;
+        if (scene->board.blocks[i].element && scene->board.blocks[i].element->getElementType() != before[i]) ++changed;
     EXPECT_GE(changed, 3) << "the swap cleared nothing";
     ASSERT_FALSE(picture.empty()) << SDL_GetError();
 
     // Every plain fish shows its colour at the centre of its cell.
-    const float cellPixels = scene->blockSize * scene->boardLayer->getScale() * mapping.scale;
+    const float cellPixels = scene->board.blockSize * scene->layers.boardLayer->getScale() * mapping.scale;
     const int radius = std::max(2, int(cellPixels * 0.18f));
     int checked = 0;
-    for (const GameScene::Block& block : scene->blocks) {
+    for (const GameScene::Block& block : scene->board.blocks) {
         if (!isPlainFish(block)) continue;
-        const Vec2 p = mapping.picture(scene->boardLayer->convertToWorldSpace(block.position));
+        const Vec2 p = mapping.picture(scene->layers.boardLayer->convertToWorldSpace(block.position));
         HueHistogram histogram;
         for (int y = int(p.y) - radius; y <= int(p.y) + radius; ++y)
             for (int x = int(p.x) - radius; x <= int(p.x) + radius; ++x) {
@@ -217,7 +217,7 @@ TEST_F(PlayTest, AMoveDraggedInTheWindowIsShownAsTheBoardHoldsIt) {
             << "cell (" << block.row << ", " << block.col << ") shows hue bin " << seen;
         ++checked;
     }
-    EXPECT_GE(checked, int(scene->blocks.size()) / 2) << "too few plain fish to tell the picture from the board";
+    EXPECT_GE(checked, int(scene->board.blocks.size()) / 2) << "too few plain fish to tell the picture from the board";
 }
 
 }  // namespace

@@ -28,7 +28,7 @@
 
 #include "BoardPicture.h"
 #include "VirtualDisplay.h"
-#include "app/Headless.h"
+#include "sim/Headless.h"
 #include "board/GameScene.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
@@ -135,10 +135,10 @@ Board firstLevelLayout(const std::string& writable) {
     RefPtr<GameScene> scene(GameScene::create(0, false));
     if (!scene) return board;
     Director::getInstance()->runWithScene(scene.get());
-    for (int i = 0; i < 600 && !scene->playReady; ++i) Director::getInstance()->step(1.f / 60.f);
-    for (const GameScene::Block& block : scene->blocks)
-        if (isPlainFish(block)) board.fishCentres.push_back(scene->boardLayer->convertToWorldSpace(block.position));
-    board.cellSize = scene->blockSize * scene->boardLayer->getScale();
+    for (int i = 0; i < 600 && !scene->flow.playReady; ++i) Director::getInstance()->step(1.f / 60.f);
+    for (const GameScene::Block& block : scene->board.blocks)
+        if (isPlainFish(block)) board.fishCentres.push_back(scene->layers.boardLayer->convertToWorldSpace(block.position));
+    board.cellSize = scene->board.blockSize * scene->layers.boardLayer->getScale();
     Director::getInstance()->reset();
     return board;
 }

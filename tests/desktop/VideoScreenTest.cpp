@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Headless.h"
 #include "desktop/VideoScreen.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/nodes/Label.h"
@@ -14,6 +13,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "services/PlatformBridgeDesktop.h"
+#include "sim/Headless.h"
 #include "support/TempDir.h"
 #include "ui/ScreenshotSupport.h"
 

@@ -190,8 +190,8 @@ TEST_F(ElementFixture, ARingedFishTakesALevelColourWithTheScenesGenerator) {
     engine::RefPtr<GameScene> level(new GameScene());
     level->release();
     ASSERT_TRUE(level->engine::Scene::init());
-    level->fishTypes = {FishYellow};
-    level->random.seed(7);
+    level->board.fishTypes = {FishYellow};
+    level->board.random.seed(7);
     GameElement* ringed = make(FishRed, 6, level.get());
     scene->addChild(level.get());
 
@@ -205,7 +205,7 @@ TEST_F(ElementFixture, ARingedFishTakesALevelColourWithTheScenesGenerator) {
     EXPECT_EQ(ringed->getNumberOfRunningActions(), 0u);
     // The colour was drawn from the scene's generator, not the element's.
     std::minstd_rand untouched(7);
-    EXPECT_NE(level->random(), untouched());
+    EXPECT_NE(level->board.random(), untouched());
 
     // Outside a level the fish keeps its colour.
     GameElement* alone = make(FishGreen, 6);

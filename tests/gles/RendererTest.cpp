@@ -7,8 +7,8 @@
 #include <string>
 
 #include "GlesFixture.h"
-#include "app/Headless.h"
-#include "app/Simulation.h"
+#include "sim/Headless.h"
+#include "sim/Simulation.h"
 #include "engine/nodes/ClippingNode.h"
 #include "engine/nodes/DrawNode.h"
 #include "engine/nodes/Label.h"

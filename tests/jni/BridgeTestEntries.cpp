@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Headless.h"
+#include "sim/Headless.h"
 #include "app/LoadingScene.h"
 #include "app/MenuScene.h"
 #include "board/GameScene.h"

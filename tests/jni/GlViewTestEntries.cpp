@@ -12,20 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "app/Headless.h"
 #include "app/LoadingScene.h"
 #include "app/MenuScene.h"
 #include "board/GameScene.h"
 #include "engine/network/CurlTransfer.h"
+#include "engine/platform/Seams.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/PngFile.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ScreenDrawing.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Control.h"
-#include "jni/GlView.h"
 #include "jni/JniPlatformBridge.h"
+#include "platform/GlView.h"
 #include "player/AssistantUtils.h"
+#include "sim/Headless.h"
 #include "support/BoardMoves.h"
 #include "support/EglContext.h"
 #include "support/ReferenceServer.h"
@@ -102,7 +103,7 @@ JNIEXPORT jboolean JNICALL Java_org_pebblix_gltest_GlNative_startServer(JNIEnv*,
     if (!g_server->ok()) return false;
     AssistantUtils::setServerUrl(g_server->baseUrl());
     engine::setExtraTrustedCertificates(g_server->certificate());
-    Headless::useSeededRandomDevice(uint32_t(seed));
+    engine::seams::useSeededRandomDevice(uint32_t(seed));
     return true;
 }
 
@@ -123,7 +124,7 @@ JNIEXPORT jboolean JNICALL Java_org_pebblix_gltest_GlNative_atRest(JNIEnv*, jcla
 
 JNIEXPORT jint JNICALL Java_org_pebblix_gltest_GlNative_movesLeft(JNIEnv*, jclass) {
     GameScene* scene = level();
-    return scene ? scene->steps : -1;
+    return scene ? scene->flow.steps : -1;
 }
 
 // The view pixels of two cells whose swap lines pieces up: x1, y1, x2, y2; empty when there is none.
@@ -134,7 +135,7 @@ JNIEXPORT jfloatArray JNICALL Java_org_pebblix_gltest_GlNative_swapCells(JNIEnv*
     if (!swap) return floats(env, {});
     std::vector<float> out;
     for (int cell : {swap->first, swap->second}) {
-        const engine::Vec2 p = viewPixel(scene->boardLayer->convertToWorldSpace(scene->blocks[std::size_t(cell)].position));
+        const engine::Vec2 p = viewPixel(scene->layers.boardLayer->convertToWorldSpace(scene->board.blocks[std::size_t(cell)].position));
         out.insert(out.end(), {p.x, p.y});
     }
     return floats(env, out);

@@ -39,21 +39,21 @@ protected:
     }
     // Runs frames until the move under way has been handed back.
     void settle() {
-        for (int frame = 0; frame < 1200 && scene->busy; ++frame) frames(1);
-        ASSERT_FALSE(scene->busy);
+        for (int frame = 0; frame < 1200 && scene->move.busy; ++frame) frames(1);
+        ASSERT_FALSE(scene->move.busy);
     }
     // A hand-over after `used` moves of the level, with the board's random
     // sequence seeded with `seed` just before it.
     void handOver(int used, unsigned seed) {
-        scene->steps = scene->initialSteps - used;
-        scene->random.seed(seed);
+        scene->flow.steps = scene->flow.initialSteps - used;
+        scene->board.random.seed(seed);
         scene->autoTipsCheck();
     }
     // The cell whose centre the floating envelope stands on, or -1.
     int envelopeCell() const {
-        if (scene->envelopeButton == nullptr) return -1;
-        for (const GameScene::Block& block : scene->blocks)
-            if (block.position == scene->envelopeButton->getPosition()) return block.index;
+        if (scene->hud.envelopeButton == nullptr) return -1;
+        for (const GameScene::Block& block : scene->board.blocks)
+            if (block.position == scene->hud.envelopeButton->getPosition()) return block.index;
         return -1;
     }
 };
@@ -67,16 +67,16 @@ TEST_F(EnvelopeOfferTest, AtABalanceOfZeroEveryHandOverOffersTheFirstEnvelope) {
     // After a move.
     scene->swapBlock(7, 8);
     settle();
-    EXPECT_EQ(scene->steps, scene->initialSteps - 1);
+    EXPECT_EQ(scene->flow.steps, scene->flow.initialSteps - 1);
     declineFirstEnvelope();
 
     // After a revive, still at 0: once more, and without a draw from the board's sequence.
-    const std::minstd_rand before = scene->random;
+    const std::minstd_rand before = scene->board.random;
     scene->gameRevive();
     EXPECT_EQ(dialogs(), std::vector<std::string>{"NewbieHongBaoLayer"});
-    EXPECT_TRUE(scene->random == before);
-    EXPECT_FALSE(scene->envelopeOffered);
-    EXPECT_EQ(scene->envelopeButton, nullptr);
+    EXPECT_TRUE(scene->board.random == before);
+    EXPECT_FALSE(scene->flow.envelopeOffered);
+    EXPECT_EQ(scene->hud.envelopeButton, nullptr);
 
     // A hand-over while that dialog is still open does not open a second one.
     scene->autoTipsCheck();
@@ -102,20 +102,20 @@ TEST_F(EnvelopeOfferTest, WithABalanceAnEnvelopeFloatsOntoAFishCellFromTheFifthM
         // Three moves used: nothing yet, and nothing is drawn.
         for (int used = 0; used <= 3; ++used) {
             handOver(used, c.seed);
-            const std::minstd_rand after = scene->random;
+            const std::minstd_rand after = scene->board.random;
             EXPECT_TRUE(after == std::minstd_rand(c.seed)) << used << " moves used";
-            EXPECT_EQ(scene->envelopeButton, nullptr);
+            EXPECT_EQ(scene->hud.envelopeButton, nullptr);
         }
         handOver(4, c.seed);
-        EXPECT_EQ(scene->envelopeOffered, c.envelope);
-        EXPECT_EQ(scene->envelopeButton != nullptr, c.envelope);
+        EXPECT_EQ(scene->flow.envelopeOffered, c.envelope);
+        EXPECT_EQ(scene->hud.envelopeButton != nullptr, c.envelope);
         EXPECT_TRUE(dialogs().empty());
         if (!c.envelope) continue;
         const int cell = envelopeCell();
         ASSERT_GE(cell, 0);
-        EXPECT_TRUE(GameScene::isFishElement(scene->blocks[static_cast<std::size_t>(cell)].element->getElementType()));
-        EXPECT_EQ(scene->envelopeButton->getParent(), scene->elementLayer);
-        EXPECT_EQ(scene->envelopeButton->getLocalZOrder(), 8);
+        EXPECT_TRUE(GameScene::isFishElement(scene->board.blocks[static_cast<std::size_t>(cell)].element->getElementType()));
+        EXPECT_EQ(scene->hud.envelopeButton->getParent(), scene->layers.elementLayer);
+        EXPECT_EQ(scene->hud.envelopeButton->getLocalZOrder(), 8);
     }
 }
 
@@ -124,7 +124,7 @@ TEST_F(EnvelopeOfferTest, OverManyHandOversHalfGetAnEnvelopeOnEveryFishCellAndNo
     AssistantUtils::setFullFunc(true);
     ASSERT_NE(play(0, mixedLevel()), nullptr);
     std::set<int> fishCells;
-    for (const GameScene::Block& block : scene->blocks)
+    for (const GameScene::Block& block : scene->board.blocks)
         if (GameScene::isFishElement(block.element->getElementType())) fishCells.insert(block.index);
     ASSERT_EQ(fishCells.size(), 18u);
 
@@ -133,16 +133,16 @@ TEST_F(EnvelopeOfferTest, OverManyHandOversHalfGetAnEnvelopeOnEveryFishCellAndNo
     constexpr int kHandOvers = 2000;
     for (unsigned seed = 1; seed <= kHandOvers; ++seed) {
         // Each hand-over as the first of its level: the offer is made once per level.
-        scene->envelopeOffered = false;
+        scene->flow.envelopeOffered = false;
         handOver(10, seed * 7919u);
-        if (scene->envelopeButton == nullptr) continue;
+        if (scene->hud.envelopeButton == nullptr) continue;
         ++offered;
         const int cell = envelopeCell();
         EXPECT_EQ(fishCells.count(cell), 1u) << "cell " << cell;
         chosen.insert(cell);
-        scene->sceneButtons.unbind(dynamic_cast<engine::Control*>(scene->envelopeButton));
-        scene->envelopeButton->removeFromParent();
-        scene->envelopeButton = nullptr;
+        scene->sceneButtons.unbind(dynamic_cast<engine::Control*>(scene->hud.envelopeButton));
+        scene->hud.envelopeButton->removeFromParent();
+        scene->hud.envelopeButton = nullptr;
     }
     // Binomial(2000, 0.5): more than 6 standard deviations from 1000 is a fault.
     EXPECT_NEAR(offered, kHandOvers / 2, 140);
@@ -154,28 +154,28 @@ TEST_F(EnvelopeOfferTest, TheFloatingEnvelopePopsInOpensTheInLevelEnvelopeWhenTa
     AssistantUtils::setFullFunc(true);
     ASSERT_NE(play(0, mixedLevel()), nullptr);
     handOver(4, 1);
-    ASSERT_NE(scene->envelopeButton, nullptr);
-    EXPECT_FLOAT_EQ(scene->envelopeButton->getScale(), 0.f);
+    ASSERT_NE(scene->hud.envelopeButton, nullptr);
+    EXPECT_FLOAT_EQ(scene->hud.envelopeButton->getScale(), 0.f);
     // It pops to 1.5, 0.6 and 1 in 0.2 s each.
     frames(12);
-    EXPECT_NEAR(scene->envelopeButton->getScale(), 1.5f, 0.01f);
+    EXPECT_NEAR(scene->hud.envelopeButton->getScale(), 1.5f, 0.01f);
     frames(12);
-    EXPECT_NEAR(scene->envelopeButton->getScale(), 0.6f, 0.01f);
+    EXPECT_NEAR(scene->hud.envelopeButton->getScale(), 0.6f, 0.01f);
     frames(12);
-    EXPECT_NEAR(scene->envelopeButton->getScale(), 1.f, 0.01f);
+    EXPECT_NEAR(scene->hud.envelopeButton->getScale(), 1.f, 0.01f);
     frames(120);
 
-    const engine::RefPtr<engine::Node> envelope(scene->envelopeButton);
+    const engine::RefPtr<engine::Node> envelope(scene->hud.envelopeButton);
     ASSERT_TRUE(scene->sceneButtons.invoke("hongbaoBtnTouchUpInside", 0, scene));
     EXPECT_EQ(dialogs(), std::vector<std::string>{"InGameHongBaoLayer"});
-    EXPECT_EQ(scene->envelopeButton, nullptr);
+    EXPECT_EQ(scene->hud.envelopeButton, nullptr);
     EXPECT_EQ(envelope->getParent(), nullptr);
     EXPECT_FALSE(scene->sceneButtons.has("hongbaoBtnTouchUpInside"));
     top<PopupLayer>()->closeBtnTouchUpInside(nullptr, PopupLayer::kTouchUpOutside);
 
     // Offered once in the level: a later hand-over with a winning draw brings none.
     handOver(6, 1);
-    EXPECT_EQ(scene->envelopeButton, nullptr);
+    EXPECT_EQ(scene->hud.envelopeButton, nullptr);
     EXPECT_TRUE(dialogs().empty());
 }
 
@@ -192,8 +192,8 @@ TEST_F(EnvelopeOfferTest, NothingWithTheFeatureOffOrNoVideoReadyAndAVideoIsAsked
             bridge().clearCalls();
             handOver(4, 1);
             EXPECT_TRUE(dialogs().empty());
-            EXPECT_EQ(scene->envelopeButton, nullptr);
-            EXPECT_FALSE(scene->envelopeOffered);
+            EXPECT_EQ(scene->hud.envelopeButton, nullptr);
+            EXPECT_FALSE(scene->flow.envelopeOffered);
             EXPECT_EQ(bridge().callCount("videoLoad"), featureOn ? 1 : 0);
         }
     }
@@ -204,7 +204,7 @@ TEST_F(EnvelopeOfferTest, NothingWithTheFeatureOffOrNoVideoReadyAndAVideoIsAsked
     AssistantUtils::setGameHongBaoFunc(false);
     ASSERT_NE(play(0, mixedLevel()), nullptr);
     handOver(4, 1);
-    EXPECT_EQ(scene->envelopeButton, nullptr);
+    EXPECT_EQ(scene->hud.envelopeButton, nullptr);
 }
 
 }  // namespace

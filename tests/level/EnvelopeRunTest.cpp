@@ -83,9 +83,9 @@ TEST_F(LevelFlowTest, ThirtyEnvelopesPayWhatTheMoneyModelGivesForTheSameDrawsAnd
     std::vector<std::string> opened;
     for (int envelope = 0; envelope < 30; ++envelope) {
         scene->placeEnvelopeButton(envelope % 20);
-        ASSERT_NE(scene->envelopeButton, nullptr);
+        ASSERT_NE(scene->hud.envelopeButton, nullptr);
         frames(1);
-        scene->hongbaoBtnTouchUpInside(scene->envelopeButton, PopupLayer::kTouchUpInside);
+        scene->hongbaoBtnTouchUpInside(scene->hud.envelopeButton, PopupLayer::kTouchUpInside);
         PopupLayer* dialog = PopupLayer::topDialog(scene);
         ASSERT_NE(dialog, nullptr);
         opened.push_back(dialog->dialogClassName());

@@ -21,19 +21,19 @@ TEST_F(LevelFlowTest, TheDisplayStandsAboveAndBelowTheBoardInOrder) {
     const auto worldY = [](engine::Node* node) {
         return node->getParent()->convertToWorldSpace(node->getPosition()).y;
     };
-    const engine::Rect board = scene->boardContainer->getBoundingBox();
-    ASSERT_NE(scene->movesLabel, nullptr);
-    const float targetsY = worldY(scene->targets.begin()->second.icon);
-    EXPECT_GT(worldY(scene->levelLabel), worldY(scene->movesLabel));
-    EXPECT_GT(worldY(scene->movesLabel), targetsY);
+    const engine::Rect board = scene->layers.boardContainer->getBoundingBox();
+    ASSERT_NE(scene->hud.movesLabel, nullptr);
+    const float targetsY = worldY(scene->flow.targets.begin()->second.icon);
+    EXPECT_GT(worldY(scene->hud.levelLabel), worldY(scene->hud.movesLabel));
+    EXPECT_GT(worldY(scene->hud.movesLabel), targetsY);
     EXPECT_GT(targetsY, board.getMaxY());
     // Each next target icon stands 120 to the left of the one before.
-    const float first = scene->targets.at(FishRed).icon->getPositionX();
-    EXPECT_FLOAT_EQ(scene->targets.at(FishGreen).icon->getPositionX(), first - 120.f);
-    EXPECT_FALSE(scene->targets.at(FishRed).finishedMark->isVisible());
+    const float first = scene->flow.targets.at(FishRed).icon->getPositionX();
+    EXPECT_FLOAT_EQ(scene->flow.targets.at(FishGreen).icon->getPositionX(), first - 120.f);
+    EXPECT_FALSE(scene->flow.targets.at(FishRed).finishedMark->isVisible());
 
     std::vector<int> tags;
-    for (const auto& [type, button] : scene->propsButtons) {
+    for (const auto& [type, button] : scene->hud.propsButtons) {
         tags.push_back(button->getTag());
         EXPECT_LT(worldY(button), board.getMinY()) << "prop " << type;
     }
@@ -47,8 +47,8 @@ std::vector<std::pair<std::string, engine::Rect>> headUpParts(GameScene* scene) 
         const engine::Size size = node->getContentSize();
         return node->getNodeToWorldTransform().applyRect(engine::Rect(0, 0, size.width, size.height));
     };
-    std::vector<std::pair<std::string, engine::Rect>> parts{{"moves", box(scene->movesLabel)}};
-    for (const auto& [kind, target] : scene->targets)
+    std::vector<std::pair<std::string, engine::Rect>> parts{{"moves", box(scene->hud.movesLabel)}};
+    for (const auto& [kind, target] : scene->flow.targets)
     {
         const engine::Rect icon = box(target.icon), count = box(target.countLabel);
         const float x0 = std::min(icon.getMinX(), count.getMinX()), y0 = std::min(icon.getMinY(), count.getMinY());
@@ -56,9 +56,9 @@ std::vector<std::pair<std::string, engine::Rect>> headUpParts(GameScene* scene) 
                            engine::Rect(x0, y0, std::max(icon.getMaxX(), count.getMaxX()) - x0,
                                         std::max(icon.getMaxY(), count.getMaxY()) - y0));
     }
-    if (scene->inviteButton) parts.emplace_back("invite", box(scene->inviteButton));
-    if (scene->phoneButton) parts.emplace_back("phone", box(scene->phoneButton));
-    if (scene->moneyButton) parts.emplace_back("money", box(scene->moneyButton));
+    if (scene->hud.inviteButton) parts.emplace_back("invite", box(scene->hud.inviteButton));
+    if (scene->hud.phoneButton) parts.emplace_back("phone", box(scene->hud.phoneButton));
+    if (scene->hud.moneyButton) parts.emplace_back("money", box(scene->hud.moneyButton));
     return parts;
 }
 
@@ -91,12 +91,12 @@ TEST_F(LevelFlowTest, TargetsMovesAndButtonsNeverOverlapWhateverTheScreenAndFeat
                 map.grid.assign(9, "* * * * * * * * *");
                 ASSERT_NE(play(0, map), nullptr);
                 AssistantUtils::resetFeatureSwitches();
-                EXPECT_EQ(scene->inviteButton != nullptr, features.invite);
-                EXPECT_EQ(scene->phoneButton != nullptr, features.spin);
-                EXPECT_EQ(scene->moneyButton != nullptr, features.hongBao);
+                EXPECT_EQ(scene->hud.inviteButton != nullptr, features.invite);
+                EXPECT_EQ(scene->hud.phoneButton != nullptr, features.spin);
+                EXPECT_EQ(scene->hud.moneyButton != nullptr, features.hongBao);
 
                 const float width = scene->getContentSize().width;
-                const float boardTop = scene->boardContainer->getBoundingBox().getMaxY();
+                const float boardTop = scene->layers.boardContainer->getBoundingBox().getMaxY();
                 const auto parts = headUpParts(scene);
                 for (std::size_t i = 0; i < parts.size(); ++i) {
                     const auto& [name, box] = parts[i];
@@ -117,11 +117,11 @@ TEST_F(LevelFlowTest, TargetsMovesAndButtonsNeverOverlapWhateverTheScreenAndFeat
 
 TEST_F(LevelFlowTest, ThePropsAndSettingsButtonsDoNothingOnceTheTargetsAreReached) {
     ASSERT_NE(play(), nullptr);
-    engine::Node* anchor = scene->propsButtons.at(PropsType::Anchor);
+    engine::Node* anchor = scene->hud.propsButtons.at(PropsType::Anchor);
     for (bool ended : {true, false}) {
-        scene->levelEnded = ended;
+        scene->flow.levelEnded = ended;
         sounds();
-        scene->settingBtnTouchUpInside(scene->settingButton, PopupLayer::kTouchUpInside);
+        scene->settingBtnTouchUpInside(scene->hud.settingButton, PopupLayer::kTouchUpInside);
         scene->propsBtnTouchUpInside(anchor, PopupLayer::kTouchUpInside);
         EXPECT_EQ(count(sounds(), "click") > 0, !ended) << "ended " << ended;
         EXPECT_EQ(dialogs(), ended ? std::vector<std::string>{}
@@ -132,16 +132,16 @@ TEST_F(LevelFlowTest, ThePropsAndSettingsButtonsDoNothingOnceTheTargetsAreReache
 TEST_F(LevelFlowTest, TheFloatingEnvelopeGoesWhenTheTargetsAreComplete) {
     ASSERT_NE(play(0, smallLevel("FishRed:10", "20")), nullptr);
     scene->placeEnvelopeButton(6);
-    ASSERT_NE(scene->envelopeButton, nullptr);
-    const engine::RefPtr<engine::Node> envelope(scene->envelopeButton);
-    EXPECT_TRUE(scene->envelopeOffered);
-    EXPECT_EQ(envelope->getParent(), scene->elementLayer);
+    ASSERT_NE(scene->hud.envelopeButton, nullptr);
+    const engine::RefPtr<engine::Node> envelope(scene->hud.envelopeButton);
+    EXPECT_TRUE(scene->flow.envelopeOffered);
+    EXPECT_EQ(envelope->getParent(), scene->layers.elementLayer);
 
-    scene->targets.at(FishRed).realized = 10;
-    scene->busy = true;
+    scene->flow.targets.at(FishRed).realized = 10;
+    scene->move.busy = true;
     scene->clearOver(false);
-    for (int frame = 0; frame < 600 && scene->envelopeButton != nullptr; ++frame) frames(1);
-    EXPECT_EQ(scene->envelopeButton, nullptr);
+    for (int frame = 0; frame < 600 && scene->hud.envelopeButton != nullptr; ++frame) frames(1);
+    EXPECT_EQ(scene->hud.envelopeButton, nullptr);
     EXPECT_EQ(envelope->getParent(), nullptr);
 }
 
@@ -151,10 +151,10 @@ TEST_F(LevelFlowTest, ATapOnTheFloatingEnvelopeOpensTheFirstOrTheInLevelEnvelope
         setMoney(balance, balance == 0.f ? 0 : 1);
         ASSERT_NE(play(), nullptr);
         scene->placeEnvelopeButton(0);
-        const engine::RefPtr<engine::Node> envelope(scene->envelopeButton);
+        const engine::RefPtr<engine::Node> envelope(scene->hud.envelopeButton);
         frames(120);  // it has popped up
         scene->hongbaoBtnTouchUpInside(envelope, PopupLayer::kTouchUpInside);
-        EXPECT_EQ(scene->envelopeButton, nullptr);
+        EXPECT_EQ(scene->hud.envelopeButton, nullptr);
         EXPECT_EQ(envelope->getParent(), nullptr);
         EXPECT_EQ(count(sounds(), "click"), 1);
         EXPECT_EQ(dialogs(), std::vector<std::string>{balance == 0.f ? "NewbieHongBaoLayer" : "InGameHongBaoLayer"});
@@ -169,20 +169,20 @@ TEST_F(LevelFlowTest, TheMoneyButtonShowsTheBalanceAndOpensTheCashScreen) {
         ASSERT_NE(play(), nullptr);
         AssistantUtils::setFullFunc(false);
         if (featureOn) declineFirstEnvelope();
-        EXPECT_EQ(scene->moneyButton != nullptr, featureOn);
+        EXPECT_EQ(scene->hud.moneyButton != nullptr, featureOn);
         if (!featureOn) {
-            EXPECT_EQ(scene->moneyLabel, nullptr);
+            EXPECT_EQ(scene->hud.moneyLabel, nullptr);
             continue;
         }
-        EXPECT_EQ(scene->moneyLabel->getString(), VeskoLibrary::LocalLanguage::localizedFormat("MoneyWithUnit", 0.0));
+        EXPECT_EQ(scene->hud.moneyLabel->getString(), VeskoLibrary::LocalLanguage::localizedFormat("MoneyWithUnit", 0.0));
         AssistantUtils::changeHongBao(8.88f);
-        EXPECT_EQ(scene->moneyLabel->getString(), VeskoLibrary::LocalLanguage::localizedFormat("MoneyWithUnit", 8.88));
+        EXPECT_EQ(scene->hud.moneyLabel->getString(), VeskoLibrary::LocalLanguage::localizedFormat("MoneyWithUnit", 8.88));
         AssistantUtils::changeHongBao(95.f);  // over the cap: the visible balance shows
-        EXPECT_EQ(scene->moneyLabel->getString(), VeskoLibrary::LocalLanguage::localizedFormat("MoneyWithUnit", 99.99));
+        EXPECT_EQ(scene->hud.moneyLabel->getString(), VeskoLibrary::LocalLanguage::localizedFormat("MoneyWithUnit", 99.99));
 
         for (const bool ended : {true, false}) {
-            scene->levelEnded = ended;
-            scene->cashBtnTouchUpInside(scene->moneyButton, PopupLayer::kTouchUpInside);
+            scene->flow.levelEnded = ended;
+            scene->cashBtnTouchUpInside(scene->hud.moneyButton, PopupLayer::kTouchUpInside);
             EXPECT_EQ(dialogs(), ended ? std::vector<std::string>{} : std::vector<std::string>{"CashLayer"});
         }
     }
@@ -191,23 +191,23 @@ TEST_F(LevelFlowTest, TheMoneyButtonShowsTheBalanceAndOpensTheCashScreen) {
 
 TEST_F(LevelFlowTest, TheInviteButtonShowsWhileInvitesAreAllowedAndStartsTheInviteFlow) {
     ASSERT_NE(play(), nullptr);
-    EXPECT_EQ(scene->inviteButton, nullptr) << "invites are off without full function";
+    EXPECT_EQ(scene->hud.inviteButton, nullptr) << "invites are off without full function";
 
     freshSandbox();
     AssistantUtils::setFullFunc(true);
     ASSERT_NE(play(), nullptr);
     AssistantUtils::setFullFunc(false);
     declineFirstEnvelope();
-    ASSERT_NE(scene->inviteButton, nullptr);
+    ASSERT_NE(scene->hud.inviteButton, nullptr);
     const auto worldY = [](engine::Node* node) { return node->getParent()->convertToWorldSpace(node->getPosition()).y; };
-    EXPECT_FLOAT_EQ(worldY(scene->movesLabel) - worldY(scene->inviteButton), 152.f);
+    EXPECT_FLOAT_EQ(worldY(scene->hud.movesLabel) - worldY(scene->hud.inviteButton), 152.f);
     // One round of the attention loop (8 s): two shakes to -30 and 30, pulses to 1.25.
     float lowest = 0.f, highest = 0.f, largest = 1.f;
     for (int frame = 0; frame < 8 * 60; ++frame) {
         frames(1);
-        lowest = std::min(lowest, scene->inviteEnvelope->getRotation());
-        highest = std::max(highest, scene->inviteEnvelope->getRotation());
-        largest = std::max(largest, scene->inviteEnvelope->getScale());
+        lowest = std::min(lowest, scene->hud.inviteEnvelope->getRotation());
+        highest = std::max(highest, scene->hud.inviteEnvelope->getRotation());
+        largest = std::max(largest, scene->hud.inviteEnvelope->getScale());
     }
     EXPECT_NEAR(lowest, -30.f, 0.5f);
     EXPECT_NEAR(highest, 30.f, 0.5f);
@@ -215,9 +215,9 @@ TEST_F(LevelFlowTest, TheInviteButtonShowsWhileInvitesAreAllowedAndStartsTheInvi
 
     AssistantUtils::setFullFunc(true);
     for (const bool ended : {true, false}) {
-        scene->levelEnded = ended;
+        scene->flow.levelEnded = ended;
         sounds();
-        scene->inviteBtnTouchUpInside(scene->inviteButton, PopupLayer::kTouchUpInside);
+        scene->inviteBtnTouchUpInside(scene->hud.inviteButton, PopupLayer::kTouchUpInside);
         EXPECT_EQ(count(sounds(), "click") > 0, !ended);
         // Not logged in: the flow starts with the login.
         EXPECT_EQ(dialogs(), ended ? std::vector<std::string>{} : std::vector<std::string>{"LoginLayer"});

@@ -79,9 +79,9 @@ protected:
         for (int frame = 0; frame < 3600; ++frame) {
             frames(1);
             if (scene->introductionLayer != nullptr) tap(5.f, 5.f);
-            if (scene->playReady && !scene->busy) break;
+            if (scene->flow.playReady && !scene->move.busy) break;
         }
-        EXPECT_TRUE(scene->playReady && !scene->busy) << "the first move was never handed over";
+        EXPECT_TRUE(scene->flow.playReady && !scene->move.busy) << "the first move was never handed over";
         audio->clearCalls();
         return scene;
     }

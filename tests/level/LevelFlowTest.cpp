@@ -43,9 +43,9 @@ TEST_F(LevelFlowTest, PassingTheLastLevelHandsOverToTheMenu) {
 
 TEST_F(LevelFlowTest, TheMovesLabelBlinksFromFiveMovesAndWarnsOnce) {
     ASSERT_NE(play(), nullptr);
-    engine::Label* label = scene->movesLabel;
+    engine::Label* label = scene->hud.movesLabel;
     ASSERT_NE(label, nullptr);
-    scene->steps = 6;
+    scene->flow.steps = 6;
     scene->changeGameSteps(0);
     EXPECT_EQ(label->getNumberOfRunningActions(), 0u);
     EXPECT_EQ(count(sounds(), "stepless"), 0);
@@ -69,7 +69,7 @@ TEST_F(LevelFlowTest, TheMovesLabelBlinksFromFiveMovesAndWarnsOnce) {
 TEST_F(LevelFlowTest, OutOfMovesWithAVideoReadyOffersTheRevive) {
     ASSERT_NE(play(), nullptr);
     ASSERT_TRUE(bridge().isVideoReady());
-    scene->steps = 0;
+    scene->flow.steps = 0;
     scene->showOver();
     EXPECT_EQ(dialogs(), std::vector<std::string>{"ReviveLayer"});
     EXPECT_EQ(sounds(), std::vector<std::string>{"over"});
@@ -80,7 +80,7 @@ TEST_F(LevelFlowTest, OutOfMovesWithoutAVideoOpensTheStartPanelAndAsksForAVideo)
     ASSERT_NE(play(), nullptr);
     ASSERT_FALSE(bridge().isVideoReady());
     bridge().clearCalls();
-    scene->steps = 0;
+    scene->flow.steps = 0;
     scene->showOver();
     EXPECT_EQ(dialogs(), std::vector<std::string>{"StartLayer"});
     EXPECT_EQ(top<StartLayer>()->level(), 0);
@@ -90,8 +90,8 @@ TEST_F(LevelFlowTest, OutOfMovesWithoutAVideoOpensTheStartPanelAndAsksForAVideo)
 
 TEST_F(LevelFlowTest, ARewardedReviveAddsFiveMovesAndHandsTheMoveBackAtOnce) {
     ASSERT_NE(play(), nullptr);
-    scene->steps = 0;
-    scene->busy = true;  // the move that used the last step is resolved
+    scene->flow.steps = 0;
+    scene->move.busy = true;  // the move that used the last step is resolved
     scene->showOver();
     auto* revive = top<ReviveLayer>();
     ASSERT_NE(revive, nullptr);
@@ -100,14 +100,14 @@ TEST_F(LevelFlowTest, ARewardedReviveAddsFiveMovesAndHandsTheMoveBackAtOnce) {
     EXPECT_TRUE(bridge().isVideoPlaying());
     sounds();
     bridge().clearCalls();
-    const int cycles = scene->clearOverCalls;
+    const int cycles = scene->turn.clearOverCalls;
     ASSERT_TRUE(bridge().finishShownVideo());
     frames(1);
 
-    EXPECT_EQ(scene->steps, 5);
-    EXPECT_FALSE(scene->busy);
-    EXPECT_EQ(scene->levelOutcome, GameScene::LevelOutcome::None);
-    EXPECT_EQ(scene->clearOverCalls, cycles);
+    EXPECT_EQ(scene->flow.steps, 5);
+    EXPECT_FALSE(scene->move.busy);
+    EXPECT_EQ(scene->flow.levelOutcome, GameScene::LevelOutcome::None);
+    EXPECT_EQ(scene->turn.clearOverCalls, cycles);
     EXPECT_TRUE(dialogs().empty());
     const auto played = sounds();
     EXPECT_EQ(count(played, "revive"), 1);
@@ -119,7 +119,7 @@ TEST_F(LevelFlowTest, ARewardedReviveAddsFiveMovesAndHandsTheMoveBackAtOnce) {
 
 TEST_F(LevelFlowTest, TheDeclineButtonShowsAfterThreeSecondsAndEndsTheLevel) {
     ASSERT_NE(play(), nullptr);
-    scene->steps = 0;
+    scene->flow.steps = 0;
     scene->showOver();
     auto* revive = top<ReviveLayer>();
     ASSERT_NE(revive, nullptr);
@@ -147,14 +147,14 @@ TEST_F(LevelFlowTest, ALostLevelOpensItsStartPanelWithoutARevive) {
     ASSERT_NE(play(), nullptr);
     ASSERT_TRUE(bridge().isVideoReady());
     scene->gameOver();
-    EXPECT_EQ(scene->levelOutcome, GameScene::LevelOutcome::OutOfMoves);
+    EXPECT_EQ(scene->flow.levelOutcome, GameScene::LevelOutcome::OutOfMoves);
     EXPECT_EQ(dialogs(), std::vector<std::string>{"StartLayer"});
     EXPECT_EQ(sounds(), std::vector<std::string>{"fail"});
 }
 
 TEST_F(LevelFlowTest, AVideoRewardForAnotherPlacementChangesNothing) {
     ASSERT_NE(play(), nullptr);
-    scene->steps = 0;
+    scene->flow.steps = 0;
     scene->showOver();
     auto* revive = top<ReviveLayer>();
     ASSERT_NE(revive, nullptr);
@@ -165,14 +165,14 @@ TEST_F(LevelFlowTest, AVideoRewardForAnotherPlacementChangesNothing) {
     bridge().clearCalls();
     ASSERT_TRUE(bridge().finishShownVideo());
     frames(1);
-    EXPECT_EQ(scene->steps, 0);
+    EXPECT_EQ(scene->flow.steps, 0);
     EXPECT_EQ(dialogs(), std::vector<std::string>{"ReviveLayer"});
     EXPECT_EQ(bridge().callCount("videoLoad"), 0);
 }
 
 TEST_F(LevelFlowTest, AVideoThatDidNotPayLeavesTheReviveOpen) {
     ASSERT_NE(play(), nullptr);
-    scene->steps = 0;
+    scene->flow.steps = 0;
     scene->showOver();
     auto* revive = top<ReviveLayer>();
     ASSERT_NE(revive, nullptr);
@@ -183,7 +183,7 @@ TEST_F(LevelFlowTest, AVideoThatDidNotPayLeavesTheReviveOpen) {
         const bool tips = scene->getChildByName(AssistantUtils::kMsgBoxName) != nullptr;
         EXPECT_EQ(tips, result == 3) << "result " << result;
         EXPECT_EQ(bridge().callCount("videoLoad"), 1) << "result " << result;
-        EXPECT_EQ(scene->steps, 0) << "result " << result;
+        EXPECT_EQ(scene->flow.steps, 0) << "result " << result;
         EXPECT_EQ(dialogs(), std::vector<std::string>{"ReviveLayer"}) << "result " << result;
         frames(200);  // the tips go after 3 s
     }

@@ -67,9 +67,9 @@ TEST_F(NamedButtonsTest, EveryButtonOfTheLevelSceneAndTheMenuHasItsHandlersName)
     AssistantUtils::setFullFunc(true);
     ASSERT_NE(play(), nullptr);
     declineFirstEnvelope();
-    ASSERT_NE(scene->moneyButton, nullptr);
-    ASSERT_NE(scene->inviteButton, nullptr);
-    ASSERT_NE(scene->phoneButton, nullptr);
+    ASSERT_NE(scene->hud.moneyButton, nullptr);
+    ASSERT_NE(scene->hud.inviteButton, nullptr);
+    ASSERT_NE(scene->hud.phoneButton, nullptr);
     scene->placeEnvelopeButton(0);
     EXPECT_EQ(unboundButtons(scene), std::vector<std::string>{});
     for (const char* name : {"settingBtnTouchUpInside", "cashBtnTouchUpInside", "inviteBtnTouchUpInside",

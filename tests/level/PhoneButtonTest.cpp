@@ -16,16 +16,16 @@ TEST_F(LevelFlowTest, ThePhoneButtonShowsWithTheGameSpinAndOpensTheWheel) {
         ASSERT_NE(play(), nullptr);
         AssistantUtils::resetFeatureSwitches();
         declineFirstEnvelope();
-        ASSERT_EQ(scene->phoneButton != nullptr, spinOn);
+        ASSERT_EQ(scene->hud.phoneButton != nullptr, spinOn);
         if (!spinOn) continue;
-        EXPECT_GT(scene->phoneButton->getPositionX(), scene->getContentSize().width / 2);
-        EXPECT_FLOAT_EQ(scene->phoneButton->getPositionY(), scene->movesLabel->getPositionY() - 152.f);
+        EXPECT_GT(scene->hud.phoneButton->getPositionX(), scene->getContentSize().width / 2);
+        EXPECT_FLOAT_EQ(scene->hud.phoneButton->getPositionY(), scene->hud.movesLabel->getPositionY() - 152.f);
         // The loop takes 8 s and starts over.
-        EXPECT_EQ(scene->phoneButton->getNumberOfRunningActions(), 1u);
+        EXPECT_EQ(scene->hud.phoneButton->getNumberOfRunningActions(), 1u);
 
         for (const bool ended : {true, false}) {
-            scene->levelEnded = ended;
-            scene->spinBtnTouchUpInside(scene->phoneButton, PopupLayer::kTouchUpInside);
+            scene->flow.levelEnded = ended;
+            scene->spinBtnTouchUpInside(scene->hud.phoneButton, PopupLayer::kTouchUpInside);
             frames(1);
             EXPECT_EQ(dialogs(), ended ? std::vector<std::string>{} : std::vector<std::string>{"SpinLayer"});
         }

@@ -30,7 +30,7 @@ protected:
         for (int frame = 0; frame < 3600; ++frame) {
             frames(1);
             if (scene->introductionLayer != nullptr) tap(5.f, 5.f);
-            if (top<NeedRateLayer>() != nullptr || (scene->playReady && !scene->busy)) break;
+            if (top<NeedRateLayer>() != nullptr || (scene->flow.playReady && !scene->move.busy)) break;
         }
     }
 
@@ -40,7 +40,7 @@ protected:
 TEST_F(RatingPromptTest, ItOpensBeforeTheFirstMoveOnceADayHasPassed) {
     start();
     EXPECT_TRUE(dialogs().empty()) << "the first check only notes the time";
-    ASSERT_TRUE(scene->playReady);
+    ASSERT_TRUE(scene->flow.playReady);
 
     now += 86400;
     director()->reset();
@@ -52,17 +52,17 @@ TEST_F(RatingPromptTest, ItOpensBeforeTheFirstMoveOnceADayHasPassed) {
     start();
     ASSERT_EQ(dialogs(), std::vector<std::string>{"NeedRateLayer"});
     frames(120);
-    EXPECT_FALSE(scene->playReady) << "no move while the prompt is open";
-    const GameScene::Block& cell = scene->blocks.at(0);
-    const engine::Vec2 at = scene->elementLayer->convertToWorldSpace(cell.position);
+    EXPECT_FALSE(scene->flow.playReady) << "no move while the prompt is open";
+    const GameScene::Block& cell = scene->board.blocks.at(0);
+    const engine::Vec2 at = scene->layers.elementLayer->convertToWorldSpace(cell.position);
     tap(at.x, at.y);
-    EXPECT_EQ(scene->selectedIndex, -1);
+    EXPECT_EQ(scene->move.selectedIndex, -1);
 
     ASSERT_TRUE(top<NeedRateLayer>()->invokeHandler("closeBtnTouchUpInside"));
-    for (int frame = 0; frame < 3600 && !(scene->playReady && !scene->busy); ++frame) frames(1);
-    EXPECT_TRUE(scene->playReady && !scene->busy) << "play starts when the prompt closes";
+    for (int frame = 0; frame < 3600 && !(scene->flow.playReady && !scene->move.busy); ++frame) frames(1);
+    EXPECT_TRUE(scene->flow.playReady && !scene->move.busy) << "play starts when the prompt closes";
     tap(at.x, at.y);
-    EXPECT_EQ(scene->selectedIndex, 0);
+    EXPECT_EQ(scene->move.selectedIndex, 0);
 
     // Answered for this version: the next level starts at once.
     director()->reset();

@@ -21,7 +21,7 @@ const std::vector<std::string> kBoard = {
 
 TEST_F(PropsTest, BarHoldsTheFiveInLevelPropsAcrossTheScene) {
     ASSERT_NE(playWithBar(kBoard), nullptr);
-    ASSERT_EQ(scene->propsButtons.size(), 5u);
+    ASSERT_EQ(scene->hud.propsButtons.size(), 5u);
     const float width = scene->getContentSize().width;
     for (int value = 1; value <= 5; ++value) {
         SCOPED_TRACE("prop " + std::to_string(value));
@@ -41,7 +41,7 @@ TEST_F(PropsTest, BarHoldsTheFiveInLevelPropsAcrossTheScene) {
     }
     // Built once.
     scene->createPropsBar(kBarTop);
-    EXPECT_EQ(scene->propsButtons.size(), 5u);
+    EXPECT_EQ(scene->hud.propsButtons.size(), 5u);
 }
 
 TEST_F(PropsTest, BarStandsLowerOverPearlCollectorsUnlessTheScreenIsTall) {
@@ -67,7 +67,7 @@ TEST_F(PropsTest, ArmingMarksOnlyThatButtonAndSetsItsMode) {
         SCOPED_TRACE("prop " + std::to_string(type));
         scene->useProps(type);
         EXPECT_EQ(scene->armedProp(), type);
-        EXPECT_EQ(scene->anchorMode + scene->netMode + scene->magicMode + scene->forceMode, 1);
+        EXPECT_EQ(scene->props.anchorMode + scene->props.netMode + scene->props.magicMode + scene->props.forceMode, 1);
         EXPECT_EQ(marked(), (std::vector<int>{type}));
         auto* mark = dynamic_cast<engine::AnimationNode*>(button(type)->getChildByName(GameScene::kPropsUseMarkName));
         ASSERT_NE(mark, nullptr);
@@ -92,7 +92,7 @@ TEST_F(PropsTest, TappingTheArmedButtonOnlyDisarmsIt) {
 TEST_F(PropsTest, TappingAnotherButtonDisarmsAndOffersThatProp) {
     ASSERT_NE(playWithBar(kBoard), nullptr);
     tap(2, 0);
-    ASSERT_EQ(scene->selectedIndex, at(2, 0));
+    ASSERT_EQ(scene->move.selectedIndex, at(2, 0));
     scene->useProps(PropsType::Net);
     press(PropsType::Anchor);
     EXPECT_EQ(scene->armedProp(), PropsType::None);
@@ -101,13 +101,13 @@ TEST_F(PropsTest, TappingAnotherButtonDisarmsAndOffersThatProp) {
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0]->propsType(), PropsType::Anchor);
     // The picked piece is put down.
-    EXPECT_EQ(scene->selectedIndex, -1);
+    EXPECT_EQ(scene->move.selectedIndex, -1);
     EXPECT_EQ(piece(2, 0)->getChildByName(GameScene::kSelectedMarkName), nullptr);
 }
 
 TEST_F(PropsTest, ShuffleButtonWaitsForTheMoveWhileTheOthersStillWork) {
     ASSERT_NE(playWithBar(kBoard), nullptr);
-    scene->busy = true;
+    scene->move.busy = true;
     press(PropsType::Shuffle);
     EXPECT_TRUE(propsDialogs().empty());
     EXPECT_EQ(count(sounds(), "click"), 0);
@@ -121,7 +121,7 @@ TEST_F(PropsTest, ShuffleButtonWaitsForTheMoveWhileTheOthersStillWork) {
 TEST_F(PropsTest, ButtonsDoNothingOnceTheLevelHasEnded) {
     ASSERT_NE(playWithBar(kBoard), nullptr);
     scene->useProps(PropsType::Anchor);
-    scene->levelEnded = true;
+    scene->flow.levelEnded = true;
     for (int value = 1; value <= 5; ++value) press(static_cast<PropsType>(value));
     EXPECT_EQ(scene->armedProp(), PropsType::Anchor);
     EXPECT_TRUE(propsDialogs().empty());
@@ -136,12 +136,12 @@ TEST_F(PropsTest, ShuffleRearrangesTheBoardAtOnceWithoutSpendingAMove) {
                            "P W R G B Y"}),
               nullptr);
     const std::string before = snapshot();
-    const int steps = scene->steps;
+    const int steps = scene->flow.steps;
     scene->useProps(PropsType::Shuffle);
     EXPECT_EQ(scene->armedProp(), PropsType::None);
     ASSERT_TRUE(resolve());
     EXPECT_NE(snapshot(), before);
-    EXPECT_EQ(scene->steps, steps);
+    EXPECT_EQ(scene->flow.steps, steps);
     EXPECT_FALSE(scene->findHintSet().empty());
     EXPECT_EQ(scene->checkBoardInvariants(), "");
 }

@@ -75,7 +75,7 @@ protected:
         sawOverlay = false;
         for (int frame = 0; frame < 1200 && scene->introductionLayer == nullptr; ++frame) {
             frames(1);
-            if (scene->specialPropsLayer != nullptr) sawOverlay = true;
+            if (scene->props.specialPropsLayer != nullptr) sawOverlay = true;
         }
         return scene->introductionLayer == nullptr ? nullptr : scene;
     }
@@ -89,13 +89,13 @@ protected:
         return resolve();
     }
 
-    engine::Node* button(PropsType type) const { return scene->propsButtons.at(type); }
+    engine::Node* button(PropsType type) const { return scene->hud.propsButtons.at(type); }
     // A tap on the bar button, as the button's touch-up-inside hands it over.
     void press(PropsType type) { scene->propsBtnTouchUpInside(button(type), 32); }
     // The props whose bar button carries the armed mark.
     std::vector<int> marked() const {
         std::vector<int> types;
-        for (const auto& [type, node] : scene->propsButtons)
+        for (const auto& [type, node] : scene->hud.propsButtons)
             if (node->getChildByName(GameScene::kPropsUseMarkName) != nullptr) types.push_back(type);
         return types;
     }
@@ -108,7 +108,7 @@ protected:
 
     // A touch that begins and ends at the centre of the cell.
     void tap(int row, int col) {
-        const engine::Vec2 p = scene->boardLayer->convertToWorldSpace(block(row, col).position);
+        const engine::Vec2 p = scene->layers.boardLayer->convertToWorldSpace(block(row, col).position);
         engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
         events->handleTouchBegin(p.x, p.y);
         events->handleTouchEnd(p.x, p.y);
@@ -117,7 +117,7 @@ protected:
     // Every cell's piece and layers as text, for comparing whole boards.
     std::string snapshot() const {
         std::ostringstream out;
-        for (const GameScene::Block& b : scene->blocks) {
+        for (const GameScene::Block& b : scene->board.blocks) {
             const Piece p = board_test::mainOf(b);
             out << b.index << ':' << p.type << '/' << p.status;
             for (const Piece& layer : board_test::layersOf(b)) out << '+' << layer.type << '/' << layer.status;

@@ -5,10 +5,10 @@
 #include <map>
 #include <string>
 
-#include "app/Headless.h"
 #include "engine/base/Ref.h"
 #include "props/PropsInfo.h"
 #include "services/LocalLanguage.h"
+#include "sim/Headless.h"
 
 namespace {
 

@@ -24,7 +24,7 @@ public:
     int tagAt(int col) const { return piece(0, col)->getTag(); }
     int layersOfKind(ElementType kind) const {
         int n = 0;
-        for (const GameScene::Block& b : scene->blocks)
+        for (const GameScene::Block& b : scene->board.blocks)
             for (GameElement* layer : b.subElements) n += layer->getElementType() == kind;
         return n;
     }
@@ -39,11 +39,11 @@ TEST_P(SpecialPropEffect, ActsOnItsKindThenPlayBegins) {
     if (*c.targets != '\0') properties["Target"] = c.targets;
     ASSERT_NE(startWithProp(withRow(c.row), c.word, true, properties), nullptr);
     EXPECT_TRUE(sawOverlay);
-    EXPECT_EQ(scene->specialPropsLayer, nullptr);
+    EXPECT_EQ(scene->props.specialPropsLayer, nullptr);
     EXPECT_EQ(count(sounds(), c.sound), 1);
     c.check(*this);
     ASSERT_TRUE(beginPlay());
-    EXPECT_FALSE(scene->busy);
+    EXPECT_FALSE(scene->move.busy);
     EXPECT_EQ(scene->checkBoardInvariants(), "");
 }
 
@@ -154,27 +154,27 @@ TEST_F(PropsTest, WithoutItsKindAPropOnlyPlaysItsAnimation) {
         EXPECT_TRUE(sawOverlay);
         EXPECT_EQ(count(sounds(), prop.sound), 1);
         EXPECT_EQ(snapshot(), untouched);
-        EXPECT_EQ(scene->specialPropsLayer, nullptr);
+        EXPECT_EQ(scene->props.specialPropsLayer, nullptr);
     }
 }
 
 TEST_F(PropsTest, APropNotTakenOnTheStartPanelDoesNothing) {
     const std::vector<std::string> board = withRow("H0 R8 R5 Shark Venom");
     ASSERT_NE(startWithProp(board, "Defibrillator", false), nullptr);
-    EXPECT_EQ(scene->levelProp, PropsType::None);
+    EXPECT_EQ(scene->props.levelProp, PropsType::None);
     EXPECT_FALSE(sawOverlay);
     EXPECT_EQ(pieceAt(0, 0), (Piece{Hedgehog, 0}));
     for (const PropWord& prop : kProps) EXPECT_EQ(count(sounds(), prop.sound), 0) << prop.word;
     ASSERT_TRUE(beginPlay());
-    EXPECT_FALSE(scene->busy);
+    EXPECT_FALSE(scene->move.busy);
 }
 
 TEST_F(PropsTest, TheSequenceHoldsTheBoardUntilItHandsOver) {
     ASSERT_NE(launch(withRow("H0 R G B Y"), {{"Props", "Defibrillator"}}, true), nullptr);
-    EXPECT_EQ(scene->levelProp, PropsType::Defibrillator);
-    EXPECT_TRUE(scene->busy);
+    EXPECT_EQ(scene->props.levelProp, PropsType::Defibrillator);
+    EXPECT_TRUE(scene->move.busy);
     ASSERT_TRUE(beginPlay());
-    EXPECT_FALSE(scene->busy);
+    EXPECT_FALSE(scene->move.busy);
     EXPECT_EQ(count(sounds(), "sp_hammer"), 1);
     // Once per scene: asked again, it goes straight on.
     bool continued = false;
@@ -194,12 +194,12 @@ TEST_P(Psychedelic, TurnsUpToTenPlainFishWhite) {
     const PsychedelicCase& c = GetParam();
     ASSERT_NE(startWithProp(c.board, "Psychedelic", false), nullptr);
     std::vector<Piece> before;
-    for (const GameScene::Block& b : scene->blocks) before.push_back(board_test::mainOf(b));
+    for (const GameScene::Block& b : scene->board.blocks) before.push_back(board_test::mainOf(b));
 
     ASSERT_NE(startWithProp(c.board, "Psychedelic"), nullptr);
     frames(30);  // the flashes end
     int white = 0;
-    for (const GameScene::Block& b : scene->blocks) {
+    for (const GameScene::Block& b : scene->board.blocks) {
         const Piece now = board_test::mainOf(b);
         if (now != before[b.index]) {
             EXPECT_EQ(now, (Piece{FishWhite, 0})) << "cell " << b.index;
@@ -212,8 +212,8 @@ TEST_P(Psychedelic, TurnsUpToTenPlainFishWhite) {
     }
     EXPECT_EQ(white, c.changed);
     int pieces = 0;
-    for (engine::Node* child : scene->elementLayer->getChildren()) pieces += dynamic_cast<GameElement*>(child) != nullptr;
-    EXPECT_EQ(pieces, static_cast<int>(scene->blocks.size())) << "the old fish are gone";
+    for (engine::Node* child : scene->layers.elementLayer->getChildren()) pieces += dynamic_cast<GameElement*>(child) != nullptr;
+    EXPECT_EQ(pieces, static_cast<int>(scene->board.blocks.size())) << "the old fish are gone";
     EXPECT_EQ(scene->checkBoardInvariants(), "");
 }
 

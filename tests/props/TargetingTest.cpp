@@ -22,7 +22,7 @@ TEST_P(AnchorRefusal, TheAnchorStaysArmedAndTheBoardAsItWas) {
     scene->useProps(PropsType::Anchor);
     tap(0, 0);
     ASSERT_TRUE(resolve());
-    EXPECT_TRUE(scene->anchorMode);
+    EXPECT_TRUE(scene->props.anchorMode);
     EXPECT_EQ(marked(), (std::vector<int>{PropsType::Anchor}));
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(count(sounds(), "p_anchor"), 0);
@@ -44,16 +44,16 @@ class AnchorStrike : public PropsTest, public ::testing::WithParamInterface<Anch
 TEST_P(AnchorStrike, BreaksWhatStandsOnTheCellWithoutSpendingAMove) {
     const AnchorCase& c = GetParam();
     ASSERT_NE(playWithBar(band(c.cell), {{"Target", c.targets}}), nullptr);
-    const int steps = scene->steps;
-    const int handOvers = scene->clearOverCalls;
+    const int steps = scene->flow.steps;
+    const int handOvers = scene->turn.clearOverCalls;
     scene->useProps(PropsType::Anchor);
     tap(0, 0);
-    EXPECT_FALSE(scene->anchorMode);
-    EXPECT_TRUE(scene->busy);
+    EXPECT_FALSE(scene->props.anchorMode);
+    EXPECT_TRUE(scene->move.busy);
     ASSERT_TRUE(resolve());
-    EXPECT_FALSE(scene->busy);
-    EXPECT_GT(scene->clearOverCalls, handOvers);
-    EXPECT_EQ(scene->steps, steps);
+    EXPECT_FALSE(scene->move.busy);
+    EXPECT_GT(scene->turn.clearOverCalls, handOvers);
+    EXPECT_EQ(scene->flow.steps, steps);
     // The cell was emptied: the piece above it has fallen in.
     EXPECT_EQ(pieceAt(1, 0).type, -1);
     for (const auto& [kind, n] : c.realized) EXPECT_EQ(realized(kind), n) << "kind " << kind;
@@ -85,12 +85,12 @@ TEST_F(PropsTest, AnchorOnABlackPearlTakesItOffTheCount) {
                               {{"Target", pearlTarget ? "BlackPearl:9" : "FishRed:9"}}),
                   nullptr);
         ASSERT_EQ(pieceAt(1, 0).type, BlackPearl);
-        EXPECT_EQ(scene->pearlCount, pearlTarget ? 1 : 0);
+        EXPECT_EQ(scene->board.pearlCount, pearlTarget ? 1 : 0);
         scene->useProps(PropsType::Anchor);
         tap(1, 0);
         ASSERT_TRUE(resolve());
         EXPECT_EQ(countPieces(BlackPearl), 0);
-        EXPECT_EQ(scene->pearlCount, 0);
+        EXPECT_EQ(scene->board.pearlCount, 0);
         EXPECT_EQ(realized(BlackPearl), pearlTarget ? 1 : -1);
     }
 }
@@ -102,15 +102,15 @@ TEST_F(PropsTest, AnchorOnAnEmptyCellClearsItsIceLayerAndResolvesTheBoard) {
     block(0, 0).element = nullptr;
     fish->removeFromParent();
     ASSERT_EQ(layersAt(0, 0), (std::vector<Piece>{{IceBlock, 0}}));
-    const int handOvers = scene->clearOverCalls;
+    const int handOvers = scene->turn.clearOverCalls;
     scene->useProps(PropsType::Anchor);
     tap(0, 0);
     ASSERT_TRUE(resolve());
     EXPECT_TRUE(layersAt(0, 0).empty());
     EXPECT_EQ(realized(IceBlock), 1);
-    EXPECT_EQ(scene->clearOverCalls, handOvers + 1);
-    EXPECT_TRUE(scene->lastClearOverNotMove);
-    EXPECT_FALSE(scene->busy);
+    EXPECT_EQ(scene->turn.clearOverCalls, handOvers + 1);
+    EXPECT_TRUE(scene->turn.lastClearOverNotMove);
+    EXPECT_FALSE(scene->move.busy);
 }
 
 TEST_F(PropsTest, AnchorOnAnEmptyCellWithNothingToBreakIsRefused) {
@@ -120,8 +120,8 @@ TEST_F(PropsTest, AnchorOnAnEmptyCellWithNothingToBreakIsRefused) {
     fish->removeFromParent();
     scene->useProps(PropsType::Anchor);
     tap(0, 0);
-    EXPECT_TRUE(scene->anchorMode);
-    EXPECT_FALSE(scene->busy);
+    EXPECT_TRUE(scene->props.anchorMode);
+    EXPECT_FALSE(scene->move.busy);
 }
 
 TEST_F(PropsTest, NetOnAColourBombIsRefused) {
@@ -130,7 +130,7 @@ TEST_F(PropsTest, NetOnAColourBombIsRefused) {
     scene->useProps(PropsType::Net);
     tap(0, 0);
     ASSERT_TRUE(resolve());
-    EXPECT_TRUE(scene->netMode);
+    EXPECT_TRUE(scene->props.netMode);
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(count(sounds(), "p_net"), 0);
 }
@@ -138,17 +138,17 @@ TEST_F(PropsTest, NetOnAColourBombIsRefused) {
 TEST_F(PropsTest, NetOnAnIcedFishCatchesEveryFishOfItsColour) {
     // Three red fish, all in the band; the iced one is tapped.
     ASSERT_NE(playWithBar({"G G B G Y", ". . . . .", "B P W R P", "R7 Y R W B"}, {{"Target", "FishRed:9"}}), nullptr);
-    const int steps = scene->steps;
+    const int steps = scene->flow.steps;
     scene->useProps(PropsType::Net);
     tap(0, 0);
-    EXPECT_FALSE(scene->netMode);
+    EXPECT_FALSE(scene->props.netMode);
     ASSERT_TRUE(resolve());
     EXPECT_EQ(realized(FishRed), 3);
     EXPECT_EQ(countPieces(FishRed), 0);
     EXPECT_EQ(pieceAt(0, 1).type, FishYellow);
-    EXPECT_EQ(scene->steps, steps);
+    EXPECT_EQ(scene->flow.steps, steps);
     EXPECT_EQ(count(sounds(), "p_net"), 1);
-    for (engine::Node* child : scene->topLayer->getChildren())
+    for (engine::Node* child : scene->layers.topLayer->getChildren())
         EXPECT_NE(dynamic_cast<GameElement*>(child), nullptr) << "the net is taken away";
     EXPECT_EQ(scene->checkBoardInvariants(), "");
 }
@@ -161,7 +161,7 @@ TEST_F(PropsTest, MagicIsRefusedOnSpecialsAndOnPiecesThePlayerCannotPick) {
         scene->useProps(PropsType::Magic);
         tap(0, 0);
         ASSERT_TRUE(resolve());
-        EXPECT_TRUE(scene->magicMode);
+        EXPECT_TRUE(scene->props.magicMode);
         EXPECT_EQ(snapshot(), before);
     }
 }
@@ -171,7 +171,7 @@ TEST_F(PropsTest, MagicTurnsAFishIntoAnyOfTheFourSpecials) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         ASSERT_NE(playWithBar(band("R5"), {}, seed), nullptr);
         piece(0, 0)->setMultiple(2);
-        const int steps = scene->steps;
+        const int steps = scene->flow.steps;
         scene->useProps(PropsType::Magic);
         tap(0, 0);
         ASSERT_TRUE(resolve());
@@ -180,9 +180,9 @@ TEST_F(PropsTest, MagicTurnsAFishIntoAnyOfTheFourSpecials) {
         EXPECT_GE(made.status, FishStatus::RowLine);
         EXPECT_LE(made.status, FishStatus::Bomb);
         EXPECT_EQ(piece(0, 0)->getMultiple(), 0);
-        EXPECT_EQ(scene->steps, steps);
-        EXPECT_FALSE(scene->busy);
-        EXPECT_FALSE(scene->hintSet.empty());
+        EXPECT_EQ(scene->flow.steps, steps);
+        EXPECT_FALSE(scene->move.busy);
+        EXPECT_FALSE(scene->move.hintSet.empty());
         seen.insert(made.status);
     }
     EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 4}));
@@ -199,31 +199,31 @@ TEST_F(PropsTest, NoObstacleTurnAfterAnAnchorANetOrAMagic) {
     for (PropsType prop : {PropsType::Anchor, PropsType::Net, PropsType::Magic}) {
         SCOPED_TRACE("prop " + std::to_string(prop));
         ASSERT_NE(playWithBar(board), nullptr);
-        const int steps = scene->steps;
+        const int steps = scene->flow.steps;
         scene->useProps(prop);
         tap(0, 3);
         EXPECT_EQ(scene->armedProp(), PropsType::None);
         ASSERT_TRUE(resolve());
         EXPECT_EQ(countPieces(Venom), 1);
-        EXPECT_FALSE(scene->obstacleTurnPending);
-        EXPECT_EQ(scene->steps, steps);
+        EXPECT_FALSE(scene->turn.obstacleTurnPending);
+        EXPECT_EQ(scene->flow.steps, steps);
     }
 }
 
 TEST_F(PropsTest, ForceSwapsThroughAWallWithAnObstacleAndSpendsNoMove) {
     ASSERT_NE(playWithBar({"G G B G Y", ". . . . .", "B P W Y P", "R+Line_Right Shark P W B"}), nullptr);
-    const int steps = scene->steps;
+    const int steps = scene->flow.steps;
     scene->useProps(PropsType::Force);
-    EXPECT_TRUE(scene->forceMode);
+    EXPECT_TRUE(scene->props.forceMode);
     tap(0, 0);
     tap(0, 1);
     ASSERT_TRUE(resolve());
     EXPECT_EQ(pieceAt(0, 0).type, Shark);
     EXPECT_EQ(pieceAt(0, 1).type, FishRed);
-    EXPECT_EQ(scene->steps, steps);
+    EXPECT_EQ(scene->flow.steps, steps);
     EXPECT_EQ(scene->armedProp(), PropsType::None);
     EXPECT_TRUE(marked().empty());
-    EXPECT_TRUE(scene->lastClearOverNotMove);
+    EXPECT_TRUE(scene->turn.lastClearOverNotMove);
 }
 
 }  // namespace

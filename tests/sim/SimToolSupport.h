@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Simulation.h"
+#include "sim/Simulation.h"
 
 namespace sim_test {
 

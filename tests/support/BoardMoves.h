@@ -13,9 +13,9 @@ namespace testsupport {
 
 // Pieces of cells a and b swapped make a line of three.
 inline bool swapMatches(const GameScene& scene, int a, int b) {
-    const int width = int(scene.mapSize.width), height = int(scene.mapSize.height);
+    const int width = int(scene.board.mapSize.width), height = int(scene.board.mapSize.height);
     std::vector<int> keys;
-    for (const GameScene::Block& block : scene.blocks) keys.push_back(scene.matchKey(block));
+    for (const GameScene::Block& block : scene.board.blocks) keys.push_back(scene.matchKey(block));
     if (keys[std::size_t(a)] < 0 || keys[std::size_t(b)] < 0) return false;
     std::swap(keys[std::size_t(a)], keys[std::size_t(b)]);
     auto key = [&](int row, int col) {
@@ -36,7 +36,7 @@ inline bool swapMatches(const GameScene& scene, int a, int b) {
 // A swap that lines pieces up, looked for from the top row down: a line near
 // the top sets off fewer falls, so the level stays far from its end.
 inline std::optional<std::pair<int, int>> topmostSwap(const GameScene& scene) {
-    const int width = int(scene.mapSize.width), height = int(scene.mapSize.height);
+    const int width = int(scene.board.mapSize.width), height = int(scene.board.mapSize.height);
     for (int row = height - 1; row >= 0; --row) {
         for (int col = 0; col < width; ++col) {
             const int from = row * width + col;
@@ -54,7 +54,7 @@ inline std::optional<std::pair<int, int>> topmostSwap(const GameScene& scene) {
 // The move is over: the board is handed back and nothing of the move waits to
 // run. (Pieces may still stir on their own, which leaves them in their cells.)
 inline bool atRest(GameScene& scene) {
-    if (!scene.playReady || scene.busy || scene.introductionLayer) return false;
+    if (!scene.flow.playReady || scene.move.busy || scene.introductionLayer) return false;
     for (const char* key : {"WaitReadyForClear", GameScene::kWaitClearingKey, GameScene::kWaitElementsActionKey})
         if (scene.isScheduled(key)) return false;
     return true;

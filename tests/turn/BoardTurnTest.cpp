@@ -14,12 +14,12 @@ TEST_F(TurnTest, BlackPearlsInTheBottomRowAreCollectedOnlyOverACollector) {
                     "BlackPearl BlackPearl BlackPearl+Channel_In:1 G Y"},
                    {{"Target", "BlackPearl:5"}}),
               nullptr);
-    EXPECT_EQ(scene->pearlCollectorColumns, (std::vector<int>{0}));
+    EXPECT_EQ(scene->board.pearlCollectorColumns, (std::vector<int>{0}));
     EXPECT_EQ(pieceAt(0, 0).type, -1);
     EXPECT_EQ(pieceAt(0, 1).type, -1);
     EXPECT_EQ(pieceAt(0, 2), (Piece{BlackPearl, 0}));
     EXPECT_EQ(realized(BlackPearl), 1);
-    EXPECT_EQ(scene->pearlCount, 1);
+    EXPECT_EQ(scene->board.pearlCount, 1);
     EXPECT_EQ(count(sounds(), "blackpearl"), 1);
 }
 
@@ -29,7 +29,7 @@ TEST_F(TurnTest, ConveyorBeltsShiftOncePerMoveCarryingIceAndGrass) {
                     "G+Conveyor_Right+ConveyorEnd_Left B+Conveyor_Right+IceBlock_5 "
                     "Y+Conveyor_Right+ConveyorEnd_Right+SeaGrass P W"}),
               nullptr);
-    ASSERT_EQ(scene->conveyors, (std::vector<std::vector<int>>{{0, 1, 2}}));
+    ASSERT_EQ(scene->board.conveyors, (std::vector<std::vector<int>>{{0, 1, 2}}));
     const auto carried = [this](int col) {
         std::vector<int> kinds;
         for (const Piece& layer : layersAt(0, col))
@@ -53,7 +53,7 @@ TEST_F(TurnTest, ConveyorBeltsShiftOncePerMoveCarryingIceAndGrass) {
         EXPECT_EQ(layer->getPosition(), block(0, 0).position);
     }
     // Cycles without a move do not shift the belt.
-    scene->busy = true;
+    scene->move.busy = true;
     scene->clearOver(true);
     ASSERT_TRUE(resolve());
     EXPECT_EQ(pieceAt(0, 0).type, FishYellow);
@@ -70,11 +70,11 @@ TEST_F(TurnTest, AnEelThatMovedHouseComesOutAndElectrifiesItsNeighbours) {
                    {{"Target", "ElectricEel:3"}}),
               nullptr);
     // The start electrified the eel's neighbours; the empty house has none.
-    ASSERT_EQ(scene->emptyEelHouses, (std::vector<int>{at(1, 1)}));
+    ASSERT_EQ(scene->board.emptyEelHouses, (std::vector<int>{at(1, 1)}));
     hit(1, 4);
-    EXPECT_EQ(scene->movedEels, (std::vector<int>{at(1, 1)}));
+    EXPECT_EQ(scene->turn.movedEels, (std::vector<int>{at(1, 1)}));
     move();
-    EXPECT_TRUE(scene->movedEels.empty());
+    EXPECT_TRUE(scene->turn.movedEels.empty());
     GameElement* eel = piece(1, 1);
     ASSERT_EQ(pieceAt(1, 1).type, ElectricEel);
     EXPECT_TRUE(eel->isVisible());

@@ -60,10 +60,10 @@ TEST_F(TurnTest, AButterflyInTheTopRowEscapesAndTheLevelIsLost) {
     ASSERT_NE(play({"Butterfly R R G R",
                     "B G B Y B"}),
               nullptr);
-    ASSERT_NE(scene->butterflyCatcher, nullptr);
+    ASSERT_NE(scene->board.butterflyCatcher, nullptr);
     const engine::RefPtr<GameElement> butterfly = piece(1, 0);
     sounds();
-    scene->busy = true;
+    scene->move.busy = true;
     scene->clearOver(false);
     // The board stays whole in every frame of the escape: the caught butterfly
     // leaves its cell when the catcher takes it, and the board when it is gone.
@@ -75,8 +75,8 @@ TEST_F(TurnTest, AButterflyInTheTopRowEscapesAndTheLevelIsLost) {
     }
     ASSERT_TRUE(idle());
     EXPECT_TRUE(caught) << "the butterfly shrinks into the catcher";
-    EXPECT_EQ(scene->levelOutcome, GameScene::LevelOutcome::ButterflyEscaped);
-    EXPECT_TRUE(scene->busy);
+    EXPECT_EQ(scene->flow.levelOutcome, GameScene::LevelOutcome::ButterflyEscaped);
+    EXPECT_TRUE(scene->move.busy);
     const std::vector<std::string> played = sounds();
     EXPECT_EQ(count(played, "fail"), 1);
     EXPECT_EQ(count(played, "over"), 0);
@@ -85,7 +85,7 @@ TEST_F(TurnTest, AButterflyInTheTopRowEscapesAndTheLevelIsLost) {
     ASSERT_EQ(open.size(), 1u);
     auto* panel = dynamic_cast<StartLayer*>(open[0]);
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->level(), scene->level);
+    EXPECT_EQ(panel->level(), scene->board.level);
     EXPECT_EQ(piece(1, 0), nullptr);
     EXPECT_EQ(butterfly->getParent(), nullptr);
     EXPECT_FLOAT_EQ(butterfly->getScale(), 0.f);

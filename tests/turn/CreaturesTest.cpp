@@ -35,7 +35,7 @@ TEST_F(TurnTest, SharkHitDuringTheMoveSleepsThroughItsTurnThenWakesAndEats) {
     EXPECT_EQ(count(sounds(), "sharkmove"), 1);
     // The eating display has gone with the shark's wait.
     EXPECT_EQ(countPieces(Shark), 1);
-    for (const auto& b : scene->blocks)
+    for (const auto& b : scene->board.blocks)
         if (b.element != nullptr && b.element->getElementType() == Shark) {
             EXPECT_EQ(b.element->getUserObject(), nullptr);
             EXPECT_TRUE(b.element->isVisible());
@@ -60,7 +60,7 @@ TEST_F(TurnTest, ExactlyOneFishIsPoisonedPerTurnAndNoneAfterAVenomWasCleared) {
 
     // A venom cleared during the move stops the spreading for that move only.
     hit(0, 0);
-    ASSERT_TRUE(scene->venomCleared);
+    ASSERT_TRUE(scene->turn.venomCleared);
     EXPECT_EQ(realized(Venom), 1);
     move();
     EXPECT_EQ(countPieces(Venom), 2);

@@ -19,7 +19,7 @@ TEST_F(TurnTest, CoralKeepsAMultiplierAndCheersUpASadFishWhileOtherMultipliersLa
     GameElement* boosted = piece(0, 2);
     GameElement* stale = piece(0, 3);
     boosted->setMultiple(2);
-    scene->boostedFish.push_back(boosted);
+    scene->turn.boostedFish.push_back(boosted);
     stale->setMultiple(1);
     piece(0, 0)->setMultiple(3);
     move();

@@ -19,11 +19,11 @@ class OpenTargets : public TurnTest, public ::testing::WithParamInterface<EndCas
 TEST_P(OpenTargets, TheMoveIsHandedBackOrTheLevelRunsOutOfMoves) {
     const EndCase& c = GetParam();
     ASSERT_NE(play({"R R G R B", "G B Y P W"}), nullptr);
-    scene->steps = c.stepsLeft;
+    scene->flow.steps = c.stepsLeft;
     move();
-    EXPECT_EQ(!scene->busy, c.handedBack);
-    EXPECT_EQ(scene->levelOutcome, c.outcome);
-    EXPECT_FALSE(scene->levelEnded);
+    EXPECT_EQ(!scene->move.busy, c.handedBack);
+    EXPECT_EQ(scene->flow.levelOutcome, c.outcome);
+    EXPECT_FALSE(scene->flow.levelEnded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Turn, OpenTargets,
@@ -32,9 +32,9 @@ INSTANTIATE_TEST_SUITE_P(Turn, OpenTargets,
 
 TEST_F(TurnTest, ALevelWithNoTargetsAndNoMovesPassesAtOnceWithoutBonusTime) {
     ASSERT_NE(play({"R G B"}, {{"Target", ""}, {"Step", "0"}}), nullptr);
-    EXPECT_TRUE(scene->targets.empty());
-    EXPECT_TRUE(scene->levelEnded);
-    EXPECT_EQ(scene->levelOutcome, GameScene::LevelOutcome::Passed);
+    EXPECT_TRUE(scene->flow.targets.empty());
+    EXPECT_TRUE(scene->flow.levelEnded);
+    EXPECT_EQ(scene->flow.levelOutcome, GameScene::LevelOutcome::Passed);
     const auto played = sounds();
     EXPECT_EQ(count(played, "v_bonustime"), 0);
     EXPECT_EQ(count(played, "bonus_fly"), 0);
@@ -59,8 +59,8 @@ TEST_F(TurnTest, BonusTimeWithMoreMovesThanPickableFish) {
         frames(1);
         for (const std::string& s : sounds()) {
             played.push_back(s);
-            if (s == "bonus_score") stepsAtScore = scene->steps;
-            if (s == "bonus_fly") stepsAtShots.push_back(scene->steps);
+            if (s == "bonus_score") stepsAtScore = scene->flow.steps;
+            if (s == "bonus_fly") stepsAtShots.push_back(scene->flow.steps);
         }
         for (GameElement* fish : {red.get(), green.get()}) {
             const int status = fish->getElementStatus();
@@ -70,9 +70,9 @@ TEST_F(TurnTest, BonusTimeWithMoreMovesThanPickableFish) {
         }
     }
     ASSERT_TRUE(idle());
-    EXPECT_TRUE(scene->levelEnded);
-    EXPECT_EQ(scene->levelOutcome, GameScene::LevelOutcome::Passed);
-    EXPECT_EQ(scene->steps, 0);
+    EXPECT_TRUE(scene->flow.levelEnded);
+    EXPECT_EQ(scene->flow.levelOutcome, GameScene::LevelOutcome::Passed);
+    EXPECT_EQ(scene->flow.steps, 0);
     EXPECT_EQ(stepsAtScore, 2);
     EXPECT_EQ(stepsAtShots, (std::vector<int>{1, 0}));
     EXPECT_EQ(turned.size(), 2u);
@@ -94,13 +94,13 @@ TEST_F(TurnTest, LinesThatFallIntoPlaceInBonusTimeMakeNoSpecials) {
     ASSERT_NE(start({"R B P R", "G R R Y", "R1 . . G"}, {{"Target", ""}, {"Step", "0"}}), nullptr);
     std::vector<engine::RefPtr<GameElement>> reds{piece(2, 0), piece(1, 1), piece(1, 2), piece(2, 3)};
     ASSERT_TRUE(resolve());
-    EXPECT_EQ(scene->levelOutcome, GameScene::LevelOutcome::Passed);
+    EXPECT_EQ(scene->flow.levelOutcome, GameScene::LevelOutcome::Passed);
     const auto played = sounds();
     EXPECT_EQ(count(played, "v_bonustime"), 1);
     EXPECT_EQ(count(played, "clear_hv"), 1);
     for (const char* created : {"create_hv", "create_bomb", "create_magic"}) EXPECT_EQ(count(played, created), 0) << created;
     for (const auto& red : reds) EXPECT_EQ(red->getParent(), nullptr);
-    for (const auto& cell : scene->blocks) {
+    for (const auto& cell : scene->board.blocks) {
         if (cell.element != nullptr) {
             EXPECT_EQ(cell.element->getElementStatus(), 0) << "cell " << cell.index;
         }

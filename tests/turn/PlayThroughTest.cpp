@@ -12,22 +12,22 @@ protected:
     // specials; false when there is none.
     bool findSwap(int& from, int& to) const {
         const int w = width();
-        const int h = static_cast<int>(scene->mapSize.height);
+        const int h = static_cast<int>(scene->board.mapSize.height);
         for (int a = 0; a < w * h; ++a) {
             if (!scene->isBlockIndexEnable(a)) continue;
             for (int b : {a % w < w - 1 ? a + 1 : -1, a / w < h - 1 ? a + w : -1}) {
                 if (b < 0 || !scene->isBlockIndexEnable(b) || !scene->isCanSwap(a, b)) continue;
-                const GameElement* pa = scene->blocks[a].element;
-                const GameElement* pb = scene->blocks[b].element;
+                const GameElement* pa = scene->board.blocks[a].element;
+                const GameElement* pb = scene->board.blocks[b].element;
                 const auto special = [](const GameElement* p) {
                     return GameScene::isFishElement(p->getElementType()) && p->getElementStatus() >= 1 &&
                            p->getElementStatus() <= 4;
                 };
                 bool lines = special(pa) && special(pb);
                 if (!lines) {
-                    std::swap(scene->blocks[a].element, scene->blocks[b].element);
+                    std::swap(scene->board.blocks[a].element, scene->board.blocks[b].element);
                     lines = !scene->findMatchGroups().empty();
-                    std::swap(scene->blocks[a].element, scene->blocks[b].element);
+                    std::swap(scene->board.blocks[a].element, scene->board.blocks[b].element);
                 }
                 if (lines) {
                     from = a;
@@ -58,21 +58,21 @@ TEST_P(PlayThrough, EveryMoveResolves) {
               nullptr);
     ASSERT_EQ(scene->checkBoardInvariants(), "");
     int moves = 0;
-    while (scene->levelOutcome == GameScene::LevelOutcome::None && moves < 30) {
+    while (scene->flow.levelOutcome == GameScene::LevelOutcome::None && moves < 30) {
         int from = -1;
         int to = -1;
         ASSERT_TRUE(findSwap(from, to)) << "no move on a board that was handed over, move " << moves;
-        const int stepsBefore = scene->steps;
+        const int stepsBefore = scene->flow.steps;
         scene->swapBlock(from, to);
         ASSERT_TRUE(resolve()) << "move " << moves << " (" << from << " -> " << to << ") never resolved";
         ++moves;
-        EXPECT_EQ(scene->steps, stepsBefore - 1) << "move " << moves;
-        if (scene->levelOutcome != GameScene::LevelOutcome::None) break;
-        EXPECT_FALSE(scene->busy);
+        EXPECT_EQ(scene->flow.steps, stepsBefore - 1) << "move " << moves;
+        if (scene->flow.levelOutcome != GameScene::LevelOutcome::None) break;
+        EXPECT_FALSE(scene->move.busy);
         ASSERT_EQ(scene->checkBoardInvariants(), "") << "after move " << moves;
-        EXPECT_FALSE(scene->obstacleTurnPending);
-        EXPECT_FALSE(scene->conveyorTurnPending);
-        EXPECT_TRUE(scene->movedEels.empty());
+        EXPECT_FALSE(scene->turn.obstacleTurnPending);
+        EXPECT_FALSE(scene->turn.conveyorTurnPending);
+        EXPECT_TRUE(scene->turn.movedEels.empty());
     }
     EXPECT_GT(moves, 0);
 }

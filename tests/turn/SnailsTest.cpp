@@ -15,7 +15,7 @@ protected:
     }
     int litCells() const {
         int lit = 0;
-        for (const auto& b : scene->blocks)
+        for (const auto& b : scene->board.blocks)
             for (const GameElement* layer : b.subElements)
                 if (layer->getElementType() == SnailWay && layer->getElementStatus() == 1) ++lit;
         return lit;
@@ -28,7 +28,7 @@ TEST_F(SnailTest, TheRearSnailStopsBeforeTheFrontOne) {
                     "SnailWayBegin G+SnailWay Snail+SnailWay Y+SnailWay SnailWayEnd"},
                    {{"Target", "FishGreen:5,FishYellow:5,Snail:5"}}),
               nullptr);
-    ASSERT_EQ(scene->snailWays, (std::vector<std::vector<int>>{{0, 1, 2, 3, 4}}));
+    ASSERT_EQ(scene->board.snailWays, (std::vector<std::vector<int>>{{0, 1, 2, 3, 4}}));
     sounds();
     // Lit up to the front snail's cell; nothing lit ahead of it.
     light(0, 1);
@@ -48,7 +48,7 @@ TEST_F(SnailTest, TheRearSnailStopsBeforeTheFrontOne) {
     EXPECT_EQ(count(sounds(), "snailmove"), 1);
     // The crawler is gone and the trail is dark again.
     EXPECT_EQ(litCells(), 0);
-    for (engine::Node* child : scene->elementLayer->getChildren())
+    for (engine::Node* child : scene->layers.elementLayer->getChildren())
         EXPECT_NE(dynamic_cast<GameElement*>(child), nullptr) << "a crawler was left on the board";
 }
 

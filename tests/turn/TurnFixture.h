@@ -79,7 +79,7 @@ protected:
         engine::Director::getInstance()->runWithScene(scene);
         frames(1);
         // The target panel shows first; the introduction of new kinds follows it.
-        for (int frame = 0; frame < 600 && scene->targetPanel != nullptr; ++frame) frames(1);
+        for (int frame = 0; frame < 600 && scene->hud.targetPanel != nullptr; ++frame) frames(1);
         if (scene->introductionLayer != nullptr) {
             engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
             events->handleTouchBegin(5.f, 5.f);
@@ -95,13 +95,13 @@ protected:
     // The move is resolved: handed back (not busy) or the level has ended, no
     // step of the chain is pending and no piece moves.
     bool idle() const {
-        if (scene->busy && scene->levelOutcome == GameScene::LevelOutcome::None) return false;
+        if (scene->move.busy && scene->flow.levelOutcome == GameScene::LevelOutcome::None) return false;
         for (const char* key : {GameScene::kWaitClearingKey, GameScene::kWaitElementsActionKey,
                                 GameScene::kButterflyEscapeKey, "WaitReadyForClear"})
             if (scene->isScheduled(key)) return false;
-        if (scene->elementLayer->getNumberOfRunningActions() > 0) return false;
-        if (scene->topLayer->getNumberOfRunningActions() > 0) return false;
-        for (const auto& block : scene->blocks)
+        if (scene->layers.elementLayer->getNumberOfRunningActions() > 0) return false;
+        if (scene->layers.topLayer->getNumberOfRunningActions() > 0) return false;
+        for (const auto& block : scene->board.blocks)
             if (block.element != nullptr && block.element->getNumberOfRunningActions() > 0) return false;
         return true;
     }
@@ -116,24 +116,24 @@ protected:
     // A move that clears nothing: the board goes through the resolution that
     // follows a move, obstacle turn and belts included.
     void move() {
-        scene->busy = true;
+        scene->move.busy = true;
         scene->clearOver(false);
         ASSERT_TRUE(resolve()) << "the move never resolved";
         EXPECT_EQ(scene->checkBoardInvariants(), "");
     }
 
-    int width() const { return static_cast<int>(scene->mapSize.width); }
+    int width() const { return static_cast<int>(scene->board.mapSize.width); }
     int at(int row, int col) const { return row * width() + col; }
-    GameScene::Block& block(int row, int col) const { return scene->blocks.at(at(row, col)); }
+    GameScene::Block& block(int row, int col) const { return scene->board.blocks.at(at(row, col)); }
     GameElement* piece(int row, int col) const { return block(row, col).element; }
     Piece pieceAt(int row, int col) const { return board_test::mainOf(block(row, col)); }
     std::vector<Piece> layersAt(int row, int col) const { return board_test::layersOf(block(row, col)); }
     int realized(ElementType kind) const {
-        auto it = scene->targets.find(kind);
-        return it == scene->targets.end() ? -1 : it->second.realized;
+        auto it = scene->flow.targets.find(kind);
+        return it == scene->flow.targets.end() ? -1 : it->second.realized;
     }
     int countPieces(ElementType kind) const {
-        return static_cast<int>(std::count_if(scene->blocks.begin(), scene->blocks.end(), [kind](const auto& b) {
+        return static_cast<int>(std::count_if(scene->board.blocks.begin(), scene->board.blocks.end(), [kind](const auto& b) {
             return b.element != nullptr && b.element->getElementType() == kind;
         }));
     }

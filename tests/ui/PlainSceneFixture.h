@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/Headless.h"
+#include "sim/Headless.h"
 #include "engine/audio/HeadlessAudioBackend.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/nodes/Label.h"

@@ -65,15 +65,15 @@ TEST_F(LevelFlowTest, TheBannerComesBackOnlyWhenTheLastDialogCloses) {
 
 TEST_F(LevelFlowTest, ADialogKeepsTouchesFromTheBoard) {
     ASSERT_NE(play(), nullptr);
-    const GameScene::Block& cell = scene->blocks.at(0);
-    const engine::Vec2 at = scene->elementLayer->convertToWorldSpace(cell.position);
+    const GameScene::Block& cell = scene->board.blocks.at(0);
+    const engine::Vec2 at = scene->layers.elementLayer->convertToWorldSpace(cell.position);
     PopupLayer* dialog = newDialog();
     scene->addChild(dialog);
     tap(at.x, at.y);
-    EXPECT_EQ(scene->selectedIndex, -1);
+    EXPECT_EQ(scene->move.selectedIndex, -1);
     dialog->removeFromParent();
     tap(at.x, at.y);
-    EXPECT_EQ(scene->selectedIndex, 0);
+    EXPECT_EQ(scene->move.selectedIndex, 0);
 }
 
 // A dialog with one bound button in a holder node, for the tap checks.
@@ -169,7 +169,7 @@ engine::Vec2 centreOf(engine::Node* node) {
 // props bar: drawn after it and taking the touches meant for its buttons.
 TEST_P(DialogOverTheBar, APropsBarTouchReachesTheDialog) {
     ASSERT_NE(play(), nullptr);
-    ASSERT_EQ(scene->propsButtons.size(), 5u);
+    ASSERT_EQ(scene->hud.propsButtons.size(), 5u);
     GetParam().open(*scene);
     frames(1);
     const std::vector<std::string> open = dialogs();
@@ -177,7 +177,7 @@ TEST_P(DialogOverTheBar, APropsBarTouchReachesTheDialog) {
     PopupLayer* dialog = PopupLayer::topDialog(scene);
     const auto& drawn = scene->getChildren();
     EXPECT_EQ(drawn.back(), dialog) << "the dialog is drawn over everything else";
-    for (const auto& [prop, button] : scene->propsButtons) {
+    for (const auto& [prop, button] : scene->hud.propsButtons) {
         const engine::Vec2 at = centreOf(button);
         tap(at.x, at.y);
         frames(1);
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenedDialog{"StartLayerAfterAPass", [](GameScene& s) { s.passNext(); }},
         OpenedDialog{"PropsUseLayer",
                      [](GameScene& s) {
-                         const engine::Vec2 at = centreOf(s.propsButtons.at(PropsType::Anchor));
+                         const engine::Vec2 at = centreOf(s.hud.propsButtons.at(PropsType::Anchor));
                          engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
                          events->handleTouchBegin(at.x, at.y);
                          events->handleTouchEnd(at.x, at.y);

@@ -74,7 +74,7 @@ TEST_F(ScreenshotTest, TheSettingsWindowDrawsItsSwitchesInTheirStates) {
     AssistantUtils::setInviteHongBao(12.5f);
     AssistantUtils::setSoundAvailable(false);
     // Opened as the player opens it, from the gear on the top bar.
-    scene->settingBtnTouchUpInside(scene->settingButton, PopupLayer::kTouchUpInside);
+    scene->settingBtnTouchUpInside(scene->hud.settingButton, PopupLayer::kTouchUpInside);
     auto* screen = top<SettingLayer>();
     ASSERT_NE(screen, nullptr);
     frames(2);

@@ -6,8 +6,8 @@
 
 #include "engine/nodes/Label.h"
 #include "engine/ui/Button.h"
-#include "level/LevelTexts.h"
 #include "services/CommonUtils.h"
+#include "services/NumberTexts.h"
 #include "ui/LevelSelectLayer.h"
 #include "ui/PellControlSwitch.h"
 #include "ui/SettingLayer.h"
@@ -128,7 +128,7 @@ TEST_F(SettingsTest, TheSettingsWindowShowsPictureAndBalancesOnlyWithAMoneyFeatu
         handlers.insert(handlers.end(), c.buttons.begin(), c.buttons.end());
         EXPECT_EQ(screen->handlerNames(), handlers);
         EXPECT_EQ(hasLabel(screen, "Pebbles"), c.hongBao || c.invite);
-        EXPECT_EQ(hasLabel(screen, level_texts::withMoney("MoneyWithUnit", 12.5f)), c.invite);
+        EXPECT_EQ(hasLabel(screen, number_texts::withMoney("MoneyWithUnit", 12.5f)), c.invite);
         screen->removeFromParent();
     }
 }
@@ -162,7 +162,7 @@ TEST_F(SettingsTest, LogoutForgetsThePlayerAndClosesTheSettingsWindow) {
 }
 
 TEST_F(SettingsTest, TheLevelSelectAndTheSmallPanelOpenOverTheWindowsThatOfferThem) {
-    scene->settingBtnTouchUpInside(scene->settingButton, PopupLayer::kTouchUpInside);
+    scene->settingBtnTouchUpInside(scene->hud.settingButton, PopupLayer::kTouchUpInside);
     ASSERT_EQ(dialogs(), std::vector<std::string>{"SettingLayer"});
     ASSERT_TRUE(top<SettingLayer>()->invokeHandler("levelSelectBtnTouchUpInside"));
     ASSERT_EQ(dialogs(), (std::vector<std::string>{"SettingLayer", "LevelSelectLayer"}));

@@ -11,8 +11,8 @@
 #include "engine/render/Canvas.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
+#include "services/NumberTexts.h"
 #include "ui/HongBaoLayers.h"
-#include "level/LevelTexts.h"
 #include "ui/SpinLayer.h"
 #include "ui/ScreenshotSupport.h"
 
@@ -143,7 +143,7 @@ TEST_F(SpinLayerTest, TheCounterShowsTheWaitWhenNoSpinIsLeftAndSpinsAgainWhenThe
     now += 6600;  // the next window has started
     frames(61);
     EXPECT_FALSE(spin->waitLabel()->isVisible());
-    EXPECT_EQ(spin->infoLabel()->getString(), level_texts::withNumber("SpinIntro", 20));
+    EXPECT_EQ(spin->infoLabel()->getString(), number_texts::withNumber("SpinIntro", 20));
     EXPECT_FALSE(spin->waitLabel()->isScheduled(SpinLayer::kTimeScheduleKey));
 }
 

@@ -95,9 +95,9 @@ TEST_F(LevelFlowTest, AStartWithThePropAfterItsVideoBuildsTheLevelWithItsSpecial
     auto* next = dynamic_cast<GameScene*>(director()->getRunningScene());
     ASSERT_NE(next, nullptr);
     EXPECT_NE(next, scene);
-    EXPECT_TRUE(next->withLevelProp);
-    EXPECT_EQ(next->levelProp, PropsType::Hammer);
-    EXPECT_EQ(next->level, 0);
+    EXPECT_TRUE(next->props.withLevelProp);
+    EXPECT_EQ(next->props.levelProp, PropsType::Hammer);
+    EXPECT_EQ(next->board.level, 0);
 }
 
 TEST_F(LevelFlowTest, TheNormalStartBuildsTheLevelWithoutItsProp) {
@@ -114,7 +114,7 @@ TEST_F(LevelFlowTest, TheNormalStartBuildsTheLevelWithoutItsProp) {
     auto* next = dynamic_cast<GameScene*>(director()->getRunningScene());
     ASSERT_NE(next, nullptr);
     EXPECT_NE(next, scene);
-    EXPECT_EQ(next->levelProp, PropsType::None);
+    EXPECT_EQ(next->props.levelProp, PropsType::None);
 }
 
 TEST_F(LevelFlowTest, NoStartWindowForALevelWithoutAFile) {

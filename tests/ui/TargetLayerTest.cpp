@@ -23,20 +23,20 @@ TEST_F(LevelFlowTest, TheTargetPanelSwallowsTouchesAndCallsBackOnceAfterTheFligh
     const engine::RefPtr<TargetLayer> keep(panel);
     scene->addChild(panel, 999);
     ASSERT_EQ(panel->targetSprites().size(), 3u);
-    for (const auto& [kind, target] : scene->targets) EXPECT_FALSE(target.icon->isVisible());
+    for (const auto& [kind, target] : scene->flow.targets) EXPECT_FALSE(target.icon->isVisible());
 
-    const engine::Vec2 cell = scene->elementLayer->convertToWorldSpace(scene->blocks.at(0).position);
+    const engine::Vec2 cell = scene->layers.elementLayer->convertToWorldSpace(scene->board.blocks.at(0).position);
     bool gameStartPlayed = false;
     for (int frame = 0; frame < 120 && calls == 0; ++frame) {
         tap(cell.x, cell.y);
-        EXPECT_EQ(scene->selectedIndex, -1) << "frame " << frame;
+        EXPECT_EQ(scene->move.selectedIndex, -1) << "frame " << frame;
         frames(1);
         gameStartPlayed = gameStartPlayed || count(sounds(), "gamestart") > 0;
     }
     ASSERT_EQ(calls, 1);
     EXPECT_TRUE(gameStartPlayed);
     std::size_t i = 0;
-    for (const auto& [kind, target] : scene->targets) {
+    for (const auto& [kind, target] : scene->flow.targets) {
         const engine::Vec2 icon = target.icon->getParent()->convertToWorldSpace(target.icon->getPosition());
         EXPECT_NEAR(landedAt[i].x, icon.x, 0.01f) << "target " << i;
         EXPECT_NEAR(landedAt[i].y, icon.y, 0.01f) << "target " << i;
@@ -48,7 +48,7 @@ TEST_F(LevelFlowTest, TheTargetPanelSwallowsTouchesAndCallsBackOnceAfterTheFligh
     frames(60);
     EXPECT_EQ(calls, 1);
     tap(cell.x, cell.y);
-    EXPECT_EQ(scene->selectedIndex, 0);
+    EXPECT_EQ(scene->move.selectedIndex, 0);
 }
 
 TEST_F(LevelFlowTest, ALevelStartsWithTheTargetPanelThenTheSpecialPropThenPlay) {
@@ -59,21 +59,21 @@ TEST_F(LevelFlowTest, ALevelStartsWithTheTargetPanelThenTheSpecialPropThenPlay) 
     ASSERT_NE(scene, nullptr);
     director()->runWithScene(scene);
     frames(1);
-    ASSERT_NE(scene->targetPanel, nullptr);
-    EXPECT_FALSE(scene->targets.at(FishRed).icon->isVisible());
+    ASSERT_NE(scene->hud.targetPanel, nullptr);
+    EXPECT_FALSE(scene->flow.targets.at(FishRed).icon->isVisible());
 
     // What shows, frame by frame, in the order it first shows.
     std::vector<std::string> seen{"panel"};
-    for (int frame = 0; frame < 3600 && !(scene->playReady && !scene->busy); ++frame) {
+    for (int frame = 0; frame < 3600 && !(scene->flow.playReady && !scene->move.busy); ++frame) {
         frames(1);
-        const char* now = scene->targetPanel != nullptr         ? "panel"
-                          : scene->specialPropsLayer != nullptr ? "special prop"
-                          : scene->playReady                    ? "play"
+        const char* now = scene->hud.targetPanel != nullptr         ? "panel"
+                          : scene->props.specialPropsLayer != nullptr ? "special prop"
+                          : scene->flow.playReady                    ? "play"
                                                                 : nullptr;
         if (now != nullptr && seen.back() != now) seen.emplace_back(now);
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"panel", "special prop", "play"}));
-    EXPECT_TRUE(scene->targets.at(FishRed).icon->isVisible());
+    EXPECT_TRUE(scene->flow.targets.at(FishRed).icon->isVisible());
 }
 
 }  // namespace

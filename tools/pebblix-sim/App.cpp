@@ -13,7 +13,7 @@
 
 #include "Commands.h"
 #include "Script.h"
-#include "app/AppSimulation.h"
+#include "sim/AppSimulation.h"
 #include "app/ReferenceServer.h"
 #include "engine/base/Echo.h"
 

@@ -30,8 +30,8 @@
 
 #include "AutoplayRun.h"
 #include "Commands.h"
-#include "app/Headless.h"
-#include "app/Simulation.h"
+#include "sim/Headless.h"
+#include "sim/Simulation.h"
 #include "board/GameScene.h"
 #include "board/GameUtils.h"
 #include "engine/platform/FileUtils.h"

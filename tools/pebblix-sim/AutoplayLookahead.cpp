@@ -7,10 +7,10 @@
 #include <random>
 
 #include "AutoplayBots.h"
-#include "app/Simulation.h"
 #include "board/ElementType.h"
 #include "board/GameScene.h"
 #include "element/GameElement.h"
+#include "sim/Simulation.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ uint64_t mix(uint64_t value) {
 }
 
 bool targetsMet(const GameScene& scene) {
-    if (scene.targets.empty()) return false;
-    for (const auto& [kind, target] : scene.targets) {
+    if (scene.flow.targets.empty()) return false;
+    for (const auto& [kind, target] : scene.flow.targets) {
         if (target.realized < target.required) return false;
     }
     return true;
@@ -49,14 +49,14 @@ bool targetsMet(const GameScene& scene) {
 // more moves left), the mean share of the targets otherwise, less one when
 // the moves are spent, -1.5 when a butterfly escaped.
 double outcomeScore(const GameScene& scene, int movesGiven) {
-    if (targetsMet(scene)) return 2.0 + static_cast<double>(std::max(scene.steps, 0)) / std::max(movesGiven, 1);
-    if (scene.levelOutcome == GameScene::LevelOutcome::ButterflyEscaped) return -1.5;
+    if (targetsMet(scene)) return 2.0 + static_cast<double>(std::max(scene.flow.steps, 0)) / std::max(movesGiven, 1);
+    if (scene.flow.levelOutcome == GameScene::LevelOutcome::ButterflyEscaped) return -1.5;
     double share = 0;
-    for (const auto& [kind, target] : scene.targets) {
+    for (const auto& [kind, target] : scene.flow.targets) {
         share += target.required > 0 ? std::min(1.0, static_cast<double>(target.realized) / target.required) : 1.0;
     }
-    share /= static_cast<double>(std::max<std::size_t>(scene.targets.size(), 1));
-    return scene.levelOutcome == GameScene::LevelOutcome::None ? share : share - 1.0;
+    share /= static_cast<double>(std::max<std::size_t>(scene.flow.targets.size(), 1));
+    return scene.flow.levelOutcome == GameScene::LevelOutcome::None ? share : share - 1.0;
 }
 
 // Runs frames until the move has come to rest or the targets are met (the
@@ -70,7 +70,7 @@ bool settle(Simulation& sim) {
 }
 
 bool play(Simulation& sim, const Swap& move) {
-    const int width = static_cast<int>(sim.scene()->mapSize.width);
+    const int width = static_cast<int>(sim.scene()->board.mapSize.width);
     sim.tap(move.from / width, move.from % width);
     sim.tap(move.to / width, move.to % width);
     return settle(sim);
@@ -79,16 +79,16 @@ bool play(Simulation& sim, const Swap& move) {
 // One trial, played in the forked copy: the candidate, then the continuation.
 double trial(Simulation& sim, const Swap& candidate, int movesGiven, uint64_t key, int depthLimit) {
     GameScene& scene = *sim.scene();
-    scene.random.seed(static_cast<uint32_t>(key % 2147483646u) + 1u);
+    scene.board.random.seed(static_cast<uint32_t>(key % 2147483646u) + 1u);
     std::minstd_rand choose(static_cast<uint32_t>((key >> 32) % 2147483646u) + 1u);
-    const int stepsBefore = scene.steps;
+    const int stepsBefore = scene.flow.steps;
     if (!play(sim, candidate)) return kRefused;
-    if (scene.steps == stepsBefore && scene.levelOutcome == GameScene::LevelOutcome::None && !targetsMet(scene)) {
+    if (scene.flow.steps == stepsBefore && scene.flow.levelOutcome == GameScene::LevelOutcome::None && !targetsMet(scene)) {
         return kRefused;
     }
     for (int depth = 0; depth < depthLimit; ++depth) {
         GameScene& now = *sim.scene();
-        if (targetsMet(now) || now.levelOutcome != GameScene::LevelOutcome::None) break;
+        if (targetsMet(now) || now.flow.levelOutcome != GameScene::LevelOutcome::None) break;
         Swap next;
         const bool byHint = std::uniform_real_distribution<double>(0.0, 1.0)(choose) < kHintShare;
         if (!byHint || !hintedMove(now, next)) {
@@ -141,25 +141,25 @@ bool sameSwap(const Swap& a, const Swap& b) {
 }  // namespace
 
 std::vector<Swap> visibleMoves(const GameScene& scene) {
-    const int width = static_cast<int>(scene.mapSize.width);
-    const int height = static_cast<int>(scene.mapSize.height);
-    const int count = static_cast<int>(scene.blocks.size());
-    std::vector<int> key(scene.blocks.size());
-    std::vector<char> pickable(scene.blocks.size());
+    const int width = static_cast<int>(scene.board.mapSize.width);
+    const int height = static_cast<int>(scene.board.mapSize.height);
+    const int count = static_cast<int>(scene.board.blocks.size());
+    std::vector<int> key(scene.board.blocks.size());
+    std::vector<char> pickable(scene.board.blocks.size());
     // Cells whose piece or layers are of a target's kind.
-    std::vector<char> wanted(scene.blocks.size());
+    std::vector<char> wanted(scene.board.blocks.size());
     const auto isTarget = [&scene](const GameElement* piece) {
-        return piece != nullptr && scene.targets.count(piece->getElementType()) != 0;
+        return piece != nullptr && scene.flow.targets.count(piece->getElementType()) != 0;
     };
     for (int cell = 0; cell < count; ++cell) {
-        const GameScene::Block& block = scene.blocks[cell];
+        const GameScene::Block& block = scene.board.blocks[cell];
         key[cell] = scene.matchKey(block);
         pickable[cell] = scene.isBlockIndexEnable(cell) && block.element != nullptr;
         wanted[cell] = isTarget(block.element) ||
                        std::any_of(block.subElements.begin(), block.subElements.end(), isTarget);
     }
-    const auto status = [&scene](int cell) { return scene.blocks[cell].element->getElementStatus(); };
-    const auto fish = [&scene](int cell) { return GameScene::isFishElement(scene.blocks[cell].element->getElementType()); };
+    const auto status = [&scene](int cell) { return scene.board.blocks[cell].element->getElementStatus(); };
+    const auto fish = [&scene](int cell) { return GameScene::isFishElement(scene.board.blocks[cell].element->getElementType()); };
     const auto special = [](int s) {
         return s == FishStatus::RowLine || s == FishStatus::ColumnLine || s == FishStatus::Bomb;
     };
@@ -186,7 +186,7 @@ std::vector<Swap> visibleMoves(const GameScene& scene) {
     // in or beside the lines; combinations of two special pieces first.
     std::vector<std::pair<int, Swap>> ranked;
     std::vector<int> lined;
-    std::vector<char> seen(scene.blocks.size());
+    std::vector<char> seen(scene.board.blocks.size());
     for (int a = 0; a < count; ++a) {
         if (!pickable[a]) continue;
         const int row = a / width;
@@ -242,7 +242,7 @@ bool lookaheadMove(Simulation& sim, uint32_t seed, int moveNumber, Swap& move) {
         move = candidates.front();
         return true;
     }
-    const int movesGiven = scene.initialSteps;
+    const int movesGiven = scene.flow.initialSteps;
     // Every candidate meets the same refills in its t-th trial.
     const auto key = [seed, moveNumber](int t) {
         return mix(mix(mix(seed) ^ static_cast<uint64_t>(moveNumber)) ^ static_cast<uint64_t>(t));

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "AutoplayBots.h"
-#include "app/Simulation.h"
 #include "board/GameScene.h"
 #include "element/GameElement.h"
+#include "sim/Simulation.h"
 
 namespace {
 
@@ -57,11 +57,11 @@ std::string scratchParent() {
 // combination of the two; otherwise one hinted piece moves into a neighbouring
 // cell outside the hint, in line with all the others and of their kind.
 bool hintedMove(const GameScene& scene, Swap& move) {
-    std::vector<int> hint(scene.hintSet.begin(), scene.hintSet.end());
+    std::vector<int> hint(scene.move.hintSet.begin(), scene.move.hintSet.end());
     std::sort(hint.begin(), hint.end());
     if (hint.empty()) return false;
-    const int width = static_cast<int>(scene.mapSize.width);
-    const int height = static_cast<int>(scene.mapSize.height);
+    const int width = static_cast<int>(scene.board.mapSize.width);
+    const int height = static_cast<int>(scene.board.mapSize.height);
     const auto inHint = [&hint](int cell) { return std::binary_search(hint.begin(), hint.end(), cell); };
     const auto neighbours = [width, height](int cell) {
         const int row = cell / width;
@@ -78,7 +78,7 @@ bool hintedMove(const GameScene& scene, Swap& move) {
         return false;
     }
     for (int moving : hint) {
-        const GameElement* piece = scene.blocks[static_cast<std::size_t>(moving)].element;
+        const GameElement* piece = scene.board.blocks[static_cast<std::size_t>(moving)].element;
         // A hinted line may hold pieces the player cannot pick up (an
         // electrified fish); the moved piece is one the player can.
         if (piece == nullptr || !scene.isBlockIndexEnable(moving)) continue;
@@ -98,7 +98,7 @@ bool hintedMove(const GameScene& scene, Swap& move) {
                         if (horizontal) col += direction; else row += direction;
                         if (row < 0 || row >= height || col < 0 || col >= width) break;
                         const int cell = row * width + col;
-                        const GameElement* other = scene.blocks[static_cast<std::size_t>(cell)].element;
+                        const GameElement* other = scene.board.blocks[static_cast<std::size_t>(cell)].element;
                         if (cell == moving || !inHint(cell) || other == nullptr ||
                             other->getElementType() != piece->getElementType()) {
                             break;
@@ -130,7 +130,7 @@ RunResult playLevel(int level, uint32_t seed, Bot bot, const std::string& scratc
     const Simulation::Start start = sim.start(level - 1, false);
     if (start == Simulation::Start::NoScene) return faultOf(result, 0, "the level cannot be set up: " + GameScene::setUpFault());
     GameScene& scene = *sim.scene();
-    result.initialSteps = scene.initialSteps;
+    result.initialSteps = scene.flow.initialSteps;
     if (start == Simulation::Start::NotAtRest) {
         result.gameFrames = static_cast<int64_t>(sim.frameCount());
         return faultOf(result, 0,
@@ -140,7 +140,7 @@ RunResult playLevel(int level, uint32_t seed, Bot bot, const std::string& scratc
         return faultOf(result, 0, "board invariant broken: " + broken);
     }
 
-    while (scene.levelOutcome == GameScene::LevelOutcome::None) {
+    while (scene.flow.levelOutcome == GameScene::LevelOutcome::None) {
         // Every move spends one, so the level must have ended by now.
         if (result.moves > result.initialSteps + kSpareMoves) {
             return faultOf(result, result.moves, "the level did not end when its moves were spent");
@@ -153,8 +153,8 @@ RunResult playLevel(int level, uint32_t seed, Bot bot, const std::string& scratc
         if (!chosen) return faultOf(result, result.moves, "the hint shows no move");
         const int from = move.from;
         const int to = move.to;
-        const int stepsBefore = scene.steps;
-        const int width = static_cast<int>(scene.mapSize.width);
+        const int stepsBefore = scene.flow.steps;
+        const int width = static_cast<int>(scene.board.mapSize.width);
         if (!result.script.empty()) result.script += "; ";
         result.script += "swap " + std::to_string(from / width) + " " + std::to_string(from % width) + " " +
                          std::to_string(to / width) + " " + std::to_string(to % width);
@@ -174,13 +174,13 @@ RunResult playLevel(int level, uint32_t seed, Bot bot, const std::string& scratc
         if (std::string broken = scene.checkBoardInvariants(); !broken.empty()) {
             return faultOf(result, result.moves, "board invariant broken: " + broken);
         }
-        if (scene.steps == stepsBefore && scene.levelOutcome == GameScene::LevelOutcome::None) {
+        if (scene.flow.steps == stepsBefore && scene.flow.levelOutcome == GameScene::LevelOutcome::None) {
             return faultOf(result, result.moves,
                            "the chosen swap of cells " + std::to_string(from) + " and " + std::to_string(to) +
                                " was not taken as a move");
         }
     }
-    switch (scene.levelOutcome) {
+    switch (scene.flow.levelOutcome) {
         case GameScene::LevelOutcome::Passed: result.outcome = RunOutcome::Passed; break;
         case GameScene::LevelOutcome::OutOfMoves: result.outcome = RunOutcome::OutOfMoves; break;
         default: result.outcome = RunOutcome::ButterflyEscaped; break;

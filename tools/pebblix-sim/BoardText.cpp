@@ -41,7 +41,7 @@ std::string piece(const GameElement* element) {
 }
 
 std::string cellName(const GameScene& scene, int index) {
-    const int width = static_cast<int>(scene.mapSize.width);
+    const int width = static_cast<int>(scene.board.mapSize.width);
     return "(" + std::to_string(index / width) + "," + std::to_string(index % width) + ")";
 }
 
@@ -63,28 +63,28 @@ std::string columnList(std::vector<int> columns) {
 
 std::string describeBoard(const GameScene& scene, const std::string& title) {
     std::ostringstream out;
-    const int width = static_cast<int>(scene.mapSize.width);
-    const int height = static_cast<int>(scene.mapSize.height);
-    out << title << ": " << width << " x " << height << " cells, " << scene.steps << " moves\n";
+    const int width = static_cast<int>(scene.board.mapSize.width);
+    const int height = static_cast<int>(scene.board.mapSize.height);
+    out << title << ": " << width << " x " << height << " cells, " << scene.flow.steps << " moves\n";
 
     out << "targets:";
-    if (scene.targets.empty()) out << " none";
+    if (scene.flow.targets.empty()) out << " none";
     const char* separator = " ";
-    for (const auto& [kind, target] : scene.targets) {
+    for (const auto& [kind, target] : scene.flow.targets) {
         out << separator << GameUtils::elementTypeName(kind) << " " << target.required;
         separator = ", ";
     }
     out << "\nrates:";
     separator = " ";
-    for (std::size_t i = 0; i < scene.elementTypes.size(); ++i) {
+    for (std::size_t i = 0; i < scene.board.elementTypes.size(); ++i) {
         char rate[32];
-        std::snprintf(rate, sizeof rate, "%g", scene.elementRates[i]);
-        out << separator << GameUtils::elementTypeName(scene.elementTypes[i]) << " " << rate << "%";
+        std::snprintf(rate, sizeof rate, "%g", scene.board.elementRates[i]);
+        out << separator << GameUtils::elementTypeName(scene.board.elementTypes[i]) << " " << rate << "%";
         separator = ", ";
     }
-    out << "\nlevel prop: " << propName(scene.levelProp) << "\n";
-    out << "pearl entry columns: " << columnList(scene.pearlCreatorColumns)
-        << "; pearl collector columns: " << columnList(scene.pearlCollectorColumns) << "\n";
+    out << "\nlevel prop: " << propName(scene.props.levelProp) << "\n";
+    out << "pearl entry columns: " << columnList(scene.board.pearlCreatorColumns)
+        << "; pearl collector columns: " << columnList(scene.board.pearlCollectorColumns) << "\n";
 
     out << "board, top row first (. hole, * layers under or over the piece):\n";
     for (int row = height - 1; row >= 0; --row) {
@@ -92,7 +92,7 @@ std::string describeBoard(const GameScene& scene, const std::string& title) {
         std::snprintf(label, sizeof label, "%3d |", row);
         out << label;
         for (int col = 0; col < width; ++col) {
-            const GameScene::Block& block = scene.blocks[row * width + col];
+            const GameScene::Block& block = scene.board.blocks[row * width + col];
             std::string text = ".";
             if (block.enabled && block.element != nullptr) {
                 text = shortName(block.element->getElementType()) + std::to_string(block.element->getElementStatus());
@@ -114,7 +114,7 @@ std::string describeBoard(const GameScene& scene, const std::string& title) {
     out << "\n";
 
     out << "cells (row,col):\n";
-    for (const GameScene::Block& block : scene.blocks) {
+    for (const GameScene::Block& block : scene.board.blocks) {
         if (!block.enabled) continue;
         out << "  " << cellName(scene, block.index) << " " << (block.element ? piece(block.element) : "empty");
         if (!block.subElements.empty()) {
@@ -127,7 +127,7 @@ std::string describeBoard(const GameScene& scene, const std::string& title) {
     }
 
     std::vector<std::pair<int, int>> walls;
-    for (const auto& [from, others] : scene.walls) {
+    for (const auto& [from, others] : scene.board.walls) {
         for (int to : others) walls.emplace_back(std::min(from, to), std::max(from, to));
     }
     std::sort(walls.begin(), walls.end());
@@ -137,9 +137,9 @@ std::string describeBoard(const GameScene& scene, const std::string& title) {
     for (const auto& [a, b] : walls) out << " " << cellName(scene, a) << "|" << cellName(scene, b);
     out << "\n";
 
-    for (const auto& trail : scene.snailWays) out << "snail trail: " << cellList(scene, trail) << "\n";
-    for (const auto& belt : scene.conveyors) out << "conveyor belt: " << cellList(scene, belt) << "\n";
-    std::map<int, std::map<ChannelType, int>> portals(scene.channels.begin(), scene.channels.end());
+    for (const auto& trail : scene.board.snailWays) out << "snail trail: " << cellList(scene, trail) << "\n";
+    for (const auto& belt : scene.board.conveyors) out << "conveyor belt: " << cellList(scene, belt) << "\n";
+    std::map<int, std::map<ChannelType, int>> portals(scene.board.channels.begin(), scene.board.channels.end());
     for (const auto& [group, mouths] : portals) {
         out << "portal " << group << ":";
         for (const auto& [role, index] : mouths) {
@@ -148,12 +148,12 @@ std::string describeBoard(const GameScene& scene, const std::string& title) {
         out << "\n";
     }
     std::vector<std::vector<int>> stacks;
-    for (const auto& [big, cells] : scene.fireStacks) stacks.push_back(cells);
+    for (const auto& [big, cells] : scene.board.fireStacks) stacks.push_back(cells);
     std::sort(stacks.begin(), stacks.end());
     for (const auto& cells : stacks) out << "2x2 obstacle: " << cellList(scene, cells) << "\n";
-    std::vector<int> houses = scene.emptyEelHouses;
+    std::vector<int> houses = scene.board.emptyEelHouses;
     std::sort(houses.begin(), houses.end());
     if (!houses.empty()) out << "empty eel houses: " << cellList(scene, houses) << "\n";
-    if (scene.butterflyCatcher != nullptr) out << "butterfly catcher: yes\n";
+    if (scene.board.butterflyCatcher != nullptr) out << "butterfly catcher: yes\n";
     return out.str();
 }

@@ -10,7 +10,7 @@
 #include "BoardText.h"
 #include "Commands.h"
 #include "LevelSource.h"
-#include "app/Headless.h"
+#include "sim/Headless.h"
 #include "board/GameScene.h"
 #include "board/GameUtils.h"
 #include "engine/base/Echo.h"

@@ -15,7 +15,7 @@
 #include "Commands.h"
 #include "Script.h"
 #include "LevelSource.h"
-#include "app/Simulation.h"
+#include "sim/Simulation.h"
 #include "board/GameScene.h"
 #include "engine/base/Echo.h"
 

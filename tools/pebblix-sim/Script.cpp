@@ -28,8 +28,8 @@ bool cell(const Simulation& sim, const std::string& rowText, const std::string& 
     if (r < -kCellLimit || r > kCellLimit || c < -kCellLimit || c > kCellLimit ||
         !sim.isOnBoard(static_cast<int>(r), static_cast<int>(c))) {
         error = "cell (" + engine::echoed(rowText) + ", " + engine::echoed(colText) + ") is off the board (" +
-                std::to_string(static_cast<int>(scene->mapSize.height)) + " rows, " +
-                std::to_string(static_cast<int>(scene->mapSize.width)) + " columns)";
+                std::to_string(static_cast<int>(scene->board.mapSize.height)) + " rows, " +
+                std::to_string(static_cast<int>(scene->board.mapSize.width)) + " columns)";
         return false;
     }
     row = static_cast<int>(r);

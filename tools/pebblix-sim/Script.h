@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Simulation.h"
+#include "sim/Simulation.h"
 
 std::vector<std::string> splitWords(const std::string& line);
 std::string joinWords(const std::vector<std::string>& words);

@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <memory>
 #include <random>
 
 namespace engine::seams {
@@ -32,6 +33,11 @@ uint32_t systemRandom() {
 
 uint32_t readRandomDevice() { return gRandomDevice ? gRandomDevice() : systemRandom(); }
 void setRandomDevice(std::function<uint32_t()> source) { gRandomDevice = std::move(source); }
+
+void useSeededRandomDevice(uint32_t seed) {
+    auto source = std::make_shared<std::mt19937>(seed);
+    setRandomDevice([source] { return static_cast<uint32_t>((*source)()); });
+}
 
 int64_t wallClockSeconds() {
     if (gWallClock) return gWallClock();

@@ -12,6 +12,9 @@ namespace engine::seams {
 // One 32-bit value from the system random device "/dev/urandom".
 uint32_t readRandomDevice();
 void setRandomDevice(std::function<uint32_t()> source);
+// Replaces the random device with a fixed sequence of 32-bit values drawn
+// from the seed (a 32-bit Mersenne twister).
+void useSeededRandomDevice(uint32_t seed);
 
 // Wall clock: whole seconds since 1970-01-01 00:00:00 UTC.
 int64_t wallClockSeconds();

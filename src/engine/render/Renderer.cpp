@@ -501,24 +501,39 @@ void Renderer::visitClipping(Node* node, const AffineTransform& t) {
         _sink->popStencil();
         return;
     }
-    if (_ops) _ops->push_back([threshold](Renderer& r) { r.beginStencil(threshold); });
-    else beginStencil(threshold);
+    if (_ops) _ops->push_back([threshold](Renderer& r) { r.beginMask(threshold); });
+    else beginMask(threshold);
     _drawingStencil = true;
     visit(stencil, t);
     _drawingStencil = false;
     if (_ops) {
-        _ops->push_back([inverted](Renderer& r) { r.endStencil(inverted); });
+        _ops->push_back([inverted](Renderer& r) { r.endMask(inverted); });
         visitChildrenAndSelf(node, t);
         _ops->push_back([](Renderer& r) { r.popMask(); });
         return;
     }
-    endStencil(inverted);
+    endMask(inverted);
     const Mask& mask = *_maskStack.back();
     if (mask.x0 < mask.x1 && mask.y0 < mask.y1) visitChildrenAndSelf(node, t);
     popMask();
 }
 
 void Renderer::beginStencil(float threshold) {
+    if (_sink) _sink->beginStencil(threshold);
+    else beginMask(threshold);
+}
+
+void Renderer::endStencil(bool inverted) {
+    if (_sink) _sink->endStencil(inverted);
+    else endMask(inverted);
+}
+
+void Renderer::popStencil() {
+    if (_sink) _sink->popStencil();
+    else popMask();
+}
+
+void Renderer::beginMask(float threshold) {
     settleClear(false);
     const int w = _target.width();
     const int h = _target.height();
@@ -544,7 +559,7 @@ void Renderer::beginStencil(float threshold) {
     _stencilMask = std::move(mask);
 }
 
-void Renderer::endStencil(bool inverted) {
+void Renderer::endMask(bool inverted) {
     std::unique_ptr<Mask> mask = std::move(_stencilMask);
     _stencilOut = nullptr;
     if (!mask) return;

@@ -1,7 +1,8 @@
 // The software renderer: walks a node tree in drawing order and rasterises
 // what each node draws into a Canvas (screenshots, tests, render textures
-// without a GPU). Its walk also feeds other backends through a DrawingSink:
-// the OpenGL ES 2 renderer of the window and the phone.
+// without a GPU). It is one of the two implementations of the renderer
+// interface DrawingSink (engine/render/DrawingSink.h); its walk also feeds the
+// other, the OpenGL ES 2 renderer of the window, the phone and the browser.
 //
 // Drawing order: a node's children with a negative local z order, then the
 // node itself, then its other children; invisible nodes are skipped with
@@ -30,15 +31,16 @@
 #include "engine/nodes/BlendFunc.h"
 #include "engine/nodes/Texture2D.h"
 #include "engine/render/Canvas.h"
+#include "engine/render/DrawingSink.h"
 
 namespace engine {
 
-class DrawingSink;
 class Node;
 class SystemFont;
 
-class Renderer {
+class Renderer final : public DrawingSink {
 public:
+    using TextureQuad = engine::TextureQuad;
     enum class Sampling { Auto, Nearest, Bilinear };
     // What a blend function does to premultiplied colours (every source is
     // premultiplied before it is blended).
@@ -46,7 +48,7 @@ public:
     static BlendKind blendKind(const BlendFunc& blend);
 
     explicit Renderer(Canvas& target);
-    ~Renderer();
+    ~Renderer() override;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
@@ -54,6 +56,8 @@ public:
     // The size drawn into, in pixels: the sink's when one is set, else the target's.
     int targetWidth() const;
     int targetHeight() const;
+    int width() const override { return targetWidth(); }
+    int height() const override { return targetHeight(); }
 
     // World space (design units, origin bottom-left) to target pixels. By
     // default one unit is one pixel and the world's bottom edge is the
@@ -68,7 +72,7 @@ public:
     void render(Node* root);
     // Fills the whole target with a straight colour, rows shared among the
     // drawing threads.
-    void clear(const Color4B& color);
+    void clear(const Color4B& color) override;
     // clear(color) then render(root), the same picture; the fill is left out
     // when the first thing drawn is an opaque picture over the whole target
     // (a full-screen background), which saves a pass over every pixel.
@@ -77,42 +81,27 @@ public:
     void visit(Node* node, const AffineTransform& parentToTarget);
 
     // ---- drawing calls for Node::draw ---------------------------------------
-    // A textured quad: `quad` (node space) shows the part `shown` of a texture
-    // frame. `frame` is the frame's rectangle in texture pixels (top-left
-    // origin, size as shown); a rotated frame is stored turned 90 degrees
-    // clockwise. `shown` is in the frame's own pixels (top-left origin).
-    // `color` multiplies the texels (its alpha is the opacity).
-    struct TextureQuad {
-        Texture2D* texture = nullptr;
-        Rect frame;
-        bool rotated = false;
-        Rect shown;
-        Rect quad;
-        bool flipX = false;
-        bool flipY = false;
-        Color4B color = Color4B::WHITE;
-        BlendFunc blend = BlendFunc::ALPHA_PREMULTIPLIED;
-        // Use only the texels' alpha, painted in `color` (glyph masks, shadows).
-        bool alphaOnly = false;
-        // Restricts the quad to this polygon (node space), when not empty.
-        const Vec2* clip = nullptr;
-        int clipCount = 0;
-    };
-    void drawTexture(const TextureQuad& quad, const AffineTransform& nodeToTarget);
+    // A textured quad (see TextureQuad).
+    void drawTexture(const TextureQuad& quad, const AffineTransform& nodeToTarget) override;
 
     // A filled polygon (any simple polygon; even-odd rule) in one colour.
     void fillPolygon(const Vec2* points, int count, const AffineTransform& nodeToTarget, const Color4B& color,
-                     const BlendFunc& blend = BlendFunc::ALPHA_NON_PREMULTIPLIED);
+                     const BlendFunc& blend = BlendFunc::ALPHA_NON_PREMULTIPLIED) override;
     void fillRect(const Rect& rect, const AffineTransform& nodeToTarget, const Color4B& color,
                   const BlendFunc& blend = BlendFunc::ALPHA_NON_PREMULTIPLIED);
     // A rectangle whose colour runs linearly from `from` (where the projection
     // on `direction` is `start`) to `to` (at `end`), clamped outside.
     void fillLinearGradient(const Rect& rect, const AffineTransform& nodeToTarget, const Vec2& direction,
                             float start, float end, const Color4B& from, const Color4B& to,
-                            const BlendFunc& blend = BlendFunc::ALPHA_NON_PREMULTIPLIED);
+                            const BlendFunc& blend = BlendFunc::ALPHA_NON_PREMULTIPLIED) override;
     // A disc whose alpha falls from the centre to nothing at the rim.
     void fillSoftDot(const Vec2& centre, float radius, const AffineTransform& nodeToTarget, const Color4B& color,
-                     const BlendFunc& blend = BlendFunc::ALPHA_NON_PREMULTIPLIED);
+                     const BlendFunc& blend = BlendFunc::ALPHA_NON_PREMULTIPLIED) override;
+    // Clipping outside a walk: the stencil's coverage (drawn between
+    // beginStencil and endStencil) limits what is drawn until popStencil.
+    void beginStencil(float alphaThreshold) override;
+    void endStencil(bool inverted) override;
+    void popStencil() override;
     // A thick segment with round ends (`radius` is half its width).
     void fillSegment(const Vec2& from, const Vec2& to, float radius, const AffineTransform& nodeToTarget,
                      const Color4B& color, const BlendFunc& blend = BlendFunc::ALPHA_NON_PREMULTIPLIED);
@@ -158,8 +147,8 @@ private:
     const PreparedTexture* prepare(Texture2D* texture);
     void visitClipping(Node* node, const AffineTransform& nodeToTarget);
     void visitChildrenAndSelf(Node* node, const AffineTransform& nodeToTarget);
-    void beginStencil(float alphaThreshold);
-    void endStencil(bool inverted);
+    void beginMask(float alphaThreshold);
+    void endMask(bool inverted);
     void popMask();
     int threadsFor() const;
     template <class Span>
@@ -197,30 +186,6 @@ private:
     int _bandY0 = 0;
     int _bandY1 = INT_MAX;
     std::vector<std::unique_ptr<Renderer>> _workers;
-};
-
-// A backend that takes the drawing calls of a renderer's walk, in drawing
-// order. Transforms map node space to target pixels; colours are straight.
-// Clipping arrives as a stencil: beginStencil, the stencil's own drawing
-// calls (they give coverage only), endStencil, the clipped drawing, popStencil.
-class DrawingSink {
-public:
-    virtual ~DrawingSink() = default;
-    virtual int width() const = 0;
-    virtual int height() const = 0;
-    virtual void clear(const Color4B& color) = 0;
-    virtual void drawTexture(const Renderer::TextureQuad& quad, const AffineTransform& nodeToTarget) = 0;
-    virtual void fillPolygon(const Vec2* points, int count, const AffineTransform& nodeToTarget,
-                             const Color4B& color, const BlendFunc& blend) = 0;
-    virtual void fillLinearGradient(const Rect& rect, const AffineTransform& nodeToTarget, const Vec2& direction,
-                                    float start, float end, const Color4B& from, const Color4B& to,
-                                    const BlendFunc& blend) = 0;
-    virtual void fillSoftDot(const Vec2& centre, float radius, const AffineTransform& nodeToTarget,
-                             const Color4B& color, const BlendFunc& blend) = 0;
-    // `alphaThreshold` as the clipping node has it: texels above it count.
-    virtual void beginStencil(float alphaThreshold) = 0;
-    virtual void endStencil(bool inverted) = 0;
-    virtual void popStencil() = 0;
 };
 
 }  // namespace engine

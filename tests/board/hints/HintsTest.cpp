@@ -6,6 +6,7 @@
 #include "board/input/InputFixture.h"
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Sprite.h"
+#include "engine/platform/Seams.h"
 #include "player/AssistantUtils.h"
 #include "services/LocalLanguage.h"
 
@@ -110,11 +111,11 @@ class Praise : public MoveTest, public ::testing::WithParamInterface<PraiseCase>
 TEST_P(Praise, FollowsTheComboCount) {
     const PraiseCase& c = GetParam();
     ASSERT_NE(play(kOneMove), nullptr);
-    scene->comboCount = c.combos;
-    scene->busy = true;
+    scene->move.comboCount = c.combos;
+    scene->move.busy = true;
     scene->autoTipsCheck();
-    EXPECT_FALSE(scene->busy);
-    EXPECT_EQ(scene->comboCount, 0);
+    EXPECT_FALSE(scene->move.busy);
+    EXPECT_EQ(scene->move.comboCount, 0);
     auto* word = scene->getChildByName<engine::Sprite*>(GameScene::kPraiseName);
     const std::vector<std::string> words = {"v_good", "v_great", "v_excellent", "v_amazing", "v_unbelievable"};
     int praised = 0;
@@ -144,9 +145,9 @@ INSTANTIATE_TEST_SUITE_P(Combos, Praise,
 
 TEST_F(MoveTest, NewPraiseReplacesTheWordStillShown) {
     ASSERT_NE(play(kOneMove), nullptr);
-    scene->comboCount = 3;
+    scene->move.comboCount = 3;
     scene->autoTipsCheck();
-    scene->comboCount = 11;
+    scene->move.comboCount = 11;
     scene->autoTipsCheck();
     int words = 0;
     for (engine::Node* child : scene->getChildren()) words += child->getName() == GameScene::kPraiseName;
@@ -156,7 +157,7 @@ TEST_F(MoveTest, NewPraiseReplacesTheWordStillShown) {
 
 int promptsShown(const GameScene& scene) {
     int count = 0;
-    for (engine::Node* child : scene.boardLayer->getChildren())
+    for (engine::Node* child : scene.layers.boardLayer->getChildren())
         if (auto* sprite = dynamic_cast<engine::Sprite*>(child); sprite && sprite->getRequestedName() == "game-fish-prompt.png")
             ++count;
     return count;
@@ -166,7 +167,7 @@ TEST_F(MoveTest, HintRepeatsEveryFiveSecondsUntilTheNextSwap) {
     ASSERT_NE(play(kOneMove), nullptr);
     scene->autoTipsCheck();
     const std::set<int> expected = {at(1, 0), at(1, 1), at(2, 2)};
-    EXPECT_EQ(std::set<int>(scene->hintSet.begin(), scene->hintSet.end()), expected);
+    EXPECT_EQ(std::set<int>(scene->move.hintSet.begin(), scene->move.hintSet.end()), expected);
     frames(290);
     EXPECT_EQ(promptsShown(*scene), 0);
     frames(15);
@@ -175,11 +176,11 @@ TEST_F(MoveTest, HintRepeatsEveryFiveSecondsUntilTheNextSwap) {
     frames(60);  // two pulses of half a second, then gone
     EXPECT_EQ(promptsShown(*scene), 0);
 
-    scene->busy = true;  // a busy board shows nothing
+    scene->move.busy = true;  // a busy board shows nothing
     frames(300);
     EXPECT_EQ(promptsShown(*scene), 0);
     EXPECT_EQ(played("tips"), 1);
-    scene->busy = false;
+    scene->move.busy = false;
     frames(300);
     EXPECT_EQ(played("tips"), 2);
 
@@ -201,17 +202,17 @@ TEST_F(MoveTest, BoardThatCannotBeReshuffledEndsTheLevel) {
     // Two fish of every colour: no line can ever be laid out.
     ASSERT_NE(start({"R G B Y", "P W R G", "B Y P W"}), nullptr);
     const std::vector<Piece> before = snapshot();
-    scene->busy = true;
+    scene->move.busy = true;
     scene->autoTipsCheck();
     EXPECT_EQ(toastText(*scene), VeskoLibrary::LocalLanguage::localizedString("CannotRefreshOver"));
     EXPECT_EQ(snapshot(), before);
     frames(170);
     EXPECT_EQ(played("fail"), 0);
-    EXPECT_EQ(scene->levelOutcome, GameScene::LevelOutcome::None);
+    EXPECT_EQ(scene->flow.levelOutcome, GameScene::LevelOutcome::None);
     frames(15);
     EXPECT_EQ(played("fail"), 1);
-    EXPECT_EQ(scene->levelOutcome, GameScene::LevelOutcome::OutOfMoves);
-    EXPECT_TRUE(scene->busy);
+    EXPECT_EQ(scene->flow.levelOutcome, GameScene::LevelOutcome::OutOfMoves);
+    EXPECT_TRUE(scene->move.busy);
     EXPECT_EQ(played("p_shuffle"), 0);
 }
 
@@ -277,7 +278,7 @@ const std::vector<std::string> kNoMove = {
 
 std::set<int> redCells(const GameScene& scene) {
     std::set<int> cells;
-    for (const GameScene::Block& block : scene.blocks)
+    for (const GameScene::Block& block : scene.board.blocks)
         if (block.element != nullptr && block.element->getElementType() == FishRed) cells.insert(block.index);
     return cells;
 }
@@ -286,7 +287,7 @@ class Reshuffle : public MoveTest, public ::testing::WithParamInterface<uint32_t
 protected:
     void SetUp() override {
         MoveTest::SetUp();
-        Headless::useSeededRandomDevice(GetParam());
+        engine::seams::useSeededRandomDevice(GetParam());
     }
 };
 
@@ -294,9 +295,9 @@ TEST_P(Reshuffle, LeavesExactlyOneSwapThatRestoresTheLine) {
     ASSERT_NE(start(kNoMove), nullptr);
     ASSERT_TRUE(scene->findHintSet().empty());
     std::vector<GameElement*> shells;
-    for (int cell : {at(2, 2), at(1, 3), at(0, 2)}) shells.push_back(scene->blocks[cell].element);
+    for (int cell : {at(2, 2), at(1, 3), at(0, 2)}) shells.push_back(scene->board.blocks[cell].element);
 
-    scene->busy = true;
+    scene->move.busy = true;
     scene->autoTipsCheck();  // no move: reshuffles, with the message
     EXPECT_EQ(toastText(*scene), VeskoLibrary::LocalLanguage::localizedString("NeedRefresh"));
     EXPECT_EQ(played("p_shuffle"), 1);
@@ -309,8 +310,8 @@ TEST_P(Reshuffle, LeavesExactlyOneSwapThatRestoresTheLine) {
     EXPECT_EQ(std::set<int>(hint.begin(), hint.end()), reds);
     ASSERT_EQ(reds.size(), 3u);
     int index = 0;
-    for (int cell : {at(2, 2), at(1, 3), at(0, 2)}) EXPECT_EQ(scene->blocks[cell].element, shells[index++]);
-    for (const GameScene::Block& block : scene->blocks) {
+    for (int cell : {at(2, 2), at(1, 3), at(0, 2)}) EXPECT_EQ(scene->board.blocks[cell].element, shells[index++]);
+    for (const GameScene::Block& block : scene->board.blocks) {
         if (block.element == nullptr) continue;
         EXPECT_EQ(block.element->getPosition(), block.position) << "cell " << block.index;
     }
@@ -323,7 +324,7 @@ TEST_P(Reshuffle, LeavesExactlyOneSwapThatRestoresTheLine) {
             if (other == red) continue;
             const int w = width();
             for (int n : {red - 1, red + 1, red - w, red + w}) {
-                if (n < 0 || n >= static_cast<int>(scene->blocks.size()) || reds.count(n)) continue;
+                if (n < 0 || n >= static_cast<int>(scene->board.blocks.size()) || reds.count(n)) continue;
                 if ((n == red - 1 || n == red + 1) && n / w != red / w) continue;
                 // Would the red at `red` standing at `n` line up with the other two?
                 std::vector<int> line;
@@ -339,7 +340,7 @@ TEST_P(Reshuffle, LeavesExactlyOneSwapThatRestoresTheLine) {
         }
     }
     ASSERT_GE(moved, 0);
-    EXPECT_FALSE(scene->busy);
+    EXPECT_FALSE(scene->move.busy);
     frames(90);  // the message has gone
     EXPECT_EQ(toastText(*scene), "");
     events()->handleTouchBegin(5.f, 5.f);  // the introduction goes; play begins

@@ -22,28 +22,28 @@ TEST_P(BoardInvariants, AreReported) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, BoardInvariants,
     ::testing::Values(
-        Corruption{"PieceInTwoCells", [](GameScene& s) { s.blocks[0].element = s.blocks[1].element; },
+        Corruption{"PieceInTwoCells", [](GameScene& s) { s.board.blocks[0].element = s.board.blocks[1].element; },
                    "also in cell 0"},
-        Corruption{"PieceInNoCell", [](GameScene& s) { s.blocks[0].element = nullptr; }, "belongs to no cell"},
+        Corruption{"PieceInNoCell", [](GameScene& s) { s.board.blocks[0].element = nullptr; }, "belongs to no cell"},
         Corruption{"PieceInAHole",
                    [](GameScene& s) {
-                       s.blocks[5].element = s.blocks[2].element;
-                       s.blocks[2].element = nullptr;
+                       s.board.blocks[5].element = s.board.blocks[2].element;
+                       s.board.blocks[2].element = nullptr;
                    },
                    "a hole holds a piece"},
-        Corruption{"PieceOffItsCell", [](GameScene& s) { s.blocks[3].element->setPositionX(0.f); },
+        Corruption{"PieceOffItsCell", [](GameScene& s) { s.board.blocks[3].element->setPositionX(0.f); },
                    "stands elsewhere"},
         Corruption{"PieceOffTheElementLayer",
                    [](GameScene& s) {
-                       GameElement* fish = s.blocks[3].element;
+                       GameElement* fish = s.board.blocks[3].element;
                        fish->retain();
                        fish->removeFromParent();
-                       s.topLayer->addChild(fish);
+                       s.layers.topLayer->addChild(fish);
                        fish->release();
                    },
                    "not on the element layer"},
-        Corruption{"LayerInTwoCells", [](GameScene& s) { s.blocks[0].subElements.push_back(s.blocks[1].subElements[0]); },
+        Corruption{"LayerInTwoCells", [](GameScene& s) { s.board.blocks[0].subElements.push_back(s.board.blocks[1].subElements[0]); },
                    "also belongs to cell"},
-        Corruption{"IceBlockAsALayer", [](GameScene& s) { s.blocks[1].subElements[0]->setElementStatus(4, false, 0); },
+        Corruption{"IceBlockAsALayer", [](GameScene& s) { s.board.blocks[1].subElements[0]->setElementStatus(4, false, 0); },
                    "ice block stands as a layer"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -36,7 +36,7 @@ TEST_F(HitsTest, FishBesideTwoClearsGainsOneStepPerPass) {
     GameElement* fish = block(1, 1).element;
     runPass({at(1, 0), at(1, 2)});
     EXPECT_EQ(fish->getMultiple(), 1);
-    EXPECT_EQ(std::count(scene->boostedFish.begin(), scene->boostedFish.end(), fish), 1);
+    EXPECT_EQ(std::count(scene->turn.boostedFish.begin(), scene->turn.boostedFish.end(), fish), 1);
 
     runPass({at(0, 1)});
     EXPECT_EQ(fish->getMultiple(), 2) << "the next pass of the move hits it again";

@@ -29,14 +29,14 @@ protected:
     // The new pieces of the last phase, with their appearing delays, per column.
     std::map<int, std::vector<float>> appearDelays() const {
         std::map<int, std::vector<float>> delays;
-        for (const auto& script : scene->fallScripts)
+        for (const auto& script : scene->move.fallScripts)
             for (const auto& step : script.steps)
                 if (step.kind == GameScene::FallStep::Kind::Appear)
-                    delays[scene->blocks[step.cell].col].push_back(step.delay);
+                    delays[scene->board.blocks[step.cell].col].push_back(step.delay);
         return delays;
     }
     void emptyAll() {
-        for (auto& b : scene->blocks)
+        for (auto& b : scene->board.blocks)
             if (b.enabled) empty(b.row, b.col);
     }
 };
@@ -53,8 +53,8 @@ TEST_F(FallTest, NewPiecesOfAColumnAppearOneAfterAnother) {
 
     // On screen: the three of column 0 start to grow five frames apart.
     std::vector<GameElement*> newcomers;
-    for (const auto& script : scene->fallScripts)
-        if (scene->blocks[script.steps.front().cell].col == 0) newcomers.push_back(script.piece);
+    for (const auto& script : scene->move.fallScripts)
+        if (scene->board.blocks[script.steps.front().cell].col == 0) newcomers.push_back(script.piece);
     ASSERT_EQ(newcomers.size(), 3u);
     bool landed = false;
     scene->runFall([&landed] { landed = true; });
@@ -67,7 +67,7 @@ TEST_F(FallTest, NewPiecesOfAColumnAppearOneAfterAnother) {
     ASSERT_TRUE(landed);
     EXPECT_EQ(firstSeen[1] - firstSeen[0], 5);
     EXPECT_EQ(firstSeen[2] - firstSeen[1], 5);
-    for (const auto& b : scene->blocks) {
+    for (const auto& b : scene->board.blocks) {
         ASSERT_NE(b.element, nullptr);
         EXPECT_EQ(b.element->getPosition(), b.position);
         EXPECT_FLOAT_EQ(b.element->getScale(), 1.f);
@@ -159,14 +159,14 @@ TEST_F(FallTest, PieceOnAPortalEntryOnlyLeavesThroughTheExit) {
     fall();
     EXPECT_EQ(block(1, 0).element, onEntry) << "the exit is taken: it waits";
     EXPECT_EQ(piece(0, 0), kEmpty) << "it never falls straight down from the entry";
-    EXPECT_TRUE(scene->fallScripts.empty());
+    EXPECT_TRUE(scene->move.fallScripts.empty());
 
     empty(2, 1);
     fall();
     EXPECT_EQ(block(2, 1).element, onEntry) << "teleported; the exit mouth gets no new piece";
     EXPECT_TRUE(onEntry->isVisible());
-    ASSERT_FALSE(scene->fallScripts.empty());
-    EXPECT_EQ(scene->fallScripts.front().steps.front().kind, GameScene::FallStep::Kind::Portal);
+    ASSERT_FALSE(scene->move.fallScripts.empty());
+    EXPECT_EQ(scene->move.fallScripts.front().steps.front().kind, GameScene::FallStep::Kind::Portal);
     EXPECT_NE(block(1, 0).element, nullptr) << "the entry is filled from above";
     EXPECT_EQ(piece(0, 0), kEmpty);
     EXPECT_EQ(appearDelays(), (std::map<int, std::vector<float>>{{0, {0.f}}}));
@@ -181,7 +181,7 @@ TEST_F(FallTest, NoNewPieceEntersAHoleOrATopRowExitMouth) {
               nullptr);
     emptyAll();
     fall();
-    for (const auto& script : scene->fallScripts) {
+    for (const auto& script : scene->move.fallScripts) {
         const auto& first = script.steps.front();
         if (first.kind != GameScene::FallStep::Kind::Appear) continue;
         EXPECT_EQ(first.cell, at(2, 2)) << "the only top-row cell that takes new pieces";
@@ -213,7 +213,7 @@ TEST_P(PearlEntry, ColumnsOfSuccessivePearls) {
             entered.push_back(col);
             // It leaves the board as at a collector.
             empty(1, col);
-            --scene->pearlCount;
+            --scene->board.pearlCount;
         }
         EXPECT_EQ(pearls, 1) << "one pearl at a time";
     }
@@ -230,9 +230,9 @@ TEST_F(FallTest, GrownPiecesLeaveBeforeTheFall) {
     block(0, 1).element->setElementStatus(3, false, 0);
     block(0, 2).element->setElementStatus(2, false, 0);
     fall();
-    EXPECT_EQ(scene->targets[Hedgehog].realized, 1);
-    EXPECT_EQ(scene->targets[HermitCrab].realized, 1);
-    EXPECT_EQ(scene->targets[TortoiseEgg].realized, 1);
+    EXPECT_EQ(scene->flow.targets[Hedgehog].realized, 1);
+    EXPECT_EQ(scene->flow.targets[HermitCrab].realized, 1);
+    EXPECT_EQ(scene->flow.targets[TortoiseEgg].realized, 1);
     EXPECT_EQ(layers(0, 0), (std::vector<Piece>{{IceBlock, 0}}));
     for (int col = 0; col < 3; ++col) EXPECT_TRUE(GameScene::isFishElement(ElementType(piece(0, col).type)));
     EXPECT_EQ(piece(0, 3), (Piece{Hedgehog, 1}));
@@ -242,9 +242,9 @@ TEST_F(FallTest, NewPieceKindsFollowTheRates) {
     ASSERT_NE(start(levelMap({"FishRed"}, "FishRed:1", "FishRed:20,FishGreen,Numismatics:5.5,SadFish:30")), nullptr);
     // Two engine outputs make one uniform number in [0, 1): the standard
     // library's discrete distribution over the same rates draws alike.
-    std::minstd_rand copy = scene->random;
-    std::discrete_distribution<int> oracle(scene->elementRates.begin(), scene->elementRates.end());
-    for (int i = 0; i < 2000; ++i) ASSERT_EQ(scene->drawRefillKind(), scene->elementTypes[oracle(copy)]) << i;
+    std::minstd_rand copy = scene->board.random;
+    std::discrete_distribution<int> oracle(scene->board.elementRates.begin(), scene->board.elementRates.end());
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(scene->drawRefillKind(), scene->board.elementTypes[oracle(copy)]) << i;
 }
 
 TEST_F(FallTest, SadFishOfTheLevelColoursEnterAtTheirRate) {
@@ -256,7 +256,7 @@ TEST_F(FallTest, SadFishOfTheLevelColoursEnterAtTheirRate) {
     for (int round = 0; round < 4; ++round) {
         emptyAll();
         fall();
-        for (const auto& b : scene->blocks) {
+        for (const auto& b : scene->board.blocks) {
             ASSERT_EQ(b.element->getElementType(), FishGreen);
             const int status = b.element->getElementStatus();
             ASSERT_TRUE(status == FishStatus::Plain || status == FishStatus::Sad);
@@ -275,7 +275,7 @@ using Moves = std::vector<std::pair<GameElement*, std::vector<int>>>;
 
 // The exit mouth of the portal whose entry mouth is the cell, or -1.
 int exitOf(const GameScene& scene, int cell) {
-    for (const auto& [group, mouths] : scene.channels) {
+    for (const auto& [group, mouths] : scene.board.channels) {
         auto in = mouths.find(ChannelType::In);
         auto out = mouths.find(ChannelType::Out);
         if (in != mouths.end() && in->second == cell) return out == mouths.end() ? -1 : out->second;
@@ -284,7 +284,7 @@ int exitOf(const GameScene& scene, int cell) {
 }
 
 bool isEntry(const GameScene& scene, int cell) {
-    for (const auto& [group, mouths] : scene.channels) {
+    for (const auto& [group, mouths] : scene.board.channels) {
         auto in = mouths.find(ChannelType::In);
         if (in != mouths.end() && in->second == cell) return true;
     }
@@ -294,13 +294,13 @@ bool isEntry(const GameScene& scene, int cell) {
 // The sweeps without new pieces, done the plain way: every pass visits every
 // cell, from the highest index down, until a pass moves nothing.
 Moves plainSweeps(GameScene& scene) {
-    const int width = static_cast<int>(scene.mapSize.width);
+    const int width = static_cast<int>(scene.board.mapSize.width);
     Moves moves;
     std::vector<std::pair<GameElement*, int>> jumps;
     for (bool changed = true; changed;) {
         changed = false;
-        for (int cell = static_cast<int>(scene.blocks.size()) - 1; cell >= 0; --cell) {
-            GameScene::Block& from = scene.blocks[cell];
+        for (int cell = static_cast<int>(scene.board.blocks.size()) - 1; cell >= 0; --cell) {
+            GameScene::Block& from = scene.board.blocks[cell];
             if (!scene.isCanForFull(from)) continue;
             const int below = cell - width;
             int target = -1;
@@ -333,7 +333,7 @@ Moves plainSweeps(GameScene& scene) {
             auto mine = std::find_if(moves.begin(), moves.end(), [piece](const auto& m) { return m.first == piece; });
             if (mine == moves.end()) mine = moves.insert(moves.end(), {piece, {}});
             mine->second.push_back(step);
-            scene.blocks[target].element = piece;
+            scene.board.blocks[target].element = piece;
             from.element = nullptr;
             changed = true;
         }
@@ -393,17 +393,17 @@ TEST_F(FallTest, SweepsMatchAPlainSweepOfEveryCell) {
         for (const auto& [row, col] : emptied) empty(row, col);
 
         std::vector<GameElement*> before;
-        for (const auto& b : scene->blocks) before.push_back(b.element);
-        const std::minstd_rand randomBefore = scene->random;
+        for (const auto& b : scene->board.blocks) before.push_back(b.element);
+        const std::minstd_rand randomBefore = scene->board.random;
         const Moves expected = plainSweeps(*scene);
         std::vector<GameElement*> expectedCells;
-        for (auto& b : scene->blocks) expectedCells.push_back(std::exchange(b.element, before[b.index]));
-        const std::minstd_rand expectedRandom = std::exchange(scene->random, randomBefore);
+        for (auto& b : scene->board.blocks) expectedCells.push_back(std::exchange(b.element, before[b.index]));
+        const std::minstd_rand expectedRandom = std::exchange(scene->board.random, randomBefore);
         if (!(expectedRandom == randomBefore)) ++boardsThatDrew;
 
         scene->computeFall();
         Moves moves;
-        for (const auto& script : scene->fallScripts) {
+        for (const auto& script : scene->move.fallScripts) {
             std::vector<int> cells;
             for (const auto& step : script.steps) {
                 ASSERT_NE(step.kind, GameScene::FallStep::Kind::Appear) << round;
@@ -414,9 +414,9 @@ TEST_F(FallTest, SweepsMatchAPlainSweepOfEveryCell) {
         }
         EXPECT_EQ(moves, expected) << "round " << round;
         std::vector<GameElement*> cells;
-        for (const auto& b : scene->blocks) cells.push_back(b.element);
+        for (const auto& b : scene->board.blocks) cells.push_back(b.element);
         EXPECT_EQ(cells, expectedCells) << "round " << round;
-        EXPECT_TRUE(scene->random == expectedRandom) << "the same draws, round " << round;
+        EXPECT_TRUE(scene->board.random == expectedRandom) << "the same draws, round " << round;
     }
     EXPECT_GT(boardsThatDrew, 5) << "the boards must put pieces between two sides that cannot fill themselves";
     EXPECT_GT(boardsWithJumps, 5) << "and send pieces through portals";

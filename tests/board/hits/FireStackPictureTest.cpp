@@ -39,7 +39,7 @@ TEST_F(HitsTest, FireStackWithBurntPartsIsStillDrawnOverItsFourCells) {
     runUntilRest();
     ASSERT_FALSE(block(1, 0).element->isVisible());
     ASSERT_FALSE(block(1, 1).element->isVisible());
-    ASSERT_EQ(scene->fireStacks.size(), 1u);
+    ASSERT_EQ(scene->board.fireStacks.size(), 1u);
 
     const engine::Size frame = engine::Director::getInstance()->getFrameSize();
     engine::Canvas canvas(int(frame.width), int(frame.height));
@@ -47,11 +47,11 @@ TEST_F(HitsTest, FireStackWithBurntPartsIsStillDrawnOverItsFourCells) {
     renderer.clearAndRender(scene, {0, 0, 0, 255});
     for (auto [row, col] : {std::pair{1, 0}, {1, 1}, {0, 0}, {0, 1}}) {
         SCOPED_TRACE("cell row " + std::to_string(row) + " col " + std::to_string(col));
-        const engine::Vec2 centre = scene->boardLayer->convertToWorldSpace(block(row, col).position);
+        const engine::Vec2 centre = scene->layers.boardLayer->convertToWorldSpace(block(row, col).position);
         EXPECT_GT(warmShare(canvas, centre), 0.6);
     }
     // A plain fish cell beside it is not mistaken for the stack.
-    EXPECT_LT(warmShare(canvas, scene->boardLayer->convertToWorldSpace(block(0, 2).position)), 0.3);
+    EXPECT_LT(warmShare(canvas, scene->layers.boardLayer->convertToWorldSpace(block(0, 2).position)), 0.3);
 }
 
 }  // namespace

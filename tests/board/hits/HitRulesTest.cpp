@@ -30,7 +30,7 @@ TEST_P(HitRules, OneHitPerPass) {
     ASSERT_NE(start(levelMap({c.cell + " FishRed"})), nullptr);
     if (c.status >= 0) block(0, 0).element->setElementStatus(c.status, false, 0);
     GameElement* before = block(0, 0).element;
-    const std::size_t topChildren = scene->topLayer->getChildrenCount();
+    const std::size_t topChildren = scene->layers.topLayer->getChildrenCount();
 
     std::unordered_set<int> hitSet;
     scene->clearingAffect(at(0, 0), hitSet, direct);
@@ -43,8 +43,8 @@ TEST_P(HitRules, OneHitPerPass) {
     const auto listedIn = [before](const std::vector<GameElement*>& list) {
         return std::find(list.begin(), list.end(), before) != list.end();
     };
-    EXPECT_EQ(listedIn(scene->boostedFish), c.listed == Listed::Boosted);
-    EXPECT_EQ(listedIn(scene->actedElements), c.listed == Listed::Acted);
+    EXPECT_EQ(listedIn(scene->turn.boostedFish), c.listed == Listed::Boosted);
+    EXPECT_EQ(listedIn(scene->turn.actedElements), c.listed == Listed::Acted);
 
     // The same pass never hits a cell twice.
     scene->clearingAffect(at(0, 0), hitSet, direct);
@@ -56,7 +56,7 @@ TEST_P(HitRules, OneHitPerPass) {
     EXPECT_EQ(piece(0, 1), (Piece{FishRed, 0})) << "the neighbour is not hit";
 
     runUntilRest();
-    EXPECT_EQ(scene->topLayer->getChildrenCount(), topChildren) << "every effect node is gone";
+    EXPECT_EQ(scene->layers.topLayer->getChildrenCount(), topChildren) << "every effect node is gone";
     for (GameElement* layer : block(0, 0).subElements) EXPECT_FLOAT_EQ(layer->getScale(), 1.f) << "grown in full";
     EXPECT_EQ(scene->checkBoardInvariants(), "");
 }
@@ -104,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HitsTest, VenomHitInAMoveIsRemembered) {
     ASSERT_NE(start(levelMap({"Venom Shark FishRed"})), nullptr);
     hit(0, 1, true);
-    EXPECT_FALSE(scene->venomCleared);
+    EXPECT_FALSE(scene->turn.venomCleared);
     hit(0, 0, false);
-    EXPECT_TRUE(scene->venomCleared);
+    EXPECT_TRUE(scene->turn.venomCleared);
 }
 
 TEST_F(HitsTest, CollectedPiecesCountOnlyForTheirTarget) {
@@ -114,7 +114,7 @@ TEST_F(HitsTest, CollectedPiecesCountOnlyForTheirTarget) {
     hit(0, 0, true);
     hit(0, 1, true);
     hit(0, 2, true);
-    EXPECT_EQ(scene->targets[Numismatics].realized, 1);
-    EXPECT_EQ(scene->targets[Venom].realized, 1);
+    EXPECT_EQ(scene->flow.targets[Numismatics].realized, 1);
+    EXPECT_EQ(scene->flow.targets[Venom].realized, 1);
     EXPECT_TRUE(sounds().empty()) << "a counted venom flies to its icon instead of its removal effect";
 }

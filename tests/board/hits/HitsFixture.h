@@ -56,18 +56,18 @@ protected:
         return scene;
     }
 
-    int width() const { return static_cast<int>(scene->mapSize.width); }
+    int width() const { return static_cast<int>(scene->board.mapSize.width); }
     int at(int row, int col) const { return row * width() + col; }
-    GameScene::Block& block(int row, int col) { return scene->blocks.at(at(row, col)); }
+    GameScene::Block& block(int row, int col) { return scene->board.blocks.at(at(row, col)); }
     Piece piece(int row, int col) { return mainOf(block(row, col)); }
     std::vector<Piece> layers(int row, int col) { return layersOf(block(row, col)); }
 
     // The board runs no action: neither its layers nor any piece.
     bool atRest() const {
-        if (scene->topLayer->getNumberOfRunningActions() > 0) return false;
-        if (scene->elementLayer->getNumberOfRunningActions() > 0) return false;
-        if (scene->boardLayer->getNumberOfRunningActions() > 0) return false;
-        for (const auto& b : scene->blocks)
+        if (scene->layers.topLayer->getNumberOfRunningActions() > 0) return false;
+        if (scene->layers.elementLayer->getNumberOfRunningActions() > 0) return false;
+        if (scene->layers.boardLayer->getNumberOfRunningActions() > 0) return false;
+        for (const auto& b : scene->board.blocks)
             if (b.element != nullptr && b.element->getNumberOfRunningActions() > 0) return false;
         return true;
     }
@@ -91,12 +91,12 @@ protected:
     // Clears the marked cells with one real clearing pass and waits for its
     // hand-over to the end-of-move resolution.
     void runPass(const std::vector<int>& cells) {
-        const int handOvers = scene->clearOverCalls;
-        for (int cell : cells) scene->willClear.insert(cell);
+        const int handOvers = scene->turn.clearOverCalls;
+        for (int cell : cells) scene->move.willClear.insert(cell);
         scene->doClear(true);
-        for (int frame = 0; frame < 300 && scene->clearOverCalls == handOvers; ++frame)
+        for (int frame = 0; frame < 300 && scene->turn.clearOverCalls == handOvers; ++frame)
             engine::Director::getInstance()->step(1.f / 60.f);
-        ASSERT_EQ(scene->clearOverCalls, handOvers + 1) << "the pass never handed over";
+        ASSERT_EQ(scene->turn.clearOverCalls, handOvers + 1) << "the pass never handed over";
         // The test looks at the board as the pass left it: the settle step that
         // the hand-over schedules does not run.
         scene->unschedule("WaitClearing");

@@ -26,7 +26,7 @@ TEST_F(HitsTest, ThinIceBlockBecomesALayerThatNeedsThreeMoreClears) {
     hit(0, 0, true);
     EXPECT_EQ(piece(0, 0), kEmpty);
     EXPECT_EQ(layers(0, 0), (std::vector<Piece>{{IceBlock, 2}}));
-    EXPECT_EQ(ice->getParent(), scene->boardLayer);
+    EXPECT_EQ(ice->getParent(), scene->layers.boardLayer);
     EXPECT_EQ(ice->getLocalZOrder(), 1);
     EXPECT_EQ(sounds(), (std::vector<std::string>{"breakice_1"}));
     EXPECT_EQ(scene->checkBoardInvariants(), "");
@@ -36,10 +36,10 @@ TEST_F(HitsTest, ThinIceBlockBecomesALayerThatNeedsThreeMoreClears) {
     EXPECT_EQ(layers(0, 0), (std::vector<Piece>{{IceBlock, 1}}));
     scene->iceOrSnailWayClear(block(0, 0).subElements);
     EXPECT_EQ(layers(0, 0), (std::vector<Piece>{{IceBlock, 0}}));
-    EXPECT_EQ(scene->targets[IceBlock].realized, 0);
+    EXPECT_EQ(scene->flow.targets[IceBlock].realized, 0);
     scene->iceOrSnailWayClear(block(0, 0).subElements);
     EXPECT_TRUE(layers(0, 0).empty());
-    EXPECT_EQ(scene->targets[IceBlock].realized, 1);
+    EXPECT_EQ(scene->flow.targets[IceBlock].realized, 1);
     EXPECT_EQ(sounds(), (std::vector<std::string>{"breakice_2", "breakice_2", "breakice_2"}));
 }
 
@@ -59,22 +59,22 @@ TEST_F(HitsTest, ClearingAllLayersCountsIceAndGrassAndTheEelHouseOnRequest) {
     ASSERT_NE(start(levelMap({"IceBlock_4+SeaGrass+SnailWay+ElectricEelHouse+FishRed SeaGrass+IceBlock_5+FishRed"},
                              "IceBlock:3")),
               nullptr);
-    ASSERT_EQ(scene->emptyEelHouses, (std::vector<int>{0}));
+    ASSERT_EQ(scene->board.emptyEelHouses, (std::vector<int>{0}));
     scene->subElementsClearAll(block(0, 0), false);
     EXPECT_EQ(layers(0, 0), (std::vector<Piece>{{SnailWay, 1}, {ElectricEelHouse, 0}}));
-    EXPECT_EQ(scene->targets[IceBlock].realized, 1);
+    EXPECT_EQ(scene->flow.targets[IceBlock].realized, 1);
     EXPECT_EQ(sounds(), (std::vector<std::string>{"breakice_2", "grassclear"}));
 
     scene->subElementsClearAll(block(0, 0), true);
     EXPECT_EQ(layers(0, 0), (std::vector<Piece>{{SnailWay, 1}}));
-    EXPECT_TRUE(scene->emptyEelHouses.empty());
+    EXPECT_TRUE(scene->board.emptyEelHouses.empty());
     EXPECT_EQ(piece(0, 0), (Piece{FishRed, 0}));
     sounds();
 
     // The layers go in their order, each with its sound: here the grass first.
     scene->subElementsClearAll(block(0, 1), false);
     EXPECT_TRUE(layers(0, 1).empty());
-    EXPECT_EQ(scene->targets[IceBlock].realized, 2);
+    EXPECT_EQ(scene->flow.targets[IceBlock].realized, 2);
     EXPECT_EQ(sounds(), (std::vector<std::string>{"grassclear", "breakice_2"}));
     EXPECT_EQ(scene->checkBoardInvariants(), "");
 }
@@ -83,18 +83,18 @@ TEST_F(HitsTest, EelFleesToTheFirstFreeHouseThenIsCaughtWhenNoneIsLeft) {
     ASSERT_NE(start(levelMap({"ElectricEel+ElectricEelHouse Shell FishGreen+ElectricEelHouse"}, "ElectricEel:1")),
               nullptr);
     GameElement* eel = block(0, 0).element;
-    ASSERT_EQ(scene->emptyEelHouses, (std::vector<int>{2}));
+    ASSERT_EQ(scene->board.emptyEelHouses, (std::vector<int>{2}));
 
     std::unordered_set<int> hitSet;
     scene->clearingAffect(at(0, 0), hitSet, true);
     EXPECT_EQ(piece(0, 0), kEmpty);
     EXPECT_TRUE(layers(0, 0).empty()) << "the house it left is destroyed";
     EXPECT_EQ(block(0, 2).element, eel) << "the piece on the free house is gone";
-    EXPECT_EQ(scene->movedEels, (std::vector<int>{2}));
-    EXPECT_TRUE(scene->emptyEelHouses.empty());
+    EXPECT_EQ(scene->turn.movedEels, (std::vector<int>{2}));
+    EXPECT_TRUE(scene->board.emptyEelHouses.empty());
     EXPECT_EQ(hitSet.count(at(0, 2)), 1u) << "the pass does not hit the eel again in its new house";
     EXPECT_EQ(sounds(), (std::vector<std::string>{"eleemove"}));
-    EXPECT_EQ(scene->targets[ElectricEel].realized, 0);
+    EXPECT_EQ(scene->flow.targets[ElectricEel].realized, 0);
 
     runUntilRest();
     EXPECT_EQ(eel->getPosition(), block(0, 2).position);
@@ -106,11 +106,11 @@ TEST_F(HitsTest, EelFleesToTheFirstFreeHouseThenIsCaughtWhenNoneIsLeft) {
     hit(0, 2, true);
     EXPECT_EQ(piece(0, 2), kEmpty);
     EXPECT_TRUE(layers(0, 2).empty());
-    EXPECT_TRUE(scene->movedEels.empty());
-    EXPECT_EQ(scene->targets[ElectricEel].realized, 1);
+    EXPECT_TRUE(scene->turn.movedEels.empty());
+    EXPECT_EQ(scene->flow.targets[ElectricEel].realized, 1);
     runUntilRest();
     const auto isAnimation = [](engine::Node* n) { return dynamic_cast<engine::AnimationNode*>(n) != nullptr; };
-    EXPECT_EQ(countChildren(scene->elementLayer, isAnimation), 0) << "the house animation left with the eel";
+    EXPECT_EQ(countChildren(scene->layers.elementLayer, isAnimation), 0) << "the house animation left with the eel";
     EXPECT_EQ(scene->checkBoardInvariants(), "");
 }
 
@@ -130,7 +130,7 @@ TEST_P(ShellShots, TurnPlainFishWhite) {
     shell->setElementStatus(3, false, 0);
     block(0, 1).element->setElementStatus(FishStatus::RowLine, false, 0);
     std::vector<GameElement*> before;
-    for (const auto& b : scene->blocks) before.push_back(b.element);
+    for (const auto& b : scene->board.blocks) before.push_back(b.element);
 
     hit(0, 0, true);
     int replaced = 0;
@@ -175,16 +175,16 @@ TEST_F(HitsTest, FireStackBurnsOutOnItsFourthPartAndThrowsFireballs) {
                   "FireStack          .         FishRed",
               })),
               nullptr);
-    ASSERT_EQ(scene->fireStacks.size(), 1u);
+    ASSERT_EQ(scene->board.fireStacks.size(), 1u);
     block(0, 2).element->setElementStatus(FishStatus::Electrified, false, 0);
-    const std::size_t topChildren = scene->topLayer->getChildrenCount();
+    const std::size_t topChildren = scene->layers.topLayer->getChildrenCount();
     const std::vector<std::pair<int, int>> parts = {{1, 0}, {1, 1}, {0, 0}, {0, 1}};
 
     for (int i = 0; i < 3; ++i) {
         hit(parts[i].first, parts[i].second, true);
         runUntilRest();
     }
-    ASSERT_EQ(scene->fireStacks.size(), 1u) << "three burnt parts leave the stack standing";
+    ASSERT_EQ(scene->board.fireStacks.size(), 1u) << "three burnt parts leave the stack standing";
     for (int i = 0; i < 4; ++i) {
         const auto& b = block(parts[i].first, parts[i].second);
         ASSERT_NE(b.element, nullptr);
@@ -195,21 +195,21 @@ TEST_F(HitsTest, FireStackBurnsOutOnItsFourthPartAndThrowsFireballs) {
     hit(0, 1, true);
     // The board may not settle before the burn-out and its fireballs are done.
     int frames = 0;
-    while (scene->elementLayer->getNumberOfRunningActions() > 0 && frames < 300) {
+    while (scene->layers.elementLayer->getNumberOfRunningActions() > 0 && frames < 300) {
         engine::Director::getInstance()->step(1.f / 60.f);
         ++frames;
     }
     EXPECT_GT(frames, 0) << "the element layer is held while the stack burns";
-    EXPECT_TRUE(scene->fireStacks.empty()) << "burnt out before the element layer is free";
+    EXPECT_TRUE(scene->board.fireStacks.empty()) << "burnt out before the element layer is free";
     EXPECT_EQ(piece(0, 2), (Piece{FishRed, 0})) << "the fireballs have hit before the element layer is free";
     runUntilRest();
-    EXPECT_TRUE(scene->fireStacks.empty());
+    EXPECT_TRUE(scene->board.fireStacks.empty());
     for (auto [row, col] : parts) EXPECT_EQ(piece(row, col), kEmpty);
     const auto isBigStack = [](engine::Node* n) {
         auto* e = dynamic_cast<GameElement*>(n);
         return e != nullptr && e->getElementType() == FireStack;
     };
-    EXPECT_EQ(countChildren(scene->boardLayer, isBigStack), 0);
+    EXPECT_EQ(countChildren(scene->layers.boardLayer, isBigStack), 0);
     // The fireballs: the electrified fish is freed, the ice layer and the ice block wear.
     EXPECT_EQ(piece(0, 2), (Piece{FishRed, 0}));
     EXPECT_EQ(layers(2, 0), (std::vector<Piece>{{IceBlock, 0}}));
@@ -219,7 +219,7 @@ TEST_F(HitsTest, FireStackBurnsOutOnItsFourthPartAndThrowsFireballs) {
     EXPECT_EQ(count(heard, "fire"), 1);
     EXPECT_EQ(count(heard, "breakice_2"), 1);
     EXPECT_EQ(count(heard, "breakice_1"), 1);
-    EXPECT_EQ(scene->topLayer->getChildrenCount(), topChildren) << "every fire effect and fireball is gone";
+    EXPECT_EQ(scene->layers.topLayer->getChildrenCount(), topChildren) << "every fire effect and fireball is gone";
     EXPECT_EQ(scene->checkBoardInvariants(), "");
 }
 

@@ -19,7 +19,7 @@ void runFrames(int n) {
 TEST_F(HitsTest, TargetsCountPastTheirRequirementAndTheIconFollows) {
     ASSERT_NE(start(levelMap({"Numismatics Numismatics Numismatics FishRed"}, "Numismatics:2")), nullptr);
     // A stand-in for the target panel: the icon with its count and mark.
-    TargetAndRealized& target = scene->targets[Numismatics];
+    TargetAndRealized& target = scene->flow.targets[Numismatics];
     engine::Sprite* icon = engine::Sprite::create();
     icon->setPosition(900.f, 2000.f);
     scene->addChild(icon);
@@ -53,13 +53,13 @@ TEST_F(HitsTest, TargetsCountPastTheirRequirementAndTheIconFollows) {
 
 TEST_F(HitsTest, IconsFlyToTheTargetRowWhenThePanelHasNoIcon) {
     ASSERT_NE(start(levelMap({"Numismatics FishRed"}, "Numismatics:1")), nullptr);
-    TargetAndRealized& target = scene->targets[Numismatics];
+    TargetAndRealized& target = scene->flow.targets[Numismatics];
     target.icon = nullptr;
     target.countLabel = nullptr;
     target.finishedMark = nullptr;
     const std::size_t sceneChildren = scene->getChildrenCount();
     hit(0, 0, true);
-    EXPECT_EQ(scene->targets[Numismatics].realized, 1);
+    EXPECT_EQ(scene->flow.targets[Numismatics].realized, 1);
     runFrames(120);
     EXPECT_EQ(scene->getChildrenCount(), sceneChildren);
 }
@@ -68,11 +68,11 @@ TEST_F(HitsTest, ClearedFishCountByMultiplierExceptSadClearsAndAfterTheLevelEnde
     ASSERT_NE(start(levelMap({"FishRed FishRed SadFish+FishRed FishGreen FishRed"}, "FishRed:2")), nullptr);
     block(0, 0).element->setMultiple(2);
     runPass({at(0, 0), at(0, 1), at(0, 2)});
-    EXPECT_EQ(scene->targets[FishRed].realized, 4) << "3 for the boosted fish, 1 for the plain one, none for the sad";
+    EXPECT_EQ(scene->flow.targets[FishRed].realized, 4) << "3 for the boosted fish, 1 for the plain one, none for the sad";
 
-    scene->levelEnded = true;
+    scene->flow.levelEnded = true;
     runPass({at(0, 4)});
-    EXPECT_EQ(scene->targets[FishRed].realized, 4);
+    EXPECT_EQ(scene->flow.targets[FishRed].realized, 4);
     runUntilRest();
     EXPECT_EQ(scene->checkBoardInvariants(), "");
 }

@@ -46,7 +46,7 @@ protected:
     }
 
     engine::Vec2 centre(int row, int col) const {
-        return scene->boardLayer->convertToWorldSpace(scene->blocks.at(at(row, col)).position);
+        return scene->layers.boardLayer->convertToWorldSpace(scene->board.blocks.at(at(row, col)).position);
     }
     void tap(int row, int col) {
         const engine::Vec2 p = centre(row, col);
@@ -70,15 +70,15 @@ protected:
     bool settle() {
         for (int frame = 0; frame < 600; ++frame) {
             frames(1);
-            if (scene->elementLayer->getNumberOfRunningActions() == 0 && !scene->isScheduled("WaitReadyForClear") &&
-                !scene->isScheduled("WaitClearing") && scene->topLayer->getNumberOfRunningActions() == 0 &&
+            if (scene->layers.elementLayer->getNumberOfRunningActions() == 0 && !scene->isScheduled("WaitReadyForClear") &&
+                !scene->isScheduled("WaitClearing") && scene->layers.topLayer->getNumberOfRunningActions() == 0 &&
                 !anyPieceMoving())
                 return true;
         }
         return false;
     }
     bool anyPieceMoving() const {
-        for (engine::Node* child : scene->elementLayer->getChildren())
+        for (engine::Node* child : scene->layers.elementLayer->getChildren())
             if (child->getNumberOfRunningActions() > 0) return true;
         return false;
     }
@@ -86,7 +86,7 @@ protected:
     // The board as kinds and statuses, top row first, for whole-board comparisons.
     std::vector<Piece> snapshot() const {
         std::vector<Piece> out;
-        for (const GameScene::Block& block : scene->blocks) out.push_back(board_test::mainOf(block));
+        for (const GameScene::Block& block : scene->board.blocks) out.push_back(board_test::mainOf(block));
         return out;
     }
     // Fish cleared so far, over all colours.

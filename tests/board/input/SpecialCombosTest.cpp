@@ -55,7 +55,7 @@ Cells join(Cells a, const Cells& b) {
 }
 Cells colourCells(const GameScene& scene, ElementType colour) {
     Cells out;
-    for (const GameScene::Block& block : scene.blocks)
+    for (const GameScene::Block& block : scene.board.blocks)
         if (block.element != nullptr && block.element->getElementType() == colour) out.insert(block.index);
     return out;
 }
@@ -95,10 +95,10 @@ TEST_P(Combos, MarkTheCombinedEffect) {
     ASSERT_NE(play(comboBoard(c.a, c.b)), nullptr);
     swap(c.a.row, c.a.col, c.b.row, c.b.col);
     ASSERT_TRUE(untilPassPending());
-    const Cells marked(scene->willClear.begin(), scene->willClear.end());
+    const Cells marked(scene->move.willClear.begin(), scene->move.willClear.end());
     EXPECT_EQ(marked, c.expected(*scene));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(scene->steps, 19);
+    EXPECT_EQ(scene->flow.steps, 19);
     EXPECT_EQ(leftovers(), "");
     // Refilled pieces may line up again, never fewer fish go.
     EXPECT_GE(clearedFish(), static_cast<int>(marked.size()));
@@ -156,8 +156,8 @@ TEST_F(MoveTest, ColourBombTurnsTheColourIntoCopiesOfTheSpecialBeforeTheyGoOff) 
     frames(12);  // landed, not yet gone off
     EXPECT_EQ(bomb->getElementType(), FishWhite);
     for (int cell : colourCells(*scene, FishWhite))
-        EXPECT_EQ(scene->blocks[cell].element->getElementStatus(), FishStatus::ColumnLine) << "cell " << cell;
-    EXPECT_TRUE(scene->willClear.empty());
+        EXPECT_EQ(scene->board.blocks[cell].element->getElementStatus(), FishStatus::ColumnLine) << "cell " << cell;
+    EXPECT_TRUE(scene->move.willClear.empty());
 }
 
 TEST_F(MoveTest, ColourBombWithAnIcedFishIsAnOrdinarySwap) {
@@ -167,7 +167,7 @@ TEST_F(MoveTest, ColourBombWithAnIcedFishIsAnOrdinarySwap) {
     swap(3, 3, 3, 4);
     ASSERT_TRUE(settle());
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(scene->steps, 20);
+    EXPECT_EQ(scene->flow.steps, 20);
     EXPECT_EQ(clearedFish(), 0);
 }
 

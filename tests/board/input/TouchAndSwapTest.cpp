@@ -16,24 +16,24 @@ const std::vector<std::string> kBoard = {
 TEST_F(MoveTest, TapsSelectDeselectAndMoveTheSelection) {
     ASSERT_NE(play(kBoard), nullptr);
     tap(0, 0);
-    EXPECT_EQ(scene->selectedIndex, at(0, 0));
+    EXPECT_EQ(scene->move.selectedIndex, at(0, 0));
     EXPECT_TRUE(hasMark(0, 0));
 
     tap(0, 0);  // the same piece again
-    EXPECT_EQ(scene->selectedIndex, -1);
+    EXPECT_EQ(scene->move.selectedIndex, -1);
     EXPECT_FALSE(hasMark(0, 0));
 
     tap(0, 0);
     tap(2, 2);  // a distant piece takes the selection
-    EXPECT_EQ(scene->selectedIndex, at(2, 2));
+    EXPECT_EQ(scene->move.selectedIndex, at(2, 2));
     EXPECT_FALSE(hasMark(0, 0));
     EXPECT_TRUE(hasMark(2, 2));
 
     tap(1, 0);
     tap(0, 3);  // one index lower, but the last cell of the row below: no neighbour
-    EXPECT_EQ(scene->selectedIndex, at(0, 3));
+    EXPECT_EQ(scene->move.selectedIndex, at(0, 3));
     EXPECT_EQ(played("swap"), 0);
-    EXPECT_FALSE(scene->busy);
+    EXPECT_FALSE(scene->move.busy);
 }
 
 TEST_F(MoveTest, TouchesOffTheBoardOrWhileBusyAreNotTaken) {
@@ -41,31 +41,31 @@ TEST_F(MoveTest, TouchesOffTheBoardOrWhileBusyAreNotTaken) {
     const engine::Vec2 below = centre(0, 0) - engine::Vec2(0.f, 200.f);
     events()->handleTouchBegin(below.x, below.y);
     events()->handleTouchEnd(below.x, below.y);
-    EXPECT_EQ(scene->selectedIndex, -1);
+    EXPECT_EQ(scene->move.selectedIndex, -1);
 
-    scene->busy = true;
+    scene->move.busy = true;
     tap(1, 1);
-    EXPECT_EQ(scene->selectedIndex, -1);
+    EXPECT_EQ(scene->move.selectedIndex, -1);
 }
 
 TEST_F(MoveTest, ArmedPropTakesTheTouchInsteadOfTheSelection) {
     ASSERT_NE(play(kBoard), nullptr);
     std::vector<int> offered;
-    scene->propTargeting = [&offered](int cell) {
+    scene->props.propTargeting = [&offered](int cell) {
         offered.push_back(cell);
         return true;
     };
-    scene->netMode = true;
+    scene->props.netMode = true;
     tap(1, 1);
     tap(3, 0);
     EXPECT_EQ(offered, (std::vector<int>{at(1, 1), at(3, 0)}));
-    EXPECT_EQ(scene->selectedIndex, -1);
+    EXPECT_EQ(scene->move.selectedIndex, -1);
     EXPECT_EQ(played("swap"), 0);
 
     // Without targeting an armed prop takes nothing, and nothing is picked.
-    scene->propTargeting = nullptr;
+    scene->props.propTargeting = nullptr;
     tap(1, 1);
-    EXPECT_EQ(scene->selectedIndex, -1);
+    EXPECT_EQ(scene->move.selectedIndex, -1);
 }
 
 struct DragCase {
@@ -87,14 +87,14 @@ TEST_P(Drags, SwapOnceTheDragPassesHalfACell) {
     drag(1, 2, c.dx, c.dy);
     ASSERT_TRUE(settle());
     EXPECT_EQ(played("swap"), c.swapped ? 1 : 0);
-    EXPECT_EQ(scene->steps, c.movesLeft);
+    EXPECT_EQ(scene->flow.steps, c.movesLeft);
     if (c.movesLeft == 20) {
         EXPECT_EQ(snapshot(), before);  // no swap, or swapped back
     } else {
         EXPECT_EQ(realized(FishRed), 3);  // the reds of row 1, with the red from (2,2)
     }
     if (!c.swapped) {
-        EXPECT_EQ(scene->selectedIndex, at(1, 2));
+        EXPECT_EQ(scene->move.selectedIndex, at(1, 2));
     }
 }
 
@@ -113,11 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MoveTest, SwapThatLinesUpSpendsAMove) {
     ASSERT_NE(play(kBoard), nullptr);
     swap(1, 2, 2, 2);
-    EXPECT_TRUE(scene->busy);
-    EXPECT_EQ(scene->selectedIndex, -1);
+    EXPECT_TRUE(scene->move.busy);
+    EXPECT_EQ(scene->move.selectedIndex, -1);
     ASSERT_TRUE(settle());
     EXPECT_EQ(played("swap"), 1);
-    EXPECT_EQ(scene->steps, 19);
+    EXPECT_EQ(scene->flow.steps, 19);
     EXPECT_EQ(realized(FishRed), 3);
 }
 
@@ -126,15 +126,15 @@ TEST_F(MoveTest, SwapWithoutALineGoesBackAndCostsNothing) {
     const std::vector<Piece> before = snapshot();
     GameElement* moved = piece(0, 0);
     swap(0, 0, 0, 1);
-    EXPECT_TRUE(scene->busy);
+    EXPECT_TRUE(scene->move.busy);
     tap(2, 2);  // ignored while the swap runs
-    EXPECT_EQ(scene->selectedIndex, -1);
+    EXPECT_EQ(scene->move.selectedIndex, -1);
     ASSERT_TRUE(settle());
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(piece(0, 0), moved);
-    EXPECT_EQ(moved->getPosition(), scene->blocks[at(0, 0)].position);
-    EXPECT_EQ(scene->steps, 20);
-    EXPECT_FALSE(scene->busy);
+    EXPECT_EQ(moved->getPosition(), scene->board.blocks[at(0, 0)].position);
+    EXPECT_EQ(scene->flow.steps, 20);
+    EXPECT_FALSE(scene->move.busy);
     EXPECT_EQ(played("swap"), 1);
     EXPECT_EQ(played("unswap"), 0);
 }
@@ -148,14 +148,14 @@ TEST_F(MoveTest, WallBetweenTheCellsOnlyBumpsThePieces) {
     const std::vector<Piece> before = snapshot();
     GameElement* lower = piece(1, 2);
     swap(1, 2, 2, 2);
-    EXPECT_TRUE(scene->busy);
+    EXPECT_TRUE(scene->move.busy);
     frames(20);  // halfway: leaning towards the wall
-    EXPECT_GT(lower->getPositionY(), scene->blocks[at(1, 2)].position.y);
+    EXPECT_GT(lower->getPositionY(), scene->board.blocks[at(1, 2)].position.y);
     ASSERT_TRUE(settle());
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(lower->getPosition(), scene->blocks[at(1, 2)].position);
-    EXPECT_EQ(scene->steps, 20);
-    EXPECT_FALSE(scene->busy);
+    EXPECT_EQ(lower->getPosition(), scene->board.blocks[at(1, 2)].position);
+    EXPECT_EQ(scene->flow.steps, 20);
+    EXPECT_FALSE(scene->move.busy);
     EXPECT_EQ(played("unswap"), 1);
     EXPECT_EQ(played("swap"), 0);
     EXPECT_EQ(realized(FishRed), 0);
@@ -167,13 +167,13 @@ TEST_F(MoveTest, ForcedSwapStandsWithoutALineAndCostsNoMove) {
     ASSERT_NE(play(board), nullptr);
     GameElement* left = piece(0, 0);
     GameElement* right = piece(0, 1);
-    scene->forceMode = true;
+    scene->props.forceMode = true;
     swap(0, 0, 0, 1);  // across the wall, and nothing lines up
     ASSERT_TRUE(settle());
     EXPECT_EQ(piece(0, 1), left);
     EXPECT_EQ(piece(0, 0), right);
-    EXPECT_FALSE(scene->forceMode);
-    EXPECT_EQ(scene->steps, 20);
+    EXPECT_FALSE(scene->props.forceMode);
+    EXPECT_EQ(scene->flow.steps, 20);
     EXPECT_EQ(played("swap"), 1);
 }
 
@@ -182,15 +182,15 @@ TEST_F(MoveTest, ForcedSwapMovesAnObstacleThePlayerCannotPick) {
     board[3] = "Shell P B W";
     ASSERT_NE(play(board), nullptr);
     tap(0, 0);
-    EXPECT_EQ(scene->selectedIndex, -1);  // not without the prop
+    EXPECT_EQ(scene->move.selectedIndex, -1);  // not without the prop
 
-    scene->forceMode = true;
+    scene->props.forceMode = true;
     GameElement* shell = piece(0, 0);
     swap(0, 0, 0, 1);
     ASSERT_TRUE(settle());
     EXPECT_EQ(piece(0, 1), shell);
-    EXPECT_FALSE(scene->forceMode);
-    EXPECT_EQ(scene->steps, 20);
+    EXPECT_FALSE(scene->props.forceMode);
+    EXPECT_EQ(scene->flow.steps, 20);
 }
 
 TEST_F(MoveTest, ButterflyMovedByTheSwapActsAtTheEndOfTheMove) {
@@ -200,7 +200,7 @@ TEST_F(MoveTest, ButterflyMovedByTheSwapActsAtTheEndOfTheMove) {
     GameElement* butterfly = piece(1, 2);
     swap(1, 2, 2, 2);  // the red comes down into row 1
     frames(11);        // landed; the move is being resolved
-    EXPECT_EQ(std::count(scene->actedElements.begin(), scene->actedElements.end(), butterfly), 1);
+    EXPECT_EQ(std::count(scene->turn.actedElements.begin(), scene->turn.actedElements.end(), butterfly), 1);
     ASSERT_TRUE(settle());
     EXPECT_EQ(realized(FishRed), 3);
 }

@@ -61,7 +61,7 @@ TEST_F(ClearingTest, SeaGrassShieldsTheFishUnderAMatch) {
     ASSERT_TRUE(scene->clearCheck(-1, -1));
     ASSERT_TRUE(finish());
     EXPECT_EQ(board(), (std::vector<std::string>{"G B G B", "_ R _ G"}));
-    EXPECT_TRUE(scene->blocks[at(0, 1)].subElements.empty());
+    EXPECT_TRUE(scene->board.blocks[at(0, 1)].subElements.empty());
     EXPECT_EQ(leftovers(), "");
 }
 
@@ -103,9 +103,9 @@ class ComboSounds : public ClearingTest, public ::testing::WithParamInterface<Co
 
 TEST_P(ComboSounds, StepUpPerPassAndWrapAfterEight) {
     ASSERT_NE(start({"G B G B", "R R R G"}), nullptr);
-    scene->comboCount = GetParam().passesBefore;
+    scene->move.comboCount = GetParam().passesBefore;
     ASSERT_TRUE(scene->clearCheck(-1, -1));
-    EXPECT_EQ(scene->comboCount, GetParam().passesBefore + 1);
+    EXPECT_EQ(scene->move.comboCount, GetParam().passesBefore + 1);
     const auto& calls = audio->getCalls();
     auto first = std::find_if(calls.begin(), calls.end(),
                               [](const engine::AudioCall& c) { return c.kind == engine::AudioCall::Kind::PlayEffect; });
@@ -133,10 +133,10 @@ class HandOvers : public ClearingTest, public ::testing::WithParamInterface<Hand
 TEST_P(HandOvers, SayWhetherThePassCountsAsAMove) {
     const HandOverCase& c = GetParam();
     ASSERT_NE(start({"G B G B", "R R R G"}), nullptr);
-    scene->forceMode = c.forceMode;
+    scene->props.forceMode = c.forceMode;
     ASSERT_TRUE(c.swapped ? scene->clearCheck(at(0, 0), at(1, 0)) : scene->clearCheck(-1, -1));
     ASSERT_TRUE(finish());
-    EXPECT_EQ(scene->lastClearOverNotMove, c.notMove);
+    EXPECT_EQ(scene->turn.lastClearOverNotMove, c.notMove);
 }
 
 INSTANTIATE_TEST_SUITE_P(Board, HandOvers,
@@ -150,24 +150,24 @@ TEST_F(ClearingTest, StartingThePassAgainReplacesThePendingOne) {
     ASSERT_TRUE(scene->clearCheck(at(0, 0), at(1, 0)));
     scene->doClear(true);
     ASSERT_TRUE(finish());
-    EXPECT_TRUE(scene->lastClearOverNotMove);
+    EXPECT_TRUE(scene->turn.lastClearOverNotMove);
     for (int frame = 0; frame < 30; ++frame) engine::Director::getInstance()->step(1.f / 60.f);
-    EXPECT_EQ(scene->clearOverCalls, 1);
+    EXPECT_EQ(scene->turn.clearOverCalls, 1);
 }
 
 TEST_F(ClearingTest, ResetForClearKeepsTheMoveOnlyWhenAsked) {
     ASSERT_NE(start({"G B G B", "R R R R"}), nullptr);
     ASSERT_TRUE(scene->clearCheck(at(0, 1), -1));
-    ASSERT_EQ(scene->newSpecials.size(), 1u);
+    ASSERT_EQ(scene->move.newSpecials.size(), 1u);
     scene->resetForClear(true);
-    EXPECT_TRUE(scene->willClear.empty());
-    EXPECT_TRUE(scene->newSpecials.empty());
-    EXPECT_TRUE(scene->sadClears.empty());
-    EXPECT_EQ(scene->comboCount, 1);
-    scene->venomCleared = true;
+    EXPECT_TRUE(scene->move.willClear.empty());
+    EXPECT_TRUE(scene->move.newSpecials.empty());
+    EXPECT_TRUE(scene->move.sadClears.empty());
+    EXPECT_EQ(scene->move.comboCount, 1);
+    scene->turn.venomCleared = true;
     scene->resetForClear(false);
-    EXPECT_EQ(scene->comboCount, 0);
-    EXPECT_FALSE(scene->venomCleared);
+    EXPECT_EQ(scene->move.comboCount, 0);
+    EXPECT_FALSE(scene->turn.venomCleared);
     // The pass still runs; the special it would have placed is gone with no trace.
     ASSERT_TRUE(finish());
     EXPECT_EQ(board(), (std::vector<std::string>{"G B G B", "R R R R"}));

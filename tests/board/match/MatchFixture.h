@@ -119,10 +119,10 @@ protected:
         return scene;
     }
 
-    int width() const { return static_cast<int>(scene->mapSize.width); }
+    int width() const { return static_cast<int>(scene->board.mapSize.width); }
     int at(int row, int col) const { return row * width() + col; }
-    GameElement* piece(int row, int col) const { return scene->blocks.at(at(row, col)).element; }
-    Piece pieceAt(int row, int col) const { return board_test::mainOf(scene->blocks.at(at(row, col))); }
+    GameElement* piece(int row, int col) const { return scene->board.blocks.at(at(row, col)).element; }
+    Piece pieceAt(int row, int col) const { return board_test::mainOf(scene->board.blocks.at(at(row, col))); }
     bool empty(int row, int col) const { return piece(row, col) == nullptr; }
 
     // The board in the notation above, top row first, pieces only: "_" an empty
@@ -130,10 +130,10 @@ protected:
     std::vector<std::string> board() const {
         static const char letters[] = "?RGBYPW";
         std::vector<std::string> rows;
-        for (int row = static_cast<int>(scene->mapSize.height) - 1; row >= 0; --row) {
+        for (int row = static_cast<int>(scene->board.mapSize.height) - 1; row >= 0; --row) {
             std::string line;
             for (int col = 0; col < width(); ++col) {
-                const GameScene::Block& block = scene->blocks.at(at(row, col));
+                const GameScene::Block& block = scene->board.blocks.at(at(row, col));
                 std::string token;
                 const GameElement* e = block.element;
                 if (!block.enabled) {
@@ -163,20 +163,20 @@ protected:
     // the hand-over or the end of the animations does not come within ten
     // seconds.
     bool finish() {
-        const int handOvers = scene->clearOverCalls;
-        for (int frame = 0; frame < 600 && scene->clearOverCalls == handOvers; ++frame)
+        const int handOvers = scene->turn.clearOverCalls;
+        for (int frame = 0; frame < 600 && scene->turn.clearOverCalls == handOvers; ++frame)
             engine::Director::getInstance()->step(1.f / 60.f);
-        if (scene->clearOverCalls != handOvers + 1) return false;
+        if (scene->turn.clearOverCalls != handOvers + 1) return false;
         scene->unschedule("WaitClearing");
         for (int frame = 0; frame < 600; ++frame) {
-            if (scene->topLayer->getNumberOfRunningActions() == 0 && !piecesMoving()) return true;
+            if (scene->layers.topLayer->getNumberOfRunningActions() == 0 && !piecesMoving()) return true;
             engine::Director::getInstance()->step(1.f / 60.f);
         }
         return false;
     }
 
     bool piecesMoving() const {
-        for (engine::Node* child : scene->elementLayer->getChildren())
+        for (engine::Node* child : scene->layers.elementLayer->getChildren())
             if (child->getNumberOfRunningActions() > 0) return true;
         return false;
     }
@@ -185,7 +185,7 @@ protected:
     // or pieces that stand on no cell (or on two).
     std::string leftovers() const {
         std::string faults;
-        for (engine::Node* child : scene->topLayer->getChildren())
+        for (engine::Node* child : scene->layers.topLayer->getChildren())
             if (dynamic_cast<GameElement*>(child) == nullptr) faults += "effect node left on the top layer\n";
         return faults + scene->checkBoardInvariants();
     }
@@ -196,8 +196,8 @@ protected:
         return static_cast<int>(std::count(all.begin(), all.end(), name + ".mp3"));
     }
     int realized(ElementType kind) const {
-        auto it = scene->targets.find(kind);
-        return it == scene->targets.end() ? -1 : it->second.realized;
+        auto it = scene->flow.targets.find(kind);
+        return it == scene->flow.targets.end() ? -1 : it->second.realized;
     }
 
     board_test::Sandbox sandbox;

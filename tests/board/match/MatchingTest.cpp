@@ -109,9 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ClearingTest, NoMatchStartsNothing) {
     ASSERT_NE(start({"G B G", "B G B", "G B G"}), nullptr);
     EXPECT_FALSE(scene->clearCheck(-1, -1));
-    EXPECT_TRUE(scene->busy);
+    EXPECT_TRUE(scene->move.busy);
     EXPECT_FALSE(scene->isScheduled("WaitReadyForClear"));
-    EXPECT_EQ(scene->comboCount, 0);
+    EXPECT_EQ(scene->move.comboCount, 0);
     EXPECT_TRUE(sounds().empty());
 }
 

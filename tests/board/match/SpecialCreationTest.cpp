@@ -30,8 +30,8 @@ TEST_P(SpecialCreation, LeavesTheEarnedSpecialAtTheAnchor) {
     ASSERT_TRUE(finish());
     EXPECT_EQ(board(), c.after);
     EXPECT_EQ(leftovers(), "");
-    EXPECT_EQ(scene->clearOverCalls, 1);
-    EXPECT_EQ(scene->lastClearOverNotMove, a < 0);
+    EXPECT_EQ(scene->turn.clearOverCalls, 1);
+    EXPECT_EQ(scene->turn.lastClearOverNotMove, a < 0);
 
     std::vector<std::string> created;
     for (const std::string& s : sounds())

@@ -27,10 +27,10 @@ TEST_F(ClearingTest, LineTakesSeaGrassAndClearsSadAndIcedFishAsPlainOnes) {
     scene->doClear(false);
     ASSERT_TRUE(finish());
     EXPECT_EQ(board(), (std::vector<std::string>{"G B G B", "_ _ _ _"}));
-    EXPECT_TRUE(scene->blocks[at(0, 2)].subElements.empty());
+    EXPECT_TRUE(scene->board.blocks[at(0, 2)].subElements.empty());
     // Made plain first, the sad and the iced fish count like the line fish.
     EXPECT_EQ(realized(FishRed), 3);
-    EXPECT_FALSE(scene->lastClearOverNotMove);
+    EXPECT_FALSE(scene->turn.lastClearOverNotMove);
     EXPECT_EQ(leftovers(), "");
 }
 
@@ -44,7 +44,7 @@ TEST_F(ClearingTest, LineSetsOffAColourBombOnTheColourOfItsOwnPiece) {
     ASSERT_TRUE(finish());
     EXPECT_EQ(board(), (std::vector<std::string>{"_ G _ Y G", "G Y G _ Y", "_ _ _ _ _"}));
     EXPECT_EQ(played("clear_magic"), 1);
-    EXPECT_TRUE(scene->lastClearOverNotMove);
+    EXPECT_TRUE(scene->turn.lastClearOverNotMove);
     EXPECT_EQ(leftovers(), "");
 }
 
@@ -52,14 +52,14 @@ TEST_F(ClearingTest, ColourBombTakesEachColourOncePerPassAndSkipsItsOwnKind) {
     ASSERT_NE(start({"R G R3 G", "R3 G R B"}), nullptr);
     scene->specialWillClear(3, at(0, 0), nullptr);
     // The red colour bomb was not taken; setting it off now finds red taken.
-    EXPECT_EQ(scene->willClear.count(at(1, 2)), 0u);
+    EXPECT_EQ(scene->move.willClear.count(at(1, 2)), 0u);
     scene->checkWillClear(at(1, 2));
-    EXPECT_EQ(scene->colourBombColours, std::vector<int>{FishRed});
+    EXPECT_EQ(scene->move.colourBombColours, std::vector<int>{FishRed});
     scene->doClear(true);
     ASSERT_TRUE(finish());
     EXPECT_EQ(board(), (std::vector<std::string>{"_ G _ G", "_ G _ B"}));
     EXPECT_EQ(played("clear_magic"), 1);
-    EXPECT_TRUE(scene->colourBombColours.empty());
+    EXPECT_TRUE(scene->move.colourBombColours.empty());
     EXPECT_EQ(leftovers(), "");
 }
 
@@ -85,7 +85,7 @@ TEST_F(ClearingTest, ColourBombFishFlyToTheBombBeforeTheyAreCleared) {
     // until the bomb's own effect (1.17 s) has ended.
     EXPECT_EQ(piece(1, 0), taken);
     EXPECT_FALSE(taken->isVisible());
-    EXPECT_LT(taken->getPosition().distance(scene->blocks[at(0, 0)].position), 0.01f);
+    EXPECT_LT(taken->getPosition().distance(scene->board.blocks[at(0, 0)].position), 0.01f);
     ASSERT_TRUE(finish());
     EXPECT_EQ(board(), (std::vector<std::string>{"_ G B", "_ _ G"}));
     EXPECT_EQ(leftovers(), "");

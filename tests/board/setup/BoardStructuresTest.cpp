@@ -14,16 +14,16 @@ TEST(BoardStructures, WallsAreRecordedOnOneSideAndBlockBothWays) {
                                      }));
     ASSERT_NE(scene, nullptr);
     // A wall toward the outside of the board records nothing.
-    EXPECT_EQ(scene->walls.size(), 2u);
-    EXPECT_EQ(scene->walls.at(0), std::vector<int>{1});
-    EXPECT_EQ(scene->walls.at(5), std::vector<int>{2});
+    EXPECT_EQ(scene->board.walls.size(), 2u);
+    EXPECT_EQ(scene->board.walls.at(0), std::vector<int>{1});
+    EXPECT_EQ(scene->board.walls.at(5), std::vector<int>{2});
     EXPECT_FALSE(scene->isCanSwap(0, 1));
     EXPECT_FALSE(scene->isCanSwap(1, 0));
     EXPECT_FALSE(scene->isCanSwap(2, 5));
     EXPECT_FALSE(scene->isCanSwap(5, 2));
     EXPECT_TRUE(scene->isCanSwap(0, 3));
     EXPECT_TRUE(scene->isCanSwap(4, 5));
-    for (GameElement* line : cell(*scene, 0, 0).subElements) EXPECT_EQ(line->getParent(), scene->topLayer);
+    for (GameElement* line : cell(*scene, 0, 0).subElements) EXPECT_EQ(line->getParent(), scene->layers.topLayer);
 }
 
 TEST(BoardStructures, PortalMouthsPairByGroup) {
@@ -33,9 +33,9 @@ TEST(BoardStructures, PortalMouthsPairByGroup) {
                                          "FishRed Channel_Out:7+FishRed Channel_Out:3+FishRed",
                                      }));
     ASSERT_NE(scene, nullptr);
-    ASSERT_EQ(scene->channels.size(), 2u);
-    EXPECT_EQ(scene->channels.at(3), (std::map<ChannelType, int>{{ChannelType::In, 3}, {ChannelType::Out, 2}}));
-    EXPECT_EQ(scene->channels.at(7), (std::map<ChannelType, int>{{ChannelType::In, 5}, {ChannelType::Out, 1}}));
+    ASSERT_EQ(scene->board.channels.size(), 2u);
+    EXPECT_EQ(scene->board.channels.at(3), (std::map<ChannelType, int>{{ChannelType::In, 3}, {ChannelType::Out, 2}}));
+    EXPECT_EQ(scene->board.channels.at(7), (std::map<ChannelType, int>{{ChannelType::In, 5}, {ChannelType::Out, 1}}));
     const GameElement* mouth = cell(*scene, 1, 2).subElements.at(0);
     EXPECT_EQ(mouth->getElementType(), Channel);
     EXPECT_EQ(mouth->getElementStatus(), static_cast<int>(ChannelType::In));
@@ -50,16 +50,16 @@ TEST(BoardStructures, TwoByTwoObstaclesFillTheirFourCells) {
         map.place(name, 2, 2);  // would reach past the board: ignored
         GameScene* scene = load(sandbox, map);
         ASSERT_NE(scene, nullptr) << name;
-        ASSERT_EQ(scene->fireStacks.size(), 1u) << name;
-        const auto& [big, cells] = *scene->fireStacks.begin();
+        ASSERT_EQ(scene->board.fireStacks.size(), 1u) << name;
+        const auto& [big, cells] = *scene->board.fireStacks.begin();
         EXPECT_EQ(cells, (std::vector<int>{3, 4, 0, 1})) << name;
         EXPECT_EQ(big->getElementType(), FireStack);
         EXPECT_EQ(big->getElementStatus(), 0);
         EXPECT_EQ(big->getPosition(), engine::Vec2(120.f, 120.f));  // the middle of cells 3, 4, 0 and 1
-        EXPECT_EQ(big->getParent(), scene->boardLayer);
+        EXPECT_EQ(big->getParent(), scene->layers.boardLayer);
         EXPECT_EQ(big->getLocalZOrder(), 2);
         for (int part = 0; part < 4; ++part) {
-            const auto& block = scene->blocks[cells[part]];
+            const auto& block = scene->board.blocks[cells[part]];
             EXPECT_TRUE(block.enabled);
             EXPECT_EQ(mainOf(block), (Piece{FireStack, part + 1})) << name << " part " << part;
         }
@@ -76,14 +76,14 @@ TEST(BoardStructures, SnailTrailsFollowTheFixedSearchOrder) {
                                          "SnailWayBegin SnailWay SnailWay FishRed",
                                      }));
     ASSERT_NE(scene, nullptr);
-    EXPECT_EQ(scene->snailWays, (std::vector<std::vector<int>>{{0, 1, 5, 4}}));
+    EXPECT_EQ(scene->board.snailWays, (std::vector<std::vector<int>>{{0, 1, 5, 4}}));
     EXPECT_EQ(layersOf(cell(*scene, 1, 0)), (std::vector<Piece>{{SnailWayEnd, 1}, {SnailWay, 0}}));
     EXPECT_NE(mainOf(cell(*scene, 1, 0)).type, Snail);
 
     // A trail that reaches no end keeps only its start.
     GameScene* open = load(sandbox, basicMap({"SnailWayBegin SnailWay FishRed SnailWayEnd"}));
     ASSERT_NE(open, nullptr);
-    EXPECT_EQ(open->snailWays, (std::vector<std::vector<int>>{{0}}));
+    EXPECT_EQ(open->board.snailWays, (std::vector<std::vector<int>>{{0}}));
 }
 
 TEST(BoardStructures, ConveyorBeltsRunFromTheirEntryEnd) {
@@ -99,9 +99,9 @@ TEST(BoardStructures, ConveyorBeltsRunFromTheirEntryEnd) {
                                          "* * * *",
                                      }));
     ASSERT_NE(scene, nullptr);
-    EXPECT_EQ(scene->conveyors, (std::vector<std::vector<int>>{{4, 5, 6, 10, 11}}));
+    EXPECT_EQ(scene->board.conveyors, (std::vector<std::vector<int>>{{4, 5, 6, 10, 11}}));
     const auto beltLayer = [&](int index) -> GameElement* {
-        for (GameElement* layer : scene->blocks[index].subElements) {
+        for (GameElement* layer : scene->board.blocks[index].subElements) {
             if (layer->getElementType() == Conveyor) return layer;
         }
         return nullptr;
@@ -109,7 +109,7 @@ TEST(BoardStructures, ConveyorBeltsRunFromTheirEntryEnd) {
     for (int index : {4, 5, 6, 10, 11}) EXPECT_TRUE(beltLayer(index)->isVisible()) << "cell " << index;
     for (int index : {8, 9, 12, 13}) EXPECT_FALSE(beltLayer(index)->isVisible()) << "cell " << index;
     // Belt ends are drawn over the pieces, belts under them.
-    EXPECT_EQ(beltLayer(4)->getParent(), scene->boardLayer);
+    EXPECT_EQ(beltLayer(4)->getParent(), scene->layers.boardLayer);
     EXPECT_EQ(beltLayer(4)->getLocalZOrder(), -2);
-    EXPECT_EQ(cell(*scene, 1, 0).subElements.at(1)->getParent(), scene->topLayer);
+    EXPECT_EQ(cell(*scene, 1, 0).subElements.at(1)->getParent(), scene->layers.topLayer);
 }

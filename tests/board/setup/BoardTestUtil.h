@@ -26,7 +26,7 @@ inline GameScene* load(const Sandbox& sandbox, const LevelMap& map, bool withLev
 }
 
 inline const GameScene::Block& cell(const GameScene& scene, int row, int col) {
-    return scene.blocks.at(row * static_cast<int>(scene.mapSize.width) + col);
+    return scene.board.blocks.at(row * static_cast<int>(scene.board.mapSize.width) + col);
 }
 
 struct Piece {

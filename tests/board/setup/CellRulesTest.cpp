@@ -10,7 +10,7 @@ using namespace board_test;
 namespace {
 
 bool isLevelColour(const GameScene& scene, int type) {
-    return std::find(scene.fishTypes.begin(), scene.fishTypes.end(), type) != scene.fishTypes.end();
+    return std::find(scene.board.fishTypes.begin(), scene.board.fishTypes.end(), type) != scene.board.fishTypes.end();
 }
 
 }  // namespace
@@ -23,8 +23,8 @@ TEST(CellRules, MainEntriesLayersAndModifiers) {
                                          "NoSuchThing Shark+FishRed FishRed+Shark FishRed",
                                      }));
     ASSERT_NE(scene, nullptr);
-    ASSERT_EQ(scene->mapSize.width, 4);
-    ASSERT_EQ(scene->mapSize.height, 3);
+    ASSERT_EQ(scene->board.mapSize.width, 4);
+    ASSERT_EQ(scene->board.mapSize.height, 3);
 
     // An ice layer under a random-coloured sad fish.
     const auto& sadCell = cell(*scene, 2, 0);
@@ -41,7 +41,7 @@ TEST(CellRules, MainEntriesLayersAndModifiers) {
     // A trail start carries a snail; the fish listed after it is ignored.
     EXPECT_EQ(mainOf(cell(*scene, 2, 3)), (Piece{Snail, 0}));
     EXPECT_EQ(layersOf(cell(*scene, 2, 3)), (std::vector<Piece>{{SnailWayEnd, 0}, {SnailWay, 0}}));
-    EXPECT_EQ(scene->snailWays, (std::vector<std::vector<int>>{{11}}));
+    EXPECT_EQ(scene->board.snailWays, (std::vector<std::vector<int>>{{11}}));
 
     EXPECT_EQ(mainOf(cell(*scene, 1, 0)), (Piece{FishBlue, FishStatus::ColoredRing}));
     // A later main entry replaces an earlier one.
@@ -58,7 +58,7 @@ TEST(CellRules, MainEntriesLayersAndModifiers) {
         EXPECT_EQ(hole.element, nullptr);
         EXPECT_FALSE(scene->isBlockIndexEnable(hole.index));
     }
-    for (const auto& block : scene->blocks) {
+    for (const auto& block : scene->board.blocks) {
         EXPECT_EQ(block.index, block.row * 4 + block.col);
         EXPECT_EQ(block.position, engine::Vec2(120.f * (block.col + 0.5f), 120.f * (block.row + 0.5f)));
     }
@@ -90,14 +90,14 @@ TEST(CellRules, ObjectPositionsRoundAndRowsOutsideTheBoard) {
     EXPECT_EQ(layersOf(cell(*scene, 1, 1)), (std::vector<Piece>{{SnowBlock, 0}}));
     EXPECT_EQ(layersOf(cell(*scene, 0, 2)), (std::vector<Piece>{{Coral, 0}}));
     int layerCount = 0;
-    for (const auto& block : scene->blocks) layerCount += static_cast<int>(block.subElements.size());
+    for (const auto& block : scene->board.blocks) layerCount += static_cast<int>(block.subElements.size());
     EXPECT_EQ(layerCount, 2);
 
-    EXPECT_EQ(scene->pearlCollectorColumns, std::vector<int>{1});
-    EXPECT_EQ(scene->pearlCreatorColumns, std::vector<int>{2});
-    ASSERT_EQ(scene->pearlCollectors.size(), 1u);
-    EXPECT_EQ(scene->pearlCollectors[0]->getElementType(), BlackPearlCollector);
-    EXPECT_EQ(scene->pearlCollectors[0]->getPosition(), engine::Vec2(180.f, -60.f));
+    EXPECT_EQ(scene->board.pearlCollectorColumns, std::vector<int>{1});
+    EXPECT_EQ(scene->board.pearlCreatorColumns, std::vector<int>{2});
+    ASSERT_EQ(scene->layers.pearlCollectors.size(), 1u);
+    EXPECT_EQ(scene->layers.pearlCollectors[0]->getElementType(), BlackPearlCollector);
+    EXPECT_EQ(scene->layers.pearlCollectors[0]->getPosition(), engine::Vec2(180.f, -60.f));
 }
 
 TEST(CellRules, BlackPearlsCountOnlyForAPearlTarget) {
@@ -107,9 +107,9 @@ TEST(CellRules, BlackPearlsCountOnlyForAPearlTarget) {
         if (target) map.properties["Target"] = "BlackPearl:2";
         GameScene* scene = load(sandbox, map);
         ASSERT_NE(scene, nullptr);
-        EXPECT_EQ(scene->hasPearlTarget, target);
-        EXPECT_EQ(scene->pearlCount, target ? 2 : 0);
-        EXPECT_EQ(scene->pearlColumn, target ? 1 : -1);
+        EXPECT_EQ(scene->board.hasPearlTarget, target);
+        EXPECT_EQ(scene->board.pearlCount, target ? 2 : 0);
+        EXPECT_EQ(scene->board.pearlColumn, target ? 1 : -1);
     }
 }
 
@@ -127,9 +127,9 @@ TEST(CellRules, WhatThePlayerMayPickUp) {
     const std::vector<bool> forced = {true, false, false, true, false, false, false,
                                       true, true, true, true, true, false, false};
     for (int index = 0; index < 14; ++index) {
-        scene->forceMode = false;
+        scene->props.forceMode = false;
         EXPECT_EQ(scene->isBlockIndexEnable(index), expected[index]) << "cell " << index;
-        scene->forceMode = true;
+        scene->props.forceMode = true;
         EXPECT_EQ(scene->isBlockIndexEnable(index), forced[index]) << "cell " << index << " with force";
     }
     EXPECT_FALSE(scene->isBlockIndexEnable(-1));
@@ -180,7 +180,7 @@ TEST(CellRules, EelHousesWithoutAnEelAreListed) {
     GameScene* scene = load(sandbox, basicMap({"ElectricEelHouse+ElectricEel ElectricEelHouse "
                                                "ElectricEelHouse+FishRed ElectricEel"}));
     ASSERT_NE(scene, nullptr);
-    std::vector<int> empty = scene->emptyEelHouses;
+    std::vector<int> empty = scene->board.emptyEelHouses;
     std::sort(empty.begin(), empty.end());
     EXPECT_EQ(empty, (std::vector<int>{1, 2}));
     EXPECT_EQ(mainOf(cell(*scene, 0, 0)), (Piece{ElectricEel, 0}));
@@ -190,10 +190,10 @@ TEST(CellRules, ButterfliesShareOneCatcher) {
     Sandbox sandbox;
     GameScene* scene = load(sandbox, basicMap({"Butterfly Butterfly FishRed"}));
     ASSERT_NE(scene, nullptr);
-    ASSERT_NE(scene->butterflyCatcher, nullptr);
-    EXPECT_EQ(scene->butterflyCatcher->getElementType(), ButterflyCatcher);
+    ASSERT_NE(scene->board.butterflyCatcher, nullptr);
+    EXPECT_EQ(scene->board.butterflyCatcher->getElementType(), ButterflyCatcher);
     int catchers = 0;
-    for (engine::Node* child : scene->topLayer->getChildren()) {
+    for (engine::Node* child : scene->layers.topLayer->getChildren()) {
         auto* element = dynamic_cast<GameElement*>(child);
         if (element != nullptr && element->getElementType() == ButterflyCatcher) ++catchers;
     }
@@ -201,5 +201,5 @@ TEST(CellRules, ButterfliesShareOneCatcher) {
 
     GameScene* none = load(sandbox, basicMap({"FishRed FishGreen"}));
     ASSERT_NE(none, nullptr);
-    EXPECT_EQ(none->butterflyCatcher, nullptr);
+    EXPECT_EQ(none->board.butterflyCatcher, nullptr);
 }

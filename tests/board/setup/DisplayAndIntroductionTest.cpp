@@ -22,12 +22,12 @@ TEST(BoardDisplay, LayersAndDrawingOrders) {
     ASSERT_NE(scene, nullptr);
     const engine::Size size = scene->getContentSize();
     ASSERT_EQ(size.width, 1080.f);
-    EXPECT_EQ(scene->boardContainer->getContentSize(), engine::Size(480.f, 240.f));
-    EXPECT_FLOAT_EQ(scene->boardContainer->getScale(), 1.f);
-    EXPECT_EQ(scene->boardContainer->getBoundingBox().getMidX(), 540.f);
-    EXPECT_EQ(scene->boardCenter, engine::Vec2(240.f, 120.f));
-    EXPECT_EQ(scene->boardContainer->getChildren(),
-              (std::vector<engine::Node*>{scene->boardLayer, scene->elementLayer, scene->topLayer}));
+    EXPECT_EQ(scene->layers.boardContainer->getContentSize(), engine::Size(480.f, 240.f));
+    EXPECT_FLOAT_EQ(scene->layers.boardContainer->getScale(), 1.f);
+    EXPECT_EQ(scene->layers.boardContainer->getBoundingBox().getMidX(), 540.f);
+    EXPECT_EQ(scene->board.boardCenter, engine::Vec2(240.f, 120.f));
+    EXPECT_EQ(scene->layers.boardContainer->getChildren(),
+              (std::vector<engine::Node*>{scene->layers.boardLayer, scene->layers.elementLayer, scene->layers.topLayer}));
 
     const struct {
         int row, col;
@@ -35,14 +35,14 @@ TEST(BoardDisplay, LayersAndDrawingOrders) {
         engine::Node* parent;
         int order;
     } cases[] = {
-        {1, 0, 0, scene->boardLayer, 1},   // ice
-        {1, 1, 0, scene->boardLayer, 2},   // trail start
-        {1, 1, 1, scene->boardLayer, -2},  // its trail piece
-        {1, 2, 0, scene->boardLayer, -1},  // coral
-        {1, 3, 0, scene->topLayer, 0},     // door
-        {0, 0, 0, scene->boardLayer, -2},  // eel house
-        {0, 1, 0, scene->topLayer, 0},     // sea grass
-        {0, 2, 0, scene->boardLayer, 0},   // snow
+        {1, 0, 0, scene->layers.boardLayer, 1},   // ice
+        {1, 1, 0, scene->layers.boardLayer, 2},   // trail start
+        {1, 1, 1, scene->layers.boardLayer, -2},  // its trail piece
+        {1, 2, 0, scene->layers.boardLayer, -1},  // coral
+        {1, 3, 0, scene->layers.topLayer, 0},     // door
+        {0, 0, 0, scene->layers.boardLayer, -2},  // eel house
+        {0, 1, 0, scene->layers.topLayer, 0},     // sea grass
+        {0, 2, 0, scene->layers.boardLayer, 0},   // snow
     };
     for (const auto& c : cases) {
         const GameElement* layer = cell(*scene, c.row, c.col).subElements.at(c.layer);
@@ -51,7 +51,7 @@ TEST(BoardDisplay, LayersAndDrawingOrders) {
         EXPECT_EQ(layer->getPosition(), cell(*scene, c.row, c.col).position);
     }
     int tiles = 0;
-    for (engine::Node* child : scene->boardLayer->getChildren()) {
+    for (engine::Node* child : scene->layers.boardLayer->getChildren()) {
         auto* sprite = dynamic_cast<engine::Sprite*>(child);
         if (sprite != nullptr && dynamic_cast<GameElement*>(child) == nullptr &&
             sprite->getRequestedName() == "game-block.png") {
@@ -60,9 +60,9 @@ TEST(BoardDisplay, LayersAndDrawingOrders) {
         }
     }
     EXPECT_EQ(tiles, 7);
-    for (const auto& block : scene->blocks) {
+    for (const auto& block : scene->board.blocks) {
         if (block.element != nullptr) {
-            EXPECT_EQ(block.element->getParent(), scene->elementLayer);
+            EXPECT_EQ(block.element->getParent(), scene->layers.elementLayer);
         }
     }
 }
@@ -75,8 +75,8 @@ TEST(BoardDisplay, WideScreensScaleTheBoard) {
         GameScene* scene = load(sandbox, basicMap({"FishRed FishGreen"}));
         ASSERT_NE(scene, nullptr);
         const float width = scene->getContentSize().width;
-        EXPECT_FLOAT_EQ(scene->boardContainer->getScale(), std::min(width, 1315.f) / 1080.f);
-        EXPECT_FLOAT_EQ(scene->boardContainer->getBoundingBox().getMidX(), width / 2);
+        EXPECT_FLOAT_EQ(scene->layers.boardContainer->getScale(), std::min(width, 1315.f) / 1080.f);
+        EXPECT_FLOAT_EQ(scene->layers.boardContainer->getBoundingBox().getMidX(), width / 2);
     }
 }
 
@@ -103,7 +103,7 @@ TEST(Introduction, NewKindsAreShownOnceAndATouchStartsPlay) {
 
     run(scene);
     ASSERT_NE(scene->introductionLayer, nullptr);
-    EXPECT_FALSE(scene->playReady);
+    EXPECT_FALSE(scene->flow.playReady);
     EXPECT_EQ(scene->introductionLayer->getParent(), scene);
     EXPECT_EQ(scene->introductionLayer->getLocalZOrder(), 999);
     EXPECT_EQ(scene->introductionLayer->getOpacity(), 153);
@@ -112,9 +112,9 @@ TEST(Introduction, NewKindsAreShownOnceAndATouchStartsPlay) {
     // Any touch on the overlay outside the box ends it (the box keeps its own).
     engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
     events->handleTouchBegin(540.f, 40.f);
-    EXPECT_FALSE(scene->playReady);
+    EXPECT_FALSE(scene->flow.playReady);
     events->handleTouchEnd(540.f, 40.f);
-    EXPECT_TRUE(scene->playReady);
+    EXPECT_TRUE(scene->flow.playReady);
     EXPECT_EQ(scene->introductionLayer, nullptr);
     EXPECT_EQ(std::count_if(scene->getChildren().begin(), scene->getChildren().end(),
                             [](engine::Node* child) { return dynamic_cast<engine::LayerColor*>(child) != nullptr; }),
@@ -127,7 +127,7 @@ TEST(Introduction, NewKindsAreShownOnceAndATouchStartsPlay) {
     EXPECT_TRUE(again->courseElements.empty());
     run(again);
     EXPECT_EQ(again->introductionLayer, nullptr);
-    EXPECT_TRUE(again->playReady);
+    EXPECT_TRUE(again->flow.playReady);
 }
 
 TEST(Introduction, RowsSortedByKindAndCentred) {
@@ -250,10 +250,10 @@ TEST(BoardDisplay, TheBoardClaimsTouchesThatStartOnIt) {
     GameScene* scene = load(sandbox, basicMap({"* * *", "* * *"}));
     ASSERT_NE(scene, nullptr);
     run(scene);
-    ASSERT_TRUE(scene->playReady);  // random fish only: nothing to introduce
+    ASSERT_TRUE(scene->flow.playReady);  // random fish only: nothing to introduce
     // The first resolution cycle settles the board; touches count once it is done.
-    for (int frame = 0; frame < 600 && scene->busy; ++frame) engine::Director::getInstance()->step(1.f / 60.f);
-    ASSERT_FALSE(scene->busy);
+    for (int frame = 0; frame < 600 && scene->move.busy; ++frame) engine::Director::getInstance()->step(1.f / 60.f);
+    ASSERT_FALSE(scene->move.busy);
 
     // A listener behind every node sees only the touches nothing in front took.
     int behind = 0;
@@ -265,7 +265,7 @@ TEST(BoardDisplay, TheBoardClaimsTouchesThatStartOnIt) {
     engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
     events->addEventListenerWithFixedPriority(listener, 1);
 
-    const engine::Vec2 onBoard = scene->boardLayer->convertToWorldSpace(scene->blocks[4].position);
+    const engine::Vec2 onBoard = scene->layers.boardLayer->convertToWorldSpace(scene->board.blocks[4].position);
     events->handleTouchBegin(onBoard.x, onBoard.y);
     events->handleTouchEnd(onBoard.x, onBoard.y);
     EXPECT_EQ(behind, 0);

@@ -81,9 +81,9 @@ TEST(LevelProperties, RatesShareWhatTheGivenRatesLeave) {
         LevelMap map = basicMap({"FishRed FishRed"}, c.element);
         GameScene* scene = load(sandbox, map);
         ASSERT_NE(scene, nullptr) << c.element;
-        EXPECT_EQ(scene->elementTypes, c.types) << c.element;
-        EXPECT_EQ(scene->elementRates, c.rates) << c.element;
-        EXPECT_EQ(scene->fishTypes, c.fish) << c.element;
+        EXPECT_EQ(scene->board.elementTypes, c.types) << c.element;
+        EXPECT_EQ(scene->board.elementRates, c.rates) << c.element;
+        EXPECT_EQ(scene->board.fishTypes, c.fish) << c.element;
     }
 }
 
@@ -95,13 +95,13 @@ TEST(LevelProperties, SceneTakesMovesTargetsAndTheLevelProp) {
     for (bool withProp : {true, false}) {
         GameScene* scene = load(sandbox, map, withProp);
         ASSERT_NE(scene, nullptr);
-        EXPECT_EQ(scene->steps, 31);
-        EXPECT_EQ(scene->initialSteps, 31);
-        EXPECT_EQ(scene->withLevelProp, withProp);
-        EXPECT_EQ(scene->levelProp, withProp ? 54 : 0);
-        EXPECT_EQ(scene->targets.size(), 1u);
-        EXPECT_FALSE(scene->levelEnded);
-        EXPECT_EQ(scene->level, 0);
+        EXPECT_EQ(scene->flow.steps, 31);
+        EXPECT_EQ(scene->flow.initialSteps, 31);
+        EXPECT_EQ(scene->props.withLevelProp, withProp);
+        EXPECT_EQ(scene->props.levelProp, withProp ? 54 : 0);
+        EXPECT_EQ(scene->flow.targets.size(), 1u);
+        EXPECT_FALSE(scene->flow.levelEnded);
+        EXPECT_EQ(scene->board.level, 0);
     }
 }
 
@@ -136,7 +136,7 @@ TEST(LevelProperties, RandomEngineSeededFromTheDevice) {
         GameScene* scene = load(sandbox, basicMap({"FishRed FishGreen"}));
         ASSERT_NE(scene, nullptr);
         std::minstd_rand expected(c.seed);
-        EXPECT_EQ(scene->random(), expected()) << "device value " << c.device;
+        EXPECT_EQ(scene->board.random(), expected()) << "device value " << c.device;
         engine::seams::setRandomDevice({});
     }
 }

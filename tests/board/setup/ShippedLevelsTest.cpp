@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/Headless.h"
 #include "board/setup/BoardTestUtil.h"
 #include "player/AssistantUtils.h"
+#include "sim/Headless.h"
 
 using namespace board_test;
 
@@ -60,12 +60,12 @@ TEST(ShippedLevels, EveryLevelLoadsAndIsShown) {
     for (int level = 0; level < AssistantUtils::getMaxLevel(); ++level) {
         GameScene* scene = GameScene::create(level, true);
         ASSERT_NE(scene, nullptr) << "level " << level + 1;
-        EXPECT_FALSE(scene->fishTypes.empty()) << "level " << level + 1;
-        EXPECT_FALSE(scene->targets.empty()) << "level " << level + 1;
-        for (const auto& [kind, target] : scene->targets) {
+        EXPECT_FALSE(scene->board.fishTypes.empty()) << "level " << level + 1;
+        EXPECT_FALSE(scene->flow.targets.empty()) << "level " << level + 1;
+        for (const auto& [kind, target] : scene->flow.targets) {
             EXPECT_GT(target.required, 0) << "level " << level + 1 << " target " << kind;
         }
-        EXPECT_GT(scene->steps, 0) << "level " << level + 1;
+        EXPECT_GT(scene->flow.steps, 0) << "level " << level + 1;
         engine::AutoreleasePool::getInstance().clear();
 
         const SimRun shown = runSim("level show " + std::to_string(level + 1));

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Headless.h"
 #include "board/GameScene.h"
 #include "engine/base/Ref.h"
 #include "engine/events/EventDispatcher.h"
@@ -24,6 +23,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Director.h"
 #include "services/CommonUtilsPrivate.h"
+#include "sim/Headless.h"
 
 namespace board_test {
 
@@ -188,7 +188,7 @@ private:
 inline void runUntilIntroduction(GameScene* scene) {
     engine::Director* director = engine::Director::getInstance();
     director->step(1.f / 60.f);
-    for (int frame = 0; frame < 600 && (scene->targetPanel != nullptr || scene->specialPropsLayer != nullptr);
+    for (int frame = 0; frame < 600 && (scene->hud.targetPanel != nullptr || scene->props.specialPropsLayer != nullptr);
          ++frame)
         director->step(1.f / 60.f);
 }

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Headless.h"
+#include "sim/Headless.h"
 #include "app/LoadingScene.h"
 #include "app/MenuScene.h"
 #include "board/ElementType.h"

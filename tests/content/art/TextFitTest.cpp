@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Headless.h"
 #include "board/GameScene.h"
 #include "engine/nodes/ClippingNode.h"
 #include "engine/nodes/Label.h"
@@ -33,6 +32,7 @@
 #include "props/PropsType.h"
 #include "services/LocalLanguage.h"
 #include "services/LocalLanguagePrivate.h"
+#include "sim/Headless.h"
 #include "support/TempDir.h"
 #include "ui/CashLayer.h"
 #include "ui/HongBaoLayers.h"
@@ -366,11 +366,11 @@ TEST_P(TextFit, TheHeadUpDisplayTextsLieWithinTheirPlaces) {
         engine::Director::getInstance()->replaceScene(scene);
         frames(60);
         std::vector<std::string> faults;
-        checkScreen(scene->topBar, screen(), faults);
-        for (engine::Node* part : {static_cast<engine::Node*>(scene->movesLabel), scene->inviteButton, scene->phoneButton})
+        checkScreen(scene->hud.topBar, screen(), faults);
+        for (engine::Node* part : {static_cast<engine::Node*>(scene->hud.movesLabel), scene->hud.inviteButton, scene->hud.phoneButton})
             if (part) checkScreen(part, screen(), faults);
-        for (const auto& [kind, target] : scene->targets) checkScreen(target.icon, screen(), faults);
-        for (const auto& [type, button] : scene->propsButtons) checkScreen(button, screen(), faults);
+        for (const auto& [kind, target] : scene->flow.targets) checkScreen(target.icon, screen(), faults);
+        for (const auto& [type, button] : scene->hud.propsButtons) checkScreen(button, screen(), faults);
         for (const std::string& fault : faults) ADD_FAILURE() << fault;
     }
 }

@@ -16,10 +16,10 @@
 #include <zlib.h>
 
 #include "AvatarFixture.h"
-#include "app/AppSimulation.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/LoopbackServer.h"
 #include "engine/network/NetworkActivity.h"
+#include "sim/AppSimulation.h"
 #include "support/Pictures.h"
 
 namespace servertest {

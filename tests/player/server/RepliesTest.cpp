@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Headless.h"
 #include "engine/scene/Director.h"
 #include "player/AssistantUtils.h"
+#include "sim/Headless.h"
 #include "support/TempDir.h"
 
 namespace {

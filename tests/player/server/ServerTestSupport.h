@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "support/TlsTestServer.h"
-#include "app/Headless.h"
+#include "sim/Headless.h"
 #include "engine/network/CurlTransfer.h"
 #include "engine/network/NetTestSupport.h"
 #include "engine/scene/Director.h"

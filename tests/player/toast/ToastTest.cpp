@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include "app/Headless.h"
 #include "engine/base/Ref.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerTouchOneByOne.h"
@@ -16,6 +15,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "player/AssistantUtils.h"
+#include "sim/Headless.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -1,6 +1,8 @@
-// Drawing the renderer's walk with OpenGL ES 2.0: the calls of the walk (see
-// DrawingSink) become textured and coloured triangles, batched while the
-// picture, the blend and the kind of shading stay the same.
+// The OpenGL ES 2.0 renderer, the second implementation of the renderer
+// interface DrawingSink (engine/render/DrawingSink.h) beside the software
+// renderer, whose walk feeds it: the calls of the walk become textured and
+// coloured triangles, batched while the picture, the blend and the kind of
+// shading stay the same.
 //
 // Only core OpenGL ES 2.0 and GLSL ES 1.00 are used (so that WebGL 1 runs it
 // too): vertices go through a buffer, textures of any size are sampled

@@ -1,4 +1,4 @@
-#include "app/AppSimulation.h"
+#include "sim/AppSimulation.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>

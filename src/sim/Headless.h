@@ -1,6 +1,6 @@
 // Running the game without a window: the set-up that the application start
-// does for the display and the content, with the manual clock. Tests, tools
-// and the desktop runner's screenshot mode share it.
+// does for the display and the content, with the manual clock. Tests and
+// tools share it.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,4 @@ public:
     // content (an autoplay worker) keeps the sprite sheet it has read: with
     // this on, setUp reads it only while it is not loaded.
     static void setKeepSpriteSheet(bool keep);
-
-    // The random-device stand-in used for a seed: a fixed sequence of 32-bit values.
-    static void useSeededRandomDevice(uint32_t seed);
 };

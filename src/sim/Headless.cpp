@@ -1,7 +1,4 @@
-#include "app/Headless.h"
-
-#include <memory>
-#include <random>
+#include "sim/Headless.h"
 
 #include "app/Application.h"
 #include "engine/nodes/SpriteFrameCache.h"
@@ -34,13 +31,8 @@ void Headless::setUp(const Options& options) {
         Application::loadSpriteSheet();
 
     if (options.seed) {
-        useSeededRandomDevice(*options.seed);
+        engine::seams::useSeededRandomDevice(*options.seed);
     } else {
         engine::seams::setRandomDevice({});
     }
-}
-
-void Headless::useSeededRandomDevice(uint32_t seed) {
-    auto source = std::make_shared<std::mt19937>(seed);
-    engine::seams::setRandomDevice([source] { return static_cast<uint32_t>((*source)()); });
 }

@@ -1,6 +1,8 @@
-// The life of the app's GL view, as the Java part drives it: where the content
-// and the writable folder are, the surface made (again, after a lost context)
-// and resized, one frame, touches by id in view pixels and the back key.
+// The life of the app's GL view, as a platform drives it (the phone's Java
+// part through src/jni/, the browser page): where the content and the writable
+// folder are, the surface made (again, after a lost context) and resized, one
+// frame, touches by id in view pixels and the back key. Shared by the
+// platforms, so it knows none of them.
 //
 // The surface and frame calls come on the view's GL thread, which is the
 // engine's main thread. Touches and the back key may come on any thread: they

@@ -1,4 +1,5 @@
-// Localised texts of the game's screens that carry one number or amount.
+// Localised texts that carry one number or amount, for the dialogs and the
+// head-up display.
 #pragma once
 
 #include <cstdio>
@@ -6,7 +7,7 @@
 
 #include "services/LocalLanguage.h"
 
-namespace level_texts {
+namespace number_texts {
 
 // The localised text of `key` with the number in place of its "%d". The text
 // comes from a content file, so it is never used as a format string.
@@ -30,4 +31,4 @@ inline std::string withMoney(const std::string& key, float amount) {
     return text;
 }
 
-}  // namespace level_texts
+}  // namespace number_texts

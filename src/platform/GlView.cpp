@@ -1,4 +1,4 @@
-#include "jni/GlView.h"
+#include "platform/GlView.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "app/Simulation.h"
+#include "sim/Simulation.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/Headless.h"
 #include "board/GameScene.h"
 #include "element/GameElement.h"
 #include "engine/audio/AudioBackend.h"
@@ -21,6 +20,7 @@
 #include "services/PlatformBridge.h"
 #include "services/PlatformBridgeDesktop.h"
 #include "services/audio/VeskoAudioEngine.h"
+#include "sim/Headless.h"
 #include "ui/PopupLayer.h"
 
 namespace {
@@ -118,11 +118,11 @@ bool Simulation::dismissIntroduction() {
 uint64_t Simulation::frameCount() const { return director()->getTotalFrames(); }
 
 bool Simulation::moveStill() const {
-    if (hasRunningActions(_scene->boardLayer) || hasRunningActions(_scene->elementLayer) ||
-        hasRunningActions(_scene->topLayer)) {
+    if (hasRunningActions(_scene->layers.boardLayer) || hasRunningActions(_scene->layers.elementLayer) ||
+        hasRunningActions(_scene->layers.topLayer)) {
         return false;
     }
-    for (const GameScene::Block& block : _scene->blocks) {
+    for (const GameScene::Block& block : _scene->board.blocks) {
         if (hasRunningActions(block.element)) return false;
     }
     // A message toast takes the next touch to close it; it goes by its timer.
@@ -135,22 +135,22 @@ bool Simulation::isIdle() const {
     if (_scene == nullptr) return true;
     // A dialog waits for the player whatever the board does behind it.
     if (PopupLayer::topDialog(director()->getRunningScene()) != nullptr) return true;
-    if (!_scene->playReady || _scene->introductionLayer != nullptr) return false;
+    if (!_scene->flow.playReady || _scene->introductionLayer != nullptr) return false;
     if (!moveStill()) return false;
-    return !_scene->busy || _scene->levelOutcome != GameScene::LevelOutcome::None;
+    return !_scene->move.busy || _scene->flow.levelOutcome != GameScene::LevelOutcome::None;
 }
 
 std::string Simulation::activity() const {
     if (isIdle()) return {};
     std::vector<std::string> parts;
-    if (!_scene->playReady) parts.emplace_back("the start sequence has not ended");
+    if (!_scene->flow.playReady) parts.emplace_back("the start sequence has not ended");
     if (_scene->introductionLayer != nullptr) parts.emplace_back("the introduction is shown");
-    if (_scene->busy) parts.emplace_back("busy");
+    if (_scene->move.busy) parts.emplace_back("busy");
     const auto running = [](const engine::Node* node) { return hasRunningActions(node); };
-    if (running(_scene->boardLayer)) parts.emplace_back("the board layer runs actions");
-    if (running(_scene->elementLayer)) parts.emplace_back("the element layer runs actions");
-    if (running(_scene->topLayer)) parts.emplace_back("the top layer runs actions");
-    for (const GameScene::Block& block : _scene->blocks) {
+    if (running(_scene->layers.boardLayer)) parts.emplace_back("the board layer runs actions");
+    if (running(_scene->layers.elementLayer)) parts.emplace_back("the element layer runs actions");
+    if (running(_scene->layers.topLayer)) parts.emplace_back("the top layer runs actions");
+    for (const GameScene::Block& block : _scene->board.blocks) {
         if (running(block.element)) parts.push_back("the piece of cell " + std::to_string(block.index) + " runs actions");
     }
     for (const char* key : kMoveJobs) {
@@ -173,13 +173,13 @@ bool Simulation::runUntilIdle(int limit) {
 
 bool Simulation::isOnBoard(int row, int col) const {
     if (_scene == nullptr) return false;
-    return row >= 0 && col >= 0 && row < static_cast<int>(_scene->mapSize.height) &&
-           col < static_cast<int>(_scene->mapSize.width);
+    return row >= 0 && col >= 0 && row < static_cast<int>(_scene->board.mapSize.height) &&
+           col < static_cast<int>(_scene->board.mapSize.width);
 }
 
 engine::Vec2 Simulation::cellCentre(int row, int col) const {
-    const int index = row * static_cast<int>(_scene->mapSize.width) + col;
-    return _scene->boardLayer->convertToWorldSpace(_scene->blocks.at(static_cast<std::size_t>(index)).position);
+    const int index = row * static_cast<int>(_scene->board.mapSize.width) + col;
+    return _scene->layers.boardLayer->convertToWorldSpace(_scene->board.blocks.at(static_cast<std::size_t>(index)).position);
 }
 
 void Simulation::tap(int row, int col) {
@@ -247,11 +247,11 @@ std::string Simulation::stateJson(const std::string& command, const std::vector<
         out.Bool(true);
     }
     out.Key("steps");
-    out.Int(scene != nullptr ? scene->steps : 0);
+    out.Int(scene != nullptr ? scene->flow.steps : 0);
     out.Key("busy");
-    out.Bool(scene != nullptr && scene->busy);
+    out.Bool(scene != nullptr && scene->move.busy);
     out.Key("levelEnded");
-    out.Bool(scene != nullptr && scene->levelEnded);
+    out.Bool(scene != nullptr && scene->flow.levelEnded);
     out.Key("dialogs");
     out.StartArray();
     for (const std::string& name : dialogNames()) out.String(name.c_str(), static_cast<rapidjson::SizeType>(name.size()));
@@ -260,7 +260,7 @@ std::string Simulation::stateJson(const std::string& command, const std::vector<
     out.Key("targets");
     out.StartArray();
     if (scene != nullptr) {
-        for (const auto& [type, target] : scene->targets) {
+        for (const auto& [type, target] : scene->flow.targets) {
             out.StartObject();
             out.Key("type");
             out.Int(static_cast<int>(type));
@@ -274,14 +274,14 @@ std::string Simulation::stateJson(const std::string& command, const std::vector<
     out.EndArray();
 
     out.Key("width");
-    out.Int(scene != nullptr ? static_cast<int>(scene->mapSize.width) : 0);
+    out.Int(scene != nullptr ? static_cast<int>(scene->board.mapSize.width) : 0);
     out.Key("height");
-    out.Int(scene != nullptr ? static_cast<int>(scene->mapSize.height) : 0);
+    out.Int(scene != nullptr ? static_cast<int>(scene->board.mapSize.height) : 0);
 
     out.Key("cells");
     out.StartArray();
     if (scene != nullptr) {
-        for (const GameScene::Block& block : scene->blocks) {
+        for (const GameScene::Block& block : scene->board.blocks) {
             out.StartObject();
             out.Key("row");
             out.Int(block.row);
@@ -321,7 +321,7 @@ std::string Simulation::stateJson(const std::string& command, const std::vector<
     out.Key("hint");
     out.StartArray();
     if (scene != nullptr) {
-        std::vector<int> hint(scene->hintSet.begin(), scene->hintSet.end());
+        std::vector<int> hint(scene->move.hintSet.begin(), scene->move.hintSet.end());
         std::sort(hint.begin(), hint.end());
         for (int cell : hint) out.Int(cell);
     }
