@@ -112,8 +112,13 @@ std::vector<Dialog> dialogs() {
                         for (const InviteInfo& waiting : friends(3, false)) all.push_back(waiting);
                         return Invite2Layer::create(all);
                     }});
-    // Invite1Layer is not in this list yet: its friend slots stand with their lower left corners at the slot
-    // places, so the invite money above reaches into them; it joins once the slots stand centred there.
+    list.push_back({"Invite1Layer", [] { AssistantUtils::setInviteHongBao(12.5f); },
+                    [] {
+                        std::vector<InviteInfo> some = friends(1, true);
+                        for (const InviteInfo& waiting : friends(1, false)) some.push_back(waiting);
+                        return Invite1Layer::create(some);
+                    }});
+    list.push_back({"Invite1Layer without friends", none, [] { return Invite1Layer::create({}); }});
     list.push_back({"InviteChooseLayer", none, [] { return InviteChooseLayer::create(); }});
     list.push_back({"LevelSelectLayer", none, [] { return LevelSelectLayer::create(); }});
     list.push_back({"LoadingLayer", none,
