@@ -163,8 +163,11 @@ TEST(ConnectionsTest, HeldConnectionsByTheThousandDoNotStopOtherClients) {
     const long memoryPeak = statusField(server.pid(), "VmHWM");
     std::printf("server memory: %ld kB before, %ld kB at most, %ld kB after the attack\n", memoryBefore, memoryPeak,
                 memoryAfter);
+#if !defined(__SANITIZE_ADDRESS__)
+    // (The address sanitizer keeps freed memory in quarantine, so there it does not go back.)
     EXPECT_LT(memoryAfter, memoryBefore + 32 * 1024);
     EXPECT_LT(memoryAfter - memoryBefore, (memoryPeak - memoryBefore) / 3);
+#endif
 }
 
 // ---- deadlines and caps, on a server in this process --------------------------

@@ -205,6 +205,8 @@ protected:
     void SetUp() override {
         if (!engine::SystemFont::shared().isAvailable()) GTEST_SKIP() << "no system font installed";
     }
+    // The labels made here are autoreleased; no frame drains the pool for them.
+    void TearDown() override { engine::AutoreleasePool::getInstance().clear(); }
     static Label* make(const std::string& text, float size, const Size& box = Size::ZERO) {
         return Label::createWithSystemFont(text, "sans", size, box);
     }

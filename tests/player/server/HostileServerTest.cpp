@@ -200,8 +200,14 @@ TEST_F(HostileServer, PicturesLargerThanTheEngineTakesAreRefusedBeforeAnyPixelIs
         EXPECT_TRUE(showsDefault(addAvatar(url)));
         fs::remove(cachePath(url));
     }
-    // A decoder that allocated first would have taken gigabytes.
-    EXPECT_LT(peakMemoryMB() - peakBefore, 100.0);
+    // A decoder that allocated first would have taken gigabytes. (The address
+    // sanitizer's quarantine and shadow memory add their own share.)
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double kGrowthLimitMB = 1000.0;
+#else
+    constexpr double kGrowthLimitMB = 100.0;
+#endif
+    EXPECT_LT(peakMemoryMB() - peakBefore, kGrowthLimitMB);
 }
 
 TEST_F(HostileServer, LongBodiesAndPagesThatAreNoPictureFailAndLeaveNothing) {
