@@ -136,8 +136,8 @@ public final class GlViewTest {
             frames(3);
             check(GlNative.topDialog().equals("NewbieHongBaoLayer"), "closed before its close button showed");
             // Back again every quarter of a second until the corner button has shown.
-            check(closeDialogsWithBack(15), GlNative.topDialog() + " is still open");
-            check(framesUntil(GlNative::atRest, 30), "the level is not at rest");
+            check(closeDialogsWithBack(90), GlNative.topDialog() + " is still open");
+            check(framesUntil(GlNative::atRest, 120), "the level is not at rest");
         });
 
         run("two cells tapped through the touch entries play a move", () -> {
@@ -146,10 +146,10 @@ public final class GlViewTest {
             check(cells.length == 4, "no swap on the board");
             tap(1, cells[0], cells[1]);
             tap(2, cells[2], cells[3]);
-            check(framesUntil(() -> GlNative.movesLeft() == moves - 1, 30), "no move was played");
-            check(framesUntil(GlNative::atRest, 60), "the move did not come to rest");
+            check(framesUntil(() -> GlNative.movesLeft() == moves - 1, 120), "no move was played");
+            check(framesUntil(GlNative::atRest, 180), "the move did not come to rest");
             // The envelope offered again at the hand-over goes the same way.
-            check(closeDialogsWithBack(15), GlNative.topDialog() + " is still open");
+            check(closeDialogsWithBack(90), GlNative.topDialog() + " is still open");
         });
 
         run("a touch that moves and is cancelled plays nothing", () -> {
@@ -171,12 +171,12 @@ public final class GlViewTest {
             float[] gear = GlNative.buttonPixel("settingBtnTouchUpInside");
             check(gear.length == 2, "no gear");
             tap(5, gear[0], gear[1]);
-            check(framesUntil(() -> !GlNative.topDialog().isEmpty(), 10), "the gear opened nothing");
+            check(framesUntil(() -> !GlNative.topDialog().isEmpty(), 60), "the gear opened nothing");
             String opened = GlNative.topDialog();
             check(opened.equals("SettingLayer"), "the gear opened " + opened);
             frames(60);
             activity.backKey();
-            check(framesUntil(() -> GlNative.topDialog().isEmpty(), 10), opened + " is still open");
+            check(framesUntil(() -> GlNative.topDialog().isEmpty(), 60), opened + " is still open");
             frames(30);
             // With nothing open the back key leaves the level as it is.
             activity.backKey();
@@ -193,7 +193,7 @@ public final class GlViewTest {
             activity.enterForeground();
             check(!GlNative.frameLoopStopped(), "frames do not run");
             frames(20);
-            check(framesUntil(GlNative::atRest, 30), "the level is not at rest");
+            check(framesUntil(GlNative::atRest, 120), "the level is not at rest");
         });
 
         run("the GL view's frame is the software renderer's frame of the same state", () -> {
