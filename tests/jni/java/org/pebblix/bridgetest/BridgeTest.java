@@ -131,7 +131,9 @@ public final class BridgeTest {
 
         run("the activity starts the engine into the loading scene and takes it to the background and back", () -> {
             activity.startEngine();
-            Native.stepFrames(2);
+            // One frame: the scene change sends the status request, so only a later frame can take its
+            // reply (on to the level) and the loading scene is sure to be running now.
+            Native.stepFrames(1);
             expectEqual("LoadingScene", Native.runningScene(), "first scene");
             activity.enterBackground();
             check(Native.frameLoopStopped(), "the frame loop stops in the background");
