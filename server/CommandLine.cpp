@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -163,6 +164,9 @@ std::string defaultDatabase() {
 
 int serverMain(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "admin") return adminMain(std::vector<std::string>(args.begin() + 1, args.end()));
+    // A few allocator arenas for the server's many threads, so that memory
+    // freed after a burst of connections can go back to the system.
+    ::mallopt(M_ARENA_MAX, 8);
     ServerOptions options;
     std::string error;
     if (!parseServerOptions(args, options, error)) {

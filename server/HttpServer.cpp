@@ -36,6 +36,11 @@ namespace {
 
 enum class Phase { Handshake, Idle, Busy };
 
+// Loops cost a sleeping thread each; with as many as there are busy clients,
+// most connections have a loop to themselves and their requests are answered
+// on one thread from the first byte to the last.
+constexpr size_t kDefaultLoops = 64;
+
 // The most file descriptors the process may open, raised to the hard limit.
 size_t openFileLimit() {
     rlimit limit{};
@@ -46,14 +51,6 @@ size_t openFileLimit() {
         ::getrlimit(RLIMIT_NOFILE, &limit);
     }
     return limit.rlim_cur == RLIM_INFINITY ? 1u << 20 : static_cast<size_t>(limit.rlim_cur);
-}
-
-// The processors this process may run on.
-size_t processors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<size_t>(CPU_COUNT(&set));
-    return std::thread::hardware_concurrency();
 }
 
 std::string addressText(const tcp::endpoint& endpoint) {
@@ -74,16 +71,26 @@ struct HttpServer::Impl {
           handler(h),
           ssl(asio::ssl::context::tls_server),
           loops(makeLoops(l.loopThreads)),
-          acceptor(*loops[0]),
+          acceptor(loops[0]->io),
           workers(l.workerThreads) {}
 
     // One loop per thread: a connection lives on one loop, so its handlers
     // never run at once and the loops share nothing.
-    static std::vector<std::unique_ptr<asio::io_context>> makeLoops(size_t count) {
-        std::vector<std::unique_ptr<asio::io_context>> made;
-        for (size_t i = 0; i < std::max<size_t>(1, count); ++i) made.push_back(std::make_unique<asio::io_context>(1));
+    struct Loop {
+        asio::io_context io{1};
+        // The connections living here, twice over, plus one while the only
+        // one of them waits for the database on the loop's own thread (no
+        // connection joins the loop then).
+        std::atomic<size_t> state{0};
+    };
+    static std::vector<std::unique_ptr<Loop>> makeLoops(size_t count) {
+        std::vector<std::unique_ptr<Loop>> made;
+        for (size_t i = 0; i < std::max<size_t>(1, count); ++i) made.push_back(std::make_unique<Loop>());
         return made;
     }
+    // The loop with the fewest connections that is not waiting for the
+    // database, counting the new connection in.
+    Loop& loopForNewConnection();
 
     HttpLimits limits;
     RequestHandler& handler;
@@ -94,7 +101,7 @@ struct HttpServer::Impl {
     size_t peak = 0;  // the most connections since memory was last given back
 
     asio::ssl::context ssl;
-    std::vector<std::unique_ptr<asio::io_context>> loops;
+    std::vector<std::unique_ptr<Loop>> loops;
     size_t nextLoop = 0;
     tcp::acceptor acceptor;
     WorkerPool workers;
@@ -111,10 +118,11 @@ struct HttpServer::Impl {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(HttpServer::Impl* server, tcp::socket socket, std::string address)
-        : _server(server), _stream(std::move(socket), _server->ssl), _address(std::move(address)) {}
+    Session(HttpServer::Impl* server, HttpServer::Impl::Loop& loop, tcp::socket socket, std::string address)
+        : _server(server), _loop(loop), _stream(std::move(socket), _server->ssl), _address(std::move(address)) {}
 
     ~Session() {
+        _loop.state.fetch_sub(2);
         if (_enrolled) _server->leave(_at, _address);
     }
 
@@ -240,9 +248,19 @@ private:
         });
     }
 
+    // A request that may wait for the database goes to the worker pool, unless
+    // its connection is alone on its loop (and the loop does not accept new
+    // connections): then the loop's own thread answers it at once, as no one
+    // else can be kept waiting.
     void dispatch() {
         auto self = shared_from_this();
         if (_server->handler.quick(_request)) return write(_server->handler.handle(_request, _body), false);
+        size_t alone = 2;
+        if (&_loop != _server->loops[0].get() && _loop.state.compare_exchange_strong(alone, alone + 1)) {
+            Response answer = _server->handler.handle(_request, _body);
+            _loop.state.fetch_sub(1);
+            return write(std::move(answer), false);
+        }
         _server->workers.post([self] {
             Response answer = self->_server->handler.handle(self->_request, self->_body);
             asio::post(self->_stream.get_executor(),
@@ -342,6 +360,7 @@ private:
     }
 
     HttpServer::Impl* _server;
+    HttpServer::Impl::Loop& _loop;
     beast::ssl_stream<beast::tcp_stream> _stream;
     std::string _address;
     std::list<std::weak_ptr<Session>>::iterator _at;
@@ -407,21 +426,42 @@ void HttpServer::Impl::leave(std::list<std::weak_ptr<Session>>::iterator at, con
     if (trim) ::malloc_trim(0);
 }
 
+HttpServer::Impl::Loop& HttpServer::Impl::loopForNewConnection() {
+    for (;;) {
+        const size_t start = nextLoop++;
+        Loop* best = nullptr;
+        size_t bestState = 0;
+        for (size_t i = 0; i < loops.size(); ++i) {
+            Loop& loop = *loops[(start + i) % loops.size()];
+            const size_t state = loop.state.load();
+            if ((state & 1) == 0 && (!best || state < bestState)) {
+                best = &loop;
+                bestState = state;
+            }
+        }
+        // (The first loop, which accepts, never waits for the database, so there is always one.)
+        if (best->state.compare_exchange_strong(bestState, bestState + 2)) return *best;
+        // It changed meanwhile: look again.
+    }
+}
+
 void HttpServer::Impl::accept() {
-    asio::io_context& home = *loops[nextLoop++ % loops.size()];
-    acceptor.async_accept(home.get_executor(), [self = this](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_accept([self = this](beast::error_code ec, tcp::socket accepted) {
         if (self->stopped) return;
         if (!ec) {
             beast::error_code peerError;
-            const tcp::endpoint peer = socket.remote_endpoint(peerError);
+            const tcp::endpoint peer = accepted.remote_endpoint(peerError);
             if (!peerError) {
                 const std::string address = addressText(peer);
                 if (self->admit(address)) {
-                    auto session = std::make_shared<Session>(self, std::move(socket), address);
+                    Loop& home = self->loopForNewConnection();
+                    const auto protocol = peer.protocol();
+                    tcp::socket socket(home.io, protocol, accepted.release());
+                    auto session = std::make_shared<Session>(self, home, std::move(socket), address);
                     session->start(self->enrol(session, address));
                 } else {
                     beast::error_code ignored;
-                    socket.close(ignored);
+                    accepted.close(ignored);
                 }
             }
         } else if (ec == asio::error::no_descriptors) {
@@ -437,9 +477,10 @@ HttpServer::HttpServer(const std::string& certFile, const std::string& keyFile, 
     // A peer that goes away while we write must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     HttpLimits l = limits;
-    if (l.loopThreads == 0) l.loopThreads = std::clamp<size_t>(processors(), 1, 16);
+    if (l.loopThreads == 0) l.loopThreads = kDefaultLoops;
     const size_t files = openFileLimit();
-    const size_t spare = 64 + l.workerThreads * 2;
+    // Each loop holds three descriptors of its own (its poll set, its wake-up and its timers).
+    const size_t spare = 64 + l.workerThreads * 2 + l.loopThreads * 3;
     l.maxConnections = std::max<size_t>(1, std::min(l.maxConnections, files > spare * 2 ? files - spare : files / 2));
     _impl = std::make_unique<Impl>(l, handler);
 
@@ -478,7 +519,7 @@ size_t HttpServer::connections() const {
 void HttpServer::start() {
     _impl->accept();
     for (const auto& loop : _impl->loops) {
-        _impl->threads.emplace_back([loop = loop.get()] {
+        _impl->threads.emplace_back([loop = &loop->io] {
             // Runs until stop(), also while no connection is open.
             auto work = asio::make_work_guard(*loop);
             loop->run();
@@ -488,7 +529,7 @@ void HttpServer::start() {
 
 void HttpServer::stop() {
     if (!_impl || _impl->stopped.exchange(true)) return;
-    asio::post(*_impl->loops[0], [impl = _impl.get()] {
+    asio::post(_impl->loops[0]->io, [impl = _impl.get()] {
         beast::error_code ignored;
         impl->acceptor.close(ignored);
     });
@@ -502,7 +543,7 @@ void HttpServer::stop() {
     for (const auto& s : open) s->evict();
     open.clear();
     _impl->workers.stop();
-    for (const auto& loop : _impl->loops) loop->stop();
+    for (const auto& loop : _impl->loops) loop->io.stop();
     for (std::thread& t : _impl->threads) t.join();
     _impl->threads.clear();
 }

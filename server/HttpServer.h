@@ -8,7 +8,10 @@
 // first, then the oldest one still in its handshake. The request handler
 // decides from the head alone whether a body is read at all, so an oversized
 // or unwanted body is refused before it is read. Handlers that touch the
-// database run on a bounded pool of threads of their own, never on the loop.
+// database run on a bounded pool of threads of their own, so a slow query
+// holds up no one else; only a connection alone on its loop (a loop that takes
+// no new connection meanwhile, and not the one that accepts them) is answered
+// on the loop's own thread.
 #pragma once
 
 #include <atomic>
@@ -31,7 +34,7 @@ struct HttpLimits {
     size_t maxPerAddress = 256;
     size_t headerBytes = 16 * 1024;
     size_t bodyBytes = 8 * 1024;
-    size_t loopThreads = 0;    // 0: one per processor the process may use, at most 16
+    size_t loopThreads = 0;    // 0: 64
     size_t workerThreads = 32;
 };
 

@@ -299,3 +299,88 @@ TEST_F(ConnectionLimitsTest, AConnectionEndsWithItsFirstRefusalOfABadRequest) {
         EXPECT_TRUE(closed) << c.what;
     }
 }
+
+// ---- a request that waits long ------------------------------------------------
+
+namespace {
+
+// Answers every request at once but "/slow" ones, which wait until released.
+class SlowHandler : public RequestHandler {
+public:
+    std::optional<Response> gate(const RequestHead&) override { return std::nullopt; }
+    bool quick(const RequestHead&) override { return false; }
+    Response handle(const RequestHead& head, const std::string&) override {
+        if (head.target == "/slow") {
+            std::unique_lock<std::mutex> lock(_mutex);
+            ++_waiting;
+            _changed.notify_all();
+            _changed.wait(lock, [this] { return _released; });
+        }
+        Response r;
+        r.body = "answered " + head.target;
+        return r;
+    }
+    bool waitForSlow(int count) {
+        std::unique_lock<std::mutex> lock(_mutex);
+        return _changed.wait_for(lock, std::chrono::seconds(5), [&] { return _waiting >= count; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _released = true;
+        _changed.notify_all();
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    int _waiting = 0;
+    bool _released = false;
+};
+
+std::string request(const char* target) {
+    return std::string("POST ") + target + " HTTP/1.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+}  // namespace
+
+// Requests that wait (for the database, say) keep no one else waiting: not the
+// connections that share their loop, nor those that come while they wait. Two
+// of three loops hold a waiting request each, one of them alone on its loop.
+TEST(ConnectionsTest, RequestsThatWaitHoldUpNoOneElse) {
+    testsupport::TempDir dir("pebblix-server-test");
+    const CertificateFiles cert = ensureSelfSignedCertificate(dir.path("cert"), "127.0.0.1");
+    SlowHandler handler;
+    HttpLimits limits;
+    limits.loopThreads = 3;
+    HttpServer server(cert.cert, cert.key, "127.0.0.1", 0, limits, handler);
+    server.start();
+    // Whatever happens, nothing waits any more once the test ends (the server's stop waits for its requests).
+    const std::unique_ptr<SlowHandler, void (*)(SlowHandler*)> releaseAtEnd(&handler, [](SlowHandler* h) { h->release(); });
+    const auto connect = [&] { return std::make_unique<RawTls>(servertest::anyCertificateContext(), server.port()); };
+
+    std::vector<std::unique_ptr<RawTls>> waiting;
+    for (int i = 0; i < 2; ++i) {
+        waiting.push_back(connect());
+        ASSERT_TRUE(waiting.back()->ok() && waiting.back()->send(request("/slow")));
+    }
+    ASSERT_TRUE(handler.waitForSlow(2));
+
+    // Six connections that came meanwhile, some beside a waiting one.
+    std::vector<std::unique_ptr<RawTls>> others;
+    for (int i = 0; i < 6; ++i) {
+        others.push_back(connect());
+        ASSERT_TRUE(others.back()->ok());
+    }
+    for (size_t i = 0; i < others.size(); ++i) {
+        ASSERT_TRUE(others[i]->send(request("/fast")));
+        const auto started = Clock::now();
+        const std::string got = others[i]->readUntilClosed(3000);
+        EXPECT_NE(got.find("answered /fast"), std::string::npos) << i << ": " << got;
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        EXPECT_LT(ms, 1000) << i;
+    }
+
+    handler.release();
+    for (const auto& w : waiting) EXPECT_NE(w->readUntilClosed(3000).find("answered /slow"), std::string::npos);
+    server.stop();
+}

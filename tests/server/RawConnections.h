@@ -70,7 +70,13 @@ public:
         if (_fd < 0) return;
         _ssl = SSL_new(ctx);
         SSL_set_fd(_ssl, _fd);
-        if (SSL_connect(_ssl) != 1) close();
+        // A server that never finishes the handshake fails the connection instead of stopping the test.
+        const timeval limit{10, 0};
+        ::setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        const bool connected = SSL_connect(_ssl) == 1;
+        const timeval none{0, 0};
+        ::setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+        if (!connected) close();
     }
     ~RawTls() { close(); }
     RawTls(const RawTls&) = delete;

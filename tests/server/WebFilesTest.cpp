@@ -65,7 +65,7 @@ TEST(WebFilesTest, ServesTheFolderAndNothingElse) {
     EXPECT_EQ(head.status, 200);
     EXPECT_TRUE(head.body.empty());
 
-    for (const std::string& path :
+    for (const char* path :
          {"/../outside.txt", "/%2e%2e/outside.txt", "/sub/..%2F..%2Foutside.txt", "/sub/%2E%2E/%2E%2E/outside.txt",
           "/link-out.txt", "/linked-folder/outside.txt", "/link-in.js", "/.hidden", "/sub", "/sub/", "//game.js",
           "/missing.js", "/game.js%00.html", "/sub\\more.js"}) {
