@@ -85,35 +85,116 @@ inline void overPixel(uint8_t* dst, const uint8_t* src) {
 }
 
 #ifdef PEBBLIX_RENDER_AVX2
-// Eight pixels of `over` at once, where the processor has AVX2: the steps of
-// over4 in each 128-bit half, so the result is bit for bit the same.
-__attribute__((target("avx2"))) int overRowAvx2(uint8_t* dst, const uint8_t* src, int n) {
+// Eight premultiplied source pixels over eight destination pixels, where the
+// processor has AVX2: the steps of over4 in each 128-bit half, so the result
+// is bit for bit the same. Opaque sources are stored as they are and fully
+// transparent ones leave the destination alone.
+__attribute__((target("avx2"))) inline void over8Avx2(uint8_t* dst, __m256i s) {
     const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha = _mm256_and_si256(s, alphaBits);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(alpha, alphaBits)) == -1) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), s);
+        return;
+    }
+    const __m256i clear = _mm256_cmpeq_epi32(alpha, zero);
+    if (_mm256_movemask_epi8(clear) == -1) return;
     const __m256i all = _mm256_set1_epi16(255);
     const __m256i half = _mm256_set1_epi16(128);
+    const __m256i src8 = _mm256_andnot_si256(clear, s);
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+    const __m256i slo = _mm256_unpacklo_epi8(src8, zero);
+    const __m256i shi = _mm256_unpackhi_epi8(src8, zero);
+    const __m256i klo = _mm256_sub_epi16(all, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF));
+    const __m256i khi = _mm256_sub_epi16(all, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF));
+    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), klo), half);
+    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), khi), half);
+    lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
+    hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_add_epi8(src8, _mm256_packus_epi16(lo, hi)));
+}
+
+// Premultiplied source pixels over the destination row, eight at a time;
+// returns how many were done (the rest are fewer than eight).
+__attribute__((target("avx2"))) int overRowAvx2(uint8_t* dst, const uint8_t* src, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        over8Avx2(dst + i * 4, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4)));
+    return i;
+}
+
+// Where a textured span reads its texels from: premultiplied texels with
+// `stride` texels a row, of which only columns u0..u1 and rows v0..v1 are read.
+struct TexelWindow {
+    const uint8_t* texels;
+    int stride;
+    int u0, u1, v0, v1;
+};
+
+// (a * (256 - f) + b * f) >> 8 for each 16-bit channel: the two-channels-a-lane
+// interpolation of the one-pixel bilinear sample, channel by channel (no sum
+// exceeds 16 bits, so the results agree bit for bit).
+__attribute__((target("avx2"))) inline __m256i lerp16(__m256i a, __m256i b, __m256i f) {
+    const __m256i g = _mm256_sub_epi16(_mm256_set1_epi16(256), f);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, g), _mm256_mullo_epi16(b, f)), 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i clamp32(__m256i x, __m256i lo, __m256i hi) {
+    return _mm256_min_epi32(_mm256_max_epi32(x, lo), hi);
+}
+
+// A 32-bit weight per pixel, repeated for the four 16-bit channels of the
+// pixels that unpacklo_epi8 (*lo) and unpackhi_epi8 (*hi) spread out.
+__attribute__((target("avx2"))) inline void weights(__m256i f, __m256i* lo, __m256i* hi) {
+    const __m256i pair = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+    *lo = _mm256_unpacklo_epi32(pair, pair);
+    *hi = _mm256_unpackhi_epi32(pair, pair);
+}
+
+// Bilinear samples of the span's pixels (texel coordinates in 16.16 fixed
+// point from (u, v), stepping by (du, dv) a pixel) blended over the
+// destination row eight at a time, with the arithmetic of the one-pixel
+// sample and of `over`; returns how many pixels were done (a multiple of
+// eight). Texel indices must fit in 31 bits.
+__attribute__((target("avx2"))) int bilinearOverRowAvx2(uint8_t* dst, int n, int32_t u, int32_t v, int32_t du,
+                                                        int32_t dv, const TexelWindow& w) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i us = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(du)));
+    __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(dv)));
+    const __m256i stepU = _mm256_set1_epi32(int32_t(uint32_t(du) * 8u));
+    const __m256i stepV = _mm256_set1_epi32(int32_t(uint32_t(dv) * 8u));
+    const __m256i u0 = _mm256_set1_epi32(w.u0), u1 = _mm256_set1_epi32(w.u1);
+    const __m256i v0 = _mm256_set1_epi32(w.v0), v1 = _mm256_set1_epi32(w.v1);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i stride = _mm256_set1_epi32(w.stride);
+    const __m256i byte = _mm256_set1_epi32(255);
+    const __m256i zero = _mm256_setzero_si256();
+    const int* base = reinterpret_cast<const int*>(w.texels);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
-        const __m256i alpha = _mm256_and_si256(s, alphaBits);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(alpha, alphaBits)) == -1) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), s);
-            continue;
-        }
-        const __m256i clear = _mm256_cmpeq_epi32(alpha, zero);
-        if (_mm256_movemask_epi8(clear) == -1) continue;
-        const __m256i src8 = _mm256_andnot_si256(clear, s);
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i * 4));
-        const __m256i slo = _mm256_unpacklo_epi8(src8, zero);
-        const __m256i shi = _mm256_unpackhi_epi8(src8, zero);
-        const __m256i klo = _mm256_sub_epi16(all, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF));
-        const __m256i khi = _mm256_sub_epi16(all, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF));
-        __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), klo), half);
-        __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), khi), half);
-        lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
-        hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4),
-                            _mm256_add_epi8(src8, _mm256_packus_epi16(lo, hi)));
+        const __m256i iu = _mm256_srai_epi32(us, 16);
+        const __m256i iv = _mm256_srai_epi32(vs, 16);
+        const __m256i fu = _mm256_and_si256(_mm256_srai_epi32(us, 8), byte);
+        const __m256i fv = _mm256_and_si256(_mm256_srai_epi32(vs, 8), byte);
+        const __m256i ua = clamp32(iu, u0, u1), ub = clamp32(_mm256_add_epi32(iu, one), u0, u1);
+        const __m256i rowA = _mm256_mullo_epi32(clamp32(iv, v0, v1), stride);
+        const __m256i rowB = _mm256_mullo_epi32(clamp32(_mm256_add_epi32(iv, one), v0, v1), stride);
+        const __m256i p00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rowA, ua), 4);
+        const __m256i p10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rowA, ub), 4);
+        const __m256i p01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rowB, ua), 4);
+        const __m256i p11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rowB, ub), 4);
+        us = _mm256_add_epi32(us, stepU);
+        vs = _mm256_add_epi32(vs, stepV);
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(p00, p10), _mm256_or_si256(p01, p11));
+        if (_mm256_testz_si256(any, any)) continue;  // nothing but transparent texels
+        __m256i fuLo, fuHi, fvLo, fvHi;
+        weights(fu, &fuLo, &fuHi);
+        weights(fv, &fvLo, &fvHi);
+        const __m256i lo = lerp16(lerp16(_mm256_unpacklo_epi8(p00, zero), _mm256_unpacklo_epi8(p10, zero), fuLo),
+                                  lerp16(_mm256_unpacklo_epi8(p01, zero), _mm256_unpacklo_epi8(p11, zero), fuLo), fvLo);
+        const __m256i hi = lerp16(lerp16(_mm256_unpackhi_epi8(p00, zero), _mm256_unpackhi_epi8(p10, zero), fuHi),
+                                  lerp16(_mm256_unpackhi_epi8(p01, zero), _mm256_unpackhi_epi8(p11, zero), fuHi), fvHi);
+        over8Avx2(dst + i * 4, _mm256_packus_epi16(lo, hi));
     }
     return i;
 }
@@ -636,6 +717,31 @@ void Renderer::forEachSpan(const Vec2* p, int n, Span&& span) {
     const int y1 = std::min(cy1, int(std::ceil(std::min(1e6f, maxY) - 0.5f)));
     if (y0 >= y1 || cx0 >= cx1) return;
 
+    // An upright rectangle (the usual quad) crosses every row it covers at the
+    // same two x, those of its vertical sides: worked out once.
+    if (n == 4) {
+        const bool across = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+        const bool down = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+        bool finite = true;
+        for (int i = 0; i < 4; ++i) finite = finite && std::isfinite(p[i].x) && std::isfinite(p[i].y);
+        if ((across || down) && finite) {
+            // The vertical sides: from p[1] to p[2] and from p[3] to p[0], or
+            // from p[0] to p[1] and from p[2] to p[3].
+            const Vec2& a = across ? p[1] : p[0];
+            const Vec2& b = across ? p[2] : p[1];
+            float left = a.x, right = across ? p[3].x : p[2].x;
+            if (left > right) std::swap(left, right);
+            const int sx0 = std::max(cx0, int(std::ceil(std::clamp(left, -1e6f, 1e6f) - 0.5f)));
+            const int sx1 = std::min(cx1, int(std::ceil(std::clamp(right, -1e6f, 1e6f) - 0.5f)));
+            if (sx0 >= sx1) return;
+            for (int y = y0; y < y1; ++y) {
+                const float yc = float(y) + 0.5f;
+                if ((a.y <= yc) != (b.y <= yc)) span(y, sx0, sx1);
+            }
+            return;
+        }
+    }
+
     float crossings[64];
     std::vector<float> manyCrossings;
     float* xs = crossings;
@@ -1042,6 +1148,10 @@ void Renderer::drawTexture(const TextureQuad& q, const AffineTransform& t) {
     if (plain && !_stencilOut && classify(q.blend) == BlendKind::Normal) {
         const Mask* mask = _maskStack.empty() ? nullptr : _maskStack.back().get();
         const int targetWidth = _target.width();
+#ifdef PEBBLIX_RENDER_AVX2
+        const TexelWindow window{texels, tw, u0, u1, v0, v1};
+        const bool gathered = std::size_t(tw) * std::size_t(tex->height) <= std::size_t(INT32_MAX);
+#endif
         forEachSpan(poly, count, [&](int y, int x0, int x1) {
             int32_t u, v;
             startOf(y, x0, &u, &v);
@@ -1082,7 +1192,17 @@ void Renderer::drawTexture(const TextureQuad& q, const AffineTransform& t) {
                 }
                 return;
             }
-            for (int i = 0, n = x1 - x0; i < n; ++i, dst += 4, u += du, v += dv) {
+            int i = 0;
+            const int n = x1 - x0;
+#ifdef PEBBLIX_RENDER_AVX2
+            if (kHasAvx2 && !maskRow && gathered) {
+                i = bilinearOverRowAvx2(dst, n, u, v, du, dv, window);
+                dst += std::size_t(i) * 4;
+                u = int32_t(uint32_t(u) + uint32_t(du) * uint32_t(i));
+                v = int32_t(uint32_t(v) + uint32_t(dv) * uint32_t(i));
+            }
+#endif
+            for (; i < n; ++i, dst += 4, u += du, v += dv) {
                 if (maskRow && !maskRow[i]) continue;
                 uint32_t sp = sample(u, v);
                 const uint32_t sa = sp >> 24;

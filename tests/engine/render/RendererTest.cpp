@@ -198,6 +198,18 @@ TEST_F(RenderTest, ScaledSpriteSamplesBetweenTexels) {
     EXPECT_LT(at(3, 0).r, middle.r);
 }
 
+// Texel rows with every kind of alpha (none, full and between), the colours
+// changing along both directions.
+std::vector<std::vector<Color4B>> seeThroughRows(int width, int height) {
+    const uint8_t alphas[] = {0, 255, 1, 64, 128, 200, 254, 255, 255, 255, 255, 0, 0, 0, 0, 90, 17};
+    std::vector<std::vector<Color4B>> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            rows[std::size_t(y)].push_back(Color4B(uint8_t(x * 15), uint8_t(255 - y * 60), uint8_t(x * 7 + y * 40),
+                                                  alphas[(x + y * 5) % 17]));
+    return rows;
+}
+
 // Source over destination by the definition, for straight colours.
 Color4B overReference(const Color4B& s, const Color4B& d) {
     auto ch = [&](uint8_t sc, uint8_t dc) { return int(std::lround(sc * s.a / 255.0 + dc * (255 - s.a) / 255.0)); };
@@ -207,12 +219,7 @@ Color4B overReference(const Color4B& s, const Color4B& d) {
 TEST_F(RenderTest, SeeThroughTexelsAndColoursBlendOverEveryPixel) {
     // Rows of texels with every kind of alpha, wider than a few pixels so that
     // whole groups and the pixels left over are drawn, over a gradient.
-    std::vector<std::vector<Color4B>> rows(3);
-    const uint8_t alphas[] = {0, 255, 1, 64, 128, 200, 254, 255, 255, 255, 255, 0, 0, 0, 0, 90, 17};
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 17; ++x)
-            rows[std::size_t(y)].push_back(Color4B(uint8_t(x * 15), uint8_t(255 - y * 60), uint8_t(x * 7 + y * 40),
-                                                  alphas[(x + y * 5) % 17]));
+    const std::vector<std::vector<Color4B>> rows = seeThroughRows(17, 3);
     auto* back = LayerGradient::create(Color4B(250, 10, 60, 255), Color4B(5, 240, 120, 255), Vec2(1, 0));
     back->changeWidthAndHeight(17, 6);
     root->addChild(back);
@@ -511,6 +518,52 @@ TEST_F(RenderTest, BandsOnSeveralThreadsDrawTheSamePictureAsOne) {
     EXPECT_EQ(picture(7), one);
     // The scene is not trivially uniform.
     EXPECT_NE(std::count(one.begin(), one.end(), one[0]), long(one.size()));
+}
+
+TEST_F(RenderTest, WholeRowsDrawTheSamePixelsAsOnePixelAtATime) {
+    // Rows of sprites are filled several pixels at a time; under a clip they
+    // are drawn pixel by pixel. A clip over everything must change nothing:
+    // straight, scaled up and down, turned and flipped sprites of a texture
+    // with every kind of alpha, widths that leave pixels over, over a gradient.
+    Texture2D* texture = textureOf(seeThroughRows(13, 11));
+    auto* scene = Node::create();
+    scene->retain();  // moved from the root to the clip
+    auto* back = LayerGradient::create(Color4B(250, 10, 60, 255), Color4B(5, 240, 120, 200), Vec2(1, -1));
+    back->changeWidthAndHeight(120, 90);
+    scene->addChild(back);
+    struct Placing {
+        float x, y, scaleX, scaleY, rotation;
+        bool flip;
+    };
+    const Placing placings[] = {{10, 10, 1, 1, 0, false},    {30, 12, 1, 1, 0, true},     {60, 20, 2.3f, 1.7f, 0, false},
+                                {95, 20, 0.7f, 0.6f, 0, false}, {25, 55, 3.1f, 2.9f, 17, false}, {70, 60, 1.4f, 1.4f, -50, true},
+                                {100, 70, 0.8f, 1.2f, 95, false}};
+    for (const Placing& p : placings) {
+        auto* sprite = Sprite::createWithTexture(texture);
+        sprite->setPosition(p.x, p.y);
+        sprite->setScale(p.scaleX, p.scaleY);
+        sprite->setRotation(p.rotation);
+        sprite->setFlippedX(p.flip);
+        scene->addChild(sprite);
+    }
+    auto picture = [&] {
+        Canvas c(120, 90);
+        Renderer renderer(c);
+        renderer.setThreads(1);
+        renderer.clear(kBlack);
+        renderer.render(root);
+        return std::vector<uint8_t>(c.data(), c.data() + 120 * 90 * 4);
+    };
+    root->addChild(scene);
+    const std::vector<uint8_t> rowsAtOnce = picture();
+    root->removeAllChildren();
+    auto* everything = DrawNode::create();
+    everything->drawSolidRect(Vec2(0, 0), Vec2(120, 90), Color4F(1, 1, 1, 1));
+    auto* clip = ClippingNode::create(everything);
+    clip->addChild(scene);
+    root->addChild(clip);
+    EXPECT_EQ(picture(), rowsAtOnce);
+    scene->release();
 }
 
 TEST_F(RenderTest, ClearAndRenderDrawsWhatClearThenRenderDraws) {
