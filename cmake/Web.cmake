@@ -11,7 +11,7 @@ file(GLOB_RECURSE PEBBLIX_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
 list(FILTER PEBBLIX_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 list(FILTER PEBBLIX_SOURCES EXCLUDE REGEX "/src/(desktop|jni|web|sim)/")
-list(FILTER PEBBLIX_SOURCES EXCLUDE REGEX "/src/engine/network/(CurlTransfer|NetworkWorker)\\.cpp$")
+list(FILTER PEBBLIX_SOURCES EXCLUDE REGEX "/src/engine/network/(CurlLibrary|CurlTransfer|NetworkWorker)\\.cpp$")
 list(FILTER PEBBLIX_SOURCES EXCLUDE REGEX "/src/app/ReferenceServer\\.cpp$")
 file(GLOB PEBBLIX_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/web/*.cpp)
 list(FILTER PEBBLIX_WEB_SOURCES EXCLUDE REGEX "/main\\.cpp$")

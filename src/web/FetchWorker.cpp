@@ -191,7 +191,6 @@ void NetworkWorker::start(CurlTransferOptions options, Completion completion) {
 void NetworkWorker::stop() { _stopping = true; }
 
 // The browser holds the trust store and the TLS library.
-void initCurlOnce() {}
 void setExtraTrustedCertificates(const std::string&) {}
 std::string getExtraTrustedCertificates() { return {}; }
 

@@ -1,6 +1,6 @@
 #include "engine/network/CurlTransfer.h"
 
-#include <curl/curl.h>
+#include "engine/network/CurlLibrary.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -34,13 +34,13 @@ TrustSettings& trustSettings() {
 
 // The system's bundle followed by the extra certificates, or empty when there
 // are no extra ones (libcurl then uses the system's as it is).
-std::string trustedCertificates() {
+std::string trustedCertificates(const CurlLibrary& curl) {
     const std::string extraFile = getExtraTrustedCertificates();
     if (extraFile.empty()) return {};
     std::string extra = readWholeFile(extraFile);
     if (extra.empty()) return {};
-    static const std::string system = [] {
-        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    static const std::string system = [&curl] {
+        const curl_version_info_data* info = curl.version_info(CURLVERSION_NOW);
         return info->cainfo != nullptr ? readWholeFile(info->cainfo) : std::string();
     }();
     return system + "\n" + extra;
@@ -48,11 +48,6 @@ std::string trustedCertificates() {
 
 
 }  // namespace
-
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 void setExtraTrustedCertificates(const std::string& pemFile) {
     std::lock_guard<std::mutex> lock(trustSettings().mutex);
@@ -64,63 +59,63 @@ std::string getExtraTrustedCertificates() {
     return trustSettings().extraFile;
 }
 
-CurlTransfer::CurlTransfer(CurlTransferOptions options) : _options(std::move(options)) {
-    initCurlOnce();
-    _curl = curl_easy_init();
+CurlTransfer::CurlTransfer(const CurlLibrary& curl, CurlTransferOptions options)
+    : _lib(curl), _options(std::move(options)) {
+    _curl = _lib.easy_init();
     if (!_curl) return;
     static_assert(sizeof _errorBuffer >= CURL_ERROR_SIZE, "libcurl's error buffer");
-    curl_easy_setopt(_curl, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(_curl, CURLOPT_ERRORBUFFER, _errorBuffer);
-    curl_easy_setopt(_curl, CURLOPT_URL, _options.url.c_str());
-    curl_easy_setopt(_curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(_curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(_curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(_curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(_curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    _trusted = trustedCertificates();
+    _lib.easy_setopt(_curl, CURLOPT_PRIVATE, this);
+    _lib.easy_setopt(_curl, CURLOPT_ERRORBUFFER, _errorBuffer);
+    _lib.easy_setopt(_curl, CURLOPT_URL, _options.url.c_str());
+    _lib.easy_setopt(_curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    _lib.easy_setopt(_curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    _lib.easy_setopt(_curl, CURLOPT_NOSIGNAL, 1L);
+    _lib.easy_setopt(_curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    _lib.easy_setopt(_curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    _trusted = trustedCertificates(_lib);
     if (!_trusted.empty()) {
         curl_blob blob{_trusted.data(), _trusted.size(), CURL_BLOB_NOCOPY};
-        curl_easy_setopt(_curl, CURLOPT_CAINFO_BLOB, &blob);
+        _lib.easy_setopt(_curl, CURLOPT_CAINFO_BLOB, &blob);
     }
-    curl_easy_setopt(_curl, CURLOPT_CONNECTTIMEOUT, _options.connectTimeoutSeconds);
+    _lib.easy_setopt(_curl, CURLOPT_CONNECTTIMEOUT, _options.connectTimeoutSeconds);
     if (_options.readTimeoutSeconds > 0) {
-        curl_easy_setopt(_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(_curl, CURLOPT_LOW_SPEED_TIME, _options.readTimeoutSeconds);
+        _lib.easy_setopt(_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        _lib.easy_setopt(_curl, CURLOPT_LOW_SPEED_TIME, _options.readTimeoutSeconds);
     }
-    if (_options.deadlineSeconds > 0) curl_easy_setopt(_curl, CURLOPT_TIMEOUT, _options.deadlineSeconds);
+    if (_options.deadlineSeconds > 0) _lib.easy_setopt(_curl, CURLOPT_TIMEOUT, _options.deadlineSeconds);
     // libcurl refuses a body whose announced length is too long before it
     // arrives; onWrite counts the bytes of one that announces none.
     if (_options.bodyLimit > 0)
-        curl_easy_setopt(_curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_options.bodyLimit));
+        _lib.easy_setopt(_curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_options.bodyLimit));
     if (_options.followRedirects) {
-        curl_easy_setopt(_curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(_curl, CURLOPT_MAXREDIRS, 5L);
+        _lib.easy_setopt(_curl, CURLOPT_FOLLOWLOCATION, 1L);
+        _lib.easy_setopt(_curl, CURLOPT_MAXREDIRS, 5L);
     }
-    curl_easy_setopt(_curl, CURLOPT_WRITEFUNCTION, &CurlTransfer::onWrite);
-    curl_easy_setopt(_curl, CURLOPT_WRITEDATA, this);
+    _lib.easy_setopt(_curl, CURLOPT_WRITEFUNCTION, &CurlTransfer::onWrite);
+    _lib.easy_setopt(_curl, CURLOPT_WRITEDATA, this);
 
     // Without "Expect:" libcurl holds larger bodies back waiting for a
     // "100 Continue" that many servers never send.
-    _headerList = curl_slist_append(nullptr, "Expect:");
+    _headerList = _lib.slist_append(nullptr, "Expect:");
     if (_options.headers)
-        for (const std::string& header : *_options.headers) _headerList = curl_slist_append(_headerList, header.c_str());
-    curl_easy_setopt(_curl, CURLOPT_HTTPHEADER, _headerList);
+        for (const std::string& header : *_options.headers) _headerList = _lib.slist_append(_headerList, header.c_str());
+    _lib.easy_setopt(_curl, CURLOPT_HTTPHEADER, _headerList);
 
     static const char kEmpty[] = "";
     if (_options.post) {
-        curl_easy_setopt(_curl, CURLOPT_POST, 1L);
+        _lib.easy_setopt(_curl, CURLOPT_POST, 1L);
         const bool hasBody = _options.body && !_options.body->empty();
-        curl_easy_setopt(_curl, CURLOPT_POSTFIELDSIZE_LARGE,
+        _lib.easy_setopt(_curl, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(hasBody ? _options.body->size() : 0));
-        curl_easy_setopt(_curl, CURLOPT_POSTFIELDS, hasBody ? _options.body->data() : kEmpty);
+        _lib.easy_setopt(_curl, CURLOPT_POSTFIELDS, hasBody ? _options.body->data() : kEmpty);
     } else {
-        curl_easy_setopt(_curl, CURLOPT_HTTPGET, 1L);
+        _lib.easy_setopt(_curl, CURLOPT_HTTPGET, 1L);
     }
 }
 
 CurlTransfer::~CurlTransfer() {
-    if (_curl) curl_easy_cleanup(_curl);
-    curl_slist_free_all(_headerList);
+    if (_curl) _lib.easy_cleanup(_curl);
+    _lib.slist_free_all(_headerList);
 }
 
 std::size_t CurlTransfer::onWrite(char* data, std::size_t size, std::size_t count, void* user) {
@@ -144,7 +139,7 @@ CurlTransferResult CurlTransfer::finish(int code) const {
         result.error = "cannot start a transfer";
         return result;
     }
-    curl_easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, &result.responseCode);
+    _lib.easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, &result.responseCode);
     const auto curlCode = static_cast<CURLcode>(code);
     if (curlCode == CURLE_OK) {
         result.completed = true;
@@ -156,7 +151,7 @@ CurlTransferResult CurlTransfer::finish(int code) const {
     } else if (curlCode == CURLE_OPERATION_TIMEDOUT) {
         result.error = _errorBuffer[0] ? _errorBuffer : "the exchange took too long";
     } else {
-        result.error = _errorBuffer[0] ? _errorBuffer : curl_easy_strerror(curlCode);
+        result.error = _errorBuffer[0] ? _errorBuffer : _lib.easy_strerror(curlCode);
     }
     return result;
 }

@@ -1,4 +1,5 @@
-// One HTTP exchange with libcurl, driven by a network worker's multi handle.
+// One HTTP exchange with libcurl (CurlLibrary.h), driven by a network worker's
+// multi handle.
 //
 // Only http and https URLs are fetched, redirects (when followed) go only to
 // https URLs, and TLS peers are verified. The connect timeout bounds the
@@ -22,6 +23,8 @@ typedef void CURL;
 struct curl_slist;
 
 namespace engine {
+
+struct CurlLibrary;
 
 struct CurlTransferOptions {
     std::string url;
@@ -48,7 +51,7 @@ struct CurlTransferResult {
 // thread, then used by one network worker alone.
 class CurlTransfer {
 public:
-    explicit CurlTransfer(CurlTransferOptions options);
+    CurlTransfer(const CurlLibrary& curl, CurlTransferOptions options);
     ~CurlTransfer();
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
@@ -61,6 +64,7 @@ public:
 private:
     static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user);
 
+    const CurlLibrary& _lib;
     CurlTransferOptions _options;
     CURL* _curl = nullptr;
     curl_slist* _headerList = nullptr;
@@ -70,11 +74,6 @@ private:
     bool _tooLarge = false;
     char _errorBuffer[256] = {0};  // CURL_ERROR_SIZE
 };
-
-// Sets libcurl and its TLS library up, once. An owner of a thread that makes
-// transfers calls it before that owner is complete, so that at process exit
-// the owner (and its thread) goes before the TLS library's clean-up runs.
-void initCurlOnce();
 
 // The PEM file of certificates trusted besides the system's; empty for none.
 // Applies to the transfers that start afterwards; any thread.

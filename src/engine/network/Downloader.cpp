@@ -13,12 +13,11 @@ namespace engine {
 
 namespace {
 
-// Shared by every Downloader; stopped when the process exits. The director and
-// the TLS library are set up first so that they outlive the worker (see HttpClient).
+// Shared by every Downloader; stopped when the process exits. The director is
+// made first so that it outlives the worker (see HttpClient).
 NetworkWorker& downloadWorker() {
     static NetworkWorker* worker = [] {
         Director::getInstance();
-        initCurlOnce();
         static NetworkWorker instance;
         return &instance;
     }();

@@ -36,9 +36,7 @@ HttpClient* HttpClient::getInstance() {
 HttpClient::HttpClient() {
     // The director must outlive the client: replies are posted to its queue
     // until the worker has stopped, and statics die in reverse order of birth.
-    // The TLS library's clean-up at exit must come after the client too.
     Director::getInstance();
-    initCurlOnce();
 }
 
 HttpClient::~HttpClient() {

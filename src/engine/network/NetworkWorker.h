@@ -1,10 +1,13 @@
 // A background thread that runs HTTP exchanges concurrently, on one libcurl
 // multi handle: a slow exchange holds up no other. The thread starts with the
-// first exchange. Each exchange's completion runs on the worker's thread as
-// soon as that exchange ends, so completions come in the order the exchanges
-// end. While offline (NetworkActivity) an exchange fails at once. Stopping (or
-// destroying the worker) abandons the running exchanges without their
-// completions, after any completion that is running has returned.
+// first exchange; libcurl is loaded (CurlLibrary.h) when the first exchange
+// goes to the network, and when it cannot be, every exchange fails with
+// "network unavailable". Each exchange's completion runs on the worker's
+// thread as soon as that exchange ends, so completions come in the order the
+// exchanges end. While offline (NetworkActivity) an exchange fails at once.
+// Stopping (or destroying the worker, or the process exiting) abandons the
+// running exchanges without their completions, after any completion that is
+// running has returned.
 #pragma once
 
 #include <atomic>
