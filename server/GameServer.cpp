@@ -183,6 +183,10 @@ struct GameServer::Routes {
         return refusal;
     }
 
+    void refused(const RequestHead& head, int status) {
+        audit(head, head.target.empty() ? nullptr : kindOf(pathOf(head.target)), std::nullopt, std::to_string(status));
+    }
+
     Response handle(const RequestHead& head, const std::string& body) {
         const std::string path = pathOf(head.target);
         Response r;
@@ -410,6 +414,8 @@ bool GameServer::quick(const RequestHead& head) {
     const Routes::EndpointInfo* endpoint = Routes::endpointOf(pathOf(head.target));
     return endpoint && endpoint->run == &Routes::status;
 }
+
+void GameServer::refused(const RequestHead& head, int status) { _routes->refused(head, status); }
 
 Response GameServer::handle(const RequestHead& head, const std::string& body) {
     try {

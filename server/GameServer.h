@@ -73,6 +73,7 @@ private:
     std::optional<Response> gate(const RequestHead& head) override;
     bool quick(const RequestHead& head) override;
     Response handle(const RequestHead& head, const std::string& body) override;
+    void refused(const RequestHead& head, int status) override;
 
     Store& _store;
     ServerConfig _config;

@@ -183,8 +183,12 @@ private:
             ec == asio::ssl::error::stream_truncated || ec == asio::error::eof || ec == asio::error::connection_reset) {
             return closeNow();
         }
-        if (ec == http::error::header_limit) return refuse(431, "request header fields too large\n");
-        if (ec) return refuse(400, "malformed request\n");
+        if (ec) {
+            _request = RequestHead{};
+            _request.address = _address;
+            if (ec == http::error::header_limit) return refuse(431, "request header fields too large\n");
+            return refuse(400, "malformed request\n");
+        }
 
         const auto& message = _head->get();
         _request = RequestHead{};
@@ -269,6 +273,7 @@ private:
     }
 
     void refuse(int status, const char* text) {
+        _server->handler.refused(_request, status);
         Response r;
         r.status = status;
         r.contentType = "text/plain; charset=utf-8";

@@ -68,6 +68,10 @@ public:
     // runs on the loop instead of the worker pool).
     virtual bool quick(const RequestHead& head) = 0;
     virtual Response handle(const RequestHead& head, const std::string& body) = 0;
+    // Told of a request that the connection refused itself (a malformed or
+    // oversized head or body: 400, 413, 431); `head` holds what could be read,
+    // at least the client's address.
+    virtual void refused(const RequestHead& head, int status) = 0;
 };
 
 class HttpServer {

@@ -309,6 +309,7 @@ class SlowHandler : public RequestHandler {
 public:
     std::optional<Response> gate(const RequestHead&) override { return std::nullopt; }
     bool quick(const RequestHead&) override { return false; }
+    void refused(const RequestHead&, int) override {}
     Response handle(const RequestHead& head, const std::string&) override {
         if (head.target == "/slow") {
             std::unique_lock<std::mutex> lock(_mutex);

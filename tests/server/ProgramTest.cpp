@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "RawConnections.h"
 #include "ServerTestSupport.h"
 #include "app/ReferenceServer.h"
 
@@ -108,12 +109,23 @@ TEST(ProgramTest, ServesWithItsOwnCertificateAndOperatorsSettleWithdrawals) {
     ASSERT_EQ(admin({"nickname", code, "Li Lei"}).exitStatus, 0);
     EXPECT_NE(admin({"accounts"}).out.find(code + "\t100.00\tLi Lei"), std::string::npos);
 
+    // Requests the connection refuses before any handler sees them are in the trail too.
+    const int port = std::atoi(server.url().substr(server.url().rfind(':') + 1).c_str());
+    std::string hugeHead = "POST /pebblix/info.do HTTP/1.1\r\n";
+    while (hugeHead.size() < 20 * 1024) hugeHead += "X-Filler: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n";
+    for (const std::string& bytes : {std::string("NOT A REQUEST\r\n\r\n"), hugeHead + "\r\n"}) {
+        servertest::RawTls raw(servertest::anyCertificateContext(), port);
+        ASSERT_TRUE(raw.ok() && raw.send(bytes));
+        EXPECT_FALSE(raw.readUntilClosed(3000).empty());
+    }
+
     EXPECT_EQ(server.stop(), 0);
     // The audit trail on standard output: a line per request, without the payee or other values.
     const std::string out = server.out();
     for (const std::string& line : {" 127.0.0.1 wechatlogin " + code + " ok\n", " 127.0.0.1 hbcash " + code + " lack\n",
                                     " 127.0.0.1 hbcash " + code + " ok\n", " 127.0.0.1 hbcashstatus " + code + " ok\n",
-                                    std::string(" 127.0.0.1 status - ok\n")}) {
+                                    std::string(" 127.0.0.1 status - ok\n"), std::string(" 127.0.0.1 - - 400\n"),
+                                    std::string(" 127.0.0.1 - - 431\n")}) {
         EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
     }
     EXPECT_NE(out.find("Z 127.0.0.1 info " + code + " ok\n"), std::string::npos);
