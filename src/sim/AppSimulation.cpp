@@ -10,8 +10,7 @@
 #include <thread>
 
 #include "app/Application.h"
-#include "app/LoadingScene.h"
-#include "app/MenuScene.h"
+#include "app/SceneNames.h"
 #include "board/GameScene.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/audio/AudioBackend.h"
@@ -183,14 +182,7 @@ bool AppSimulation::levelRunning() const {
     return _sim.scene() != nullptr && director()->getRunningScene() == _sim.scene();
 }
 
-std::string AppSimulation::sceneName() const {
-    engine::Scene* scene = director()->getRunningScene();
-    if (scene == nullptr) return {};
-    if (dynamic_cast<LoadingScene*>(scene) != nullptr) return "LoadingScene";
-    if (dynamic_cast<MenuScene*>(scene) != nullptr) return "MenuScene";
-    if (dynamic_cast<GameScene*>(scene) != nullptr) return "GameScene";
-    return "Scene";
-}
+std::string AppSimulation::sceneName() const { return sceneClassName(director()->getRunningScene()); }
 
 bool AppSimulation::screenSettled(engine::Node* root) const {
     if (root == nullptr) return true;

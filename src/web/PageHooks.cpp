@@ -7,8 +7,7 @@
 
 #include <string>
 
-#include "app/LoadingScene.h"
-#include "app/MenuScene.h"
+#include "app/SceneNames.h"
 #include "board/GameScene.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/PngFile.h"
@@ -27,14 +26,6 @@ std::string g_reply;
 // Set once the game has started: before that the store is not loaded yet and
 // must not be read (a read would find it empty and keep it so).
 bool g_started = false;
-
-const char* sceneName(engine::Scene* scene) {
-    if (scene == nullptr) return "";
-    if (dynamic_cast<LoadingScene*>(scene) != nullptr) return "LoadingScene";
-    if (dynamic_cast<MenuScene*>(scene) != nullptr) return "MenuScene";
-    if (dynamic_cast<GameScene*>(scene) != nullptr) return "GameScene";
-    return "Scene";
-}
 
 // Design units of the screen to CSS pixels of the canvas (origin top-left).
 void writePagePoint(rapidjson::Writer<rapidjson::StringBuffer>& out, const engine::Vec2& world) {
@@ -70,7 +61,7 @@ EMSCRIPTEN_KEEPALIVE const char* pebblix_page_state() {
         return g_reply.c_str();
     }
     out.Key("scene");
-    out.String(director->isInTransition() || director->hasPendingScene() ? "" : sceneName(scene));
+    out.String(director->isInTransition() || director->hasPendingScene() ? "" : sceneClassName(scene));
     out.Key("dialogs");
     out.Bool(scene != nullptr && PopupLayer::topDialog(scene) != nullptr);
     out.Key("nowLevel");
