@@ -1,24 +1,13 @@
 #include "board/FallMotion.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
+#include "board/CompositeTiming.h"
 #include "engine/scene/Node.h"
 
-namespace {
-
-using engine::kActionTimeEpsilon;
-
-// A composite's position in seconds for a completed fraction: "at or past the
-// end" for t >= 1.
-double timeAt(float t, float duration) {
-    return t >= 1.f ? std::numeric_limits<double>::infinity() : static_cast<double>(t) * duration;
-}
-
-bool reached(double time, double point) { return time + kActionTimeEpsilon >= point; }
-
-}  // namespace
+using composite_timing::reached;
+using composite_timing::timeAt;
 
 FallMotion* FallMotion::create(std::function<void()> landed, std::function<void()> then) {
     return engine::createWithInit<FallMotion>(std::move(landed), std::move(then));
@@ -80,11 +69,7 @@ void FallMotion::startWithTarget(engine::Node* target) {
 
 void FallMotion::step(float dt) {
     _elapsed += dt;
-    if (_elapsed + kActionTimeEpsilon >= _duration) {
-        update(1.f);
-        return;
-    }
-    update(static_cast<float>(std::max(0.0, _elapsed / _duration)));
+    update(composite_timing::fractionAt(_elapsed, _duration));
 }
 
 // The outer sequence: the spawn of the pieces for the whole duration, then

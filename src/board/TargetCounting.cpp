@@ -140,7 +140,7 @@ void GameScene::playRemovalEffect(ElementType kind, const engine::Vec2& position
         timeline->gotoFrameAndPlay(60, false);
         const int framesLeft = std::max(timeline->getEndFrame() - timeline->getCurrentFrame(), 0);
         const float playTime = framesLeft / (timeline->getFrameRate() * 4.f);
-        runTopLayerEffect(venom, engine::DelayTime::create(playTime + 0.25f));
+        runTopLayerEffect(venom, playTime + 0.25f);
         audio->playEffectOneByOne("venomclear", 1.0f);
     } else if (isFishElement(kind)) {
         const FishBurst burst = fishBurst(kind);
@@ -154,7 +154,7 @@ void GameScene::playRemovalEffect(ElementType kind, const engine::Vec2& position
         engine::ParticleSystem* particles = engine::ParticleSystem::create(burst.particles);
         particles->setPosition(position);
         layers.topLayer->addChild(particles);
-        runTopLayerEffect(particles, engine::DelayTime::create(0.20833333f));
+        runTopLayerEffect(particles, 0.20833333f);
     } else {
         playFrameEffect("game-remove", 5, kFrame, position);
     }
