@@ -1,9 +1,10 @@
-// The timing arithmetic of the engine's composite actions (Sequence, Spawn),
-// for the board's flat actions that play what such a composite would play:
-// the same operations give the same bits.
+// The timing arithmetic of the engine's composite actions (Sequence, Spawn)
+// and of its fades, for the board's flat actions that play what such a
+// composite would play: the same operations give the same bits.
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "engine/actions/Action.h"
@@ -23,6 +24,13 @@ inline bool reached(double time, double point) { return time + engine::kActionTi
 inline float fractionAt(double elapsed, float duration) {
     if (elapsed + engine::kActionTimeEpsilon >= duration) return 1.f;
     return static_cast<float>(std::max(0.0, elapsed / duration));
+}
+
+// A fade's opacity at a completed fraction.
+inline uint8_t lerpByte(uint8_t from, uint8_t to, float t) {
+    if (t >= 1.f) return to;
+    const float v = static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * t;
+    return engine::roundToByte(v);
 }
 
 }  // namespace composite_timing

@@ -17,6 +17,15 @@ PlayAndRemove* PlayAndRemove::create(engine::Node* node, float seconds) {
     return engine::createWithInit<PlayAndRemove>(node, nullptr, seconds);
 }
 
+PlayAndRemove* PlayAndRemove::createFading(engine::Node* node, float seconds, float scale) {
+    PlayAndRemove* effect = engine::createWithInit<PlayAndRemove>(node, nullptr, seconds);
+    if (effect != nullptr) {
+        effect->_fading = true;
+        effect->_scaleTo = scale;
+    }
+    return effect;
+}
+
 bool PlayAndRemove::init(engine::Node* node, engine::FiniteTimeAction* action, float seconds) {
     if (node == nullptr) return false;
     node->retain();
@@ -35,6 +44,7 @@ PlayAndRemove::~PlayAndRemove() {
 }
 
 PlayAndRemove* PlayAndRemove::clone() const {
+    if (_fading) return createFading(_node, _duration, _scaleTo);
     return _action != nullptr ? create(_node, _action->clone()) : create(_node, _duration);
 }
 
@@ -60,14 +70,18 @@ void PlayAndRemove::update(float t) {
     if (!_target || _removed) return;
     const double time = timeAt(t, _duration);
     const double length = _action != nullptr ? static_cast<double>(_action->getDuration()) : static_cast<double>(_duration);
-    if (_action != nullptr && !_actionStarted) {
-        _action->startWithTarget(_node);
-        _actionStarted = true;
+    if (!_actionStarted) {
+        if (_action != nullptr) _action->startWithTarget(_node);
+        if (_fading) startFade();
+        _actionStarted = _action != nullptr || _fading;
     }
     if (!reached(time, 0.0 + length)) {
-        if (_action != nullptr) _action->update(length > 0.0 ? static_cast<float>((time - 0.0) / length) : 1.f);
+        const float part = length > 0.0 ? static_cast<float>((time - 0.0) / length) : 1.f;
+        if (_action != nullptr) _action->update(part);
+        if (_fading) updateFade(part);
         return;
     }
+    if (_fading) updateFade(1.f);
     if (_action != nullptr) {
         _action->update(1.f);
         if (!_target) return;  // stopped from inside the action
@@ -76,4 +90,34 @@ void PlayAndRemove::update(float t) {
     }
     _removed = true;
     _node->removeFromParentAndCleanup(true);
+}
+
+void PlayAndRemove::startFade() {
+    _scaleDone = _fadeDone = false;
+    _scaleFromX = _node->getScaleX();
+    _scaleFromY = _node->getScaleY();
+    _opacityFrom = _node->getOpacity();
+}
+
+// Both parts last the whole spawn; each finishes once.
+void PlayAndRemove::updateFade(float t) {
+    const double time = timeAt(t, _duration);
+    const double part = _duration;
+    if (!_scaleDone) {
+        const bool done = reached(time, part);
+        const float at = done ? 1.f : static_cast<float>(time / part);
+        _scaleDone = done;
+        if (at >= 1.f) {
+            _node->setScaleX(_scaleTo);
+            _node->setScaleY(_scaleTo);
+        } else {
+            _node->setScaleX(_scaleFromX + (_scaleTo - _scaleFromX) * at);
+            _node->setScaleY(_scaleFromY + (_scaleTo - _scaleFromY) * at);
+        }
+    }
+    if (!_fadeDone) {
+        const bool done = reached(time, part);
+        _fadeDone = done;
+        _node->setOpacity(composite_timing::lerpByte(_opacityFrom, 0, done ? 1.f : static_cast<float>(time / part)));
+    }
 }

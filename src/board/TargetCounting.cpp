@@ -5,6 +5,7 @@
 
 #include "board/GameScene.h"
 #include "board/GameUtils.h"
+#include "board/PlayAndRemove.h"
 #include "element/GameElement.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -149,8 +150,7 @@ void GameScene::playRemovalEffect(ElementType kind, const engine::Vec2& position
         flash->setScale(0.8f);
         flash->setColor(burst.color);
         layers.topLayer->addChild(flash);
-        runTopLayerEffect(flash, engine::Spawn::create(engine::ScaleTo::create(0.33333334f, 1.4f),
-                                                       engine::FadeOut::create(0.33333334f)));
+        layers.topLayer->runAction(PlayAndRemove::createFading(flash, 0.33333334f, 1.4f));
         engine::ParticleSystem* particles = engine::ParticleSystem::create(burst.particles);
         particles->setPosition(position);
         layers.topLayer->addChild(particles);

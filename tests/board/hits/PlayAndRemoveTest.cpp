@@ -1,5 +1,5 @@
 // PlayAndRemove against TargetedAction(node, Sequence(action, RemoveSelf)), the
-// tree it stands for: with random effects and frame times, frame by frame, the
+// tree it stands for (the fading form's action a Spawn of ScaleTo and FadeOut): with random effects and frame times, frame by frame, the
 // node's position, scale and opacity must be the same bits, every call and the
 // removal must come in the same frame, and the node must be kept alive until
 // the action is gone.
@@ -19,16 +19,18 @@ using namespace engine;
 namespace {
 
 // An effect of one of the board's shapes, made twice alike (`seconds` >= 0:
-// only a stay of that length, no action).
+// only a stay of that length, no action; `fadingTo` >= 0: a fade out while
+// scaling to it over `seconds`).
 struct Effect {
     std::function<FiniteTimeAction*(int& calls)> make;
     float seconds = -1.f;
+    float fadingTo = -1.f;
 };
 
 Effect randomEffect(std::mt19937& random) {
     const float lengths[] = {0.f, 1.f / 60.f, 1.f / 24.f, 0.20833333f, 0.33333334f, 0.125f, 0.3f, 1e-6f};
     std::uniform_int_distribution<int> pickLength(0, 7);
-    std::uniform_int_distribution<int> pickShape(0, 5);
+    std::uniform_int_distribution<int> pickShape(0, 6);
     const float a = lengths[pickLength(random)];
     const float b = lengths[pickLength(random)];
     switch (pickShape(random)) {
@@ -41,6 +43,7 @@ Effect randomEffect(std::mt19937& random) {
                                         MoveTo::create(b, Vec2(-3.3f, 250.f)), FadeTo::create(b, 77));
             }};
         case 4: return {[](int& calls) { return CallFunc::create([&calls] { ++calls; }); }};
+        case 5: return {{}, a, b * 4.f};
         default: return {[a, b](int&) { return Sequence::create(ScaleTo::create(a, 0.f), RotateBy::create(b, 95.f)); }};
     }
 }
@@ -62,10 +65,20 @@ protected:
         flatLayer->addChild(flat);
         int referenceCalls = 0;
         int flatCalls = 0;
-        FiniteTimeAction* played = effect.seconds >= 0.f ? DelayTime::create(effect.seconds) : effect.make(referenceCalls);
+        FiniteTimeAction* played = nullptr;
+        PlayAndRemove* flatEffect = nullptr;
+        if (effect.fadingTo >= 0.f) {
+            played = Spawn::create(ScaleTo::create(effect.seconds, effect.fadingTo), FadeOut::create(effect.seconds));
+            flatEffect = PlayAndRemove::createFading(flat, effect.seconds, effect.fadingTo);
+        } else if (effect.seconds >= 0.f) {
+            played = DelayTime::create(effect.seconds);
+            flatEffect = PlayAndRemove::create(flat, effect.seconds);
+        } else {
+            played = effect.make(referenceCalls);
+            flatEffect = PlayAndRemove::create(flat, effect.make(flatCalls));
+        }
         referenceLayer->runAction(TargetedAction::create(reference, Sequence::create(played, RemoveSelf::create())));
-        flatLayer->runAction(effect.seconds >= 0.f ? PlayAndRemove::create(flat, effect.seconds)
-                                                   : PlayAndRemove::create(flat, effect.make(flatCalls)));
+        flatLayer->runAction(flatEffect);
         for (int frame = 1; frame <= 200; ++frame) {
             director->step(frameTime);
             if (flatCalls != referenceCalls)
