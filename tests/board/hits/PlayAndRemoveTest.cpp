@@ -55,8 +55,11 @@ protected:
     ::testing::AssertionResult playsAlike(const Effect& effect, float frameTime) {
         Node* referenceLayer = addNode();
         Node* flatLayer = addNode();
-        Node* reference = Node::create();
-        Node* flat = Node::create();
+        // Held here: the removal takes them from their layers.
+        const RefPtr<Node> referenceNode(Node::create());
+        const RefPtr<Node> flatNode(Node::create());
+        Node* reference = referenceNode.get();
+        Node* flat = flatNode.get();
         for (Node* node : {reference, flat}) {
             node->setPosition(Vec2(40.5f, 60.25f));
             node->setScale(0.8f);
