@@ -32,6 +32,7 @@ void FallMotion::addPiece(engine::Node* piece) {
 }
 
 void FallMotion::addStep(Kind kind, float duration, const engine::Vec2& value) {
+    if (_scripts.empty()) return;  // a step belongs to the piece added before it
     Script& script = _scripts.back();
     const float length = std::max(0.f, duration);
     _steps.push_back(Step{kind, length, script.total, value});
