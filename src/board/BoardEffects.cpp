@@ -1,7 +1,7 @@
 // Effect nodes of the board: they run as actions of the top layer, so that a
 // clearing pass waits for them, and take themselves off the board at the end.
 #include "board/GameScene.h"
-#include "engine/actions/ActionInstant.h"
+#include "board/PlayAndRemove.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/nodes/Sprite.h"
 #include "services/CommonUtils.h"
@@ -15,8 +15,11 @@ constexpr int kSettleHoldTag = 0x5e771e;
 }  // namespace
 
 void GameScene::runTopLayerEffect(engine::Node* node, engine::FiniteTimeAction* action) {
-    layers.topLayer->runAction(
-        engine::TargetedAction::create(node, engine::Sequence::create(action, engine::RemoveSelf::create())));
+    layers.topLayer->runAction(PlayAndRemove::create(node, action));
+}
+
+void GameScene::runTopLayerEffect(engine::Node* node, float seconds) {
+    layers.topLayer->runAction(PlayAndRemove::create(node, seconds));
 }
 
 engine::Node* GameScene::playFrameEffect(const std::string& name, int frames, float delay,

@@ -1,12 +1,11 @@
 // The fall phase: grown pieces leave, pieces fall straight, slide diagonally
 // round obstacles and pass through portals, new pieces enter from the top row;
-// then every piece plays its moves at once.
+// then every piece plays its moves at once (FallMotion).
 #include <algorithm>
 
+#include "board/FallMotion.h"
 #include "board/GameScene.h"
 #include "element/GameElement.h"
-#include "engine/actions/ActionInstant.h"
-#include "engine/actions/ActionInterval.h"
 #include "services/audio/VeskoAudioEngine.h"
 
 namespace {
@@ -199,39 +198,33 @@ bool GameScene::sweepCell(Block& block) {
 }
 
 void GameScene::runFall(const std::function<void()>& then) {
-    std::vector<engine::FiniteTimeAction*> scripts;
-    scripts.reserve(move.fallScripts.size());
-    std::vector<engine::FiniteTimeAction*> actions;
+    FallMotion* motion = FallMotion::create([] { VeskoAudioEngine::getInstance()->playEffectOneByOne("full", 1.0f); },
+                                            [then] {
+                                                if (then) then();
+                                            });
     for (const FallScript& script : move.fallScripts) {
-        actions.clear();
+        motion->addPiece(script.piece);
         for (const FallStep& step : script.steps) {
             const engine::Vec2 centre = board.blocks[step.cell].position;
             switch (step.kind) {
                 case FallStep::Kind::Move:
-                    actions.push_back(engine::MoveTo::create(kOneCell, centre));
+                    motion->moveTo(kOneCell, centre);
                     break;
                 case FallStep::Kind::Portal:
-                    actions.push_back(engine::Hide::create());
-                    actions.push_back(engine::MoveTo::create(kOneCell, centre));
-                    actions.push_back(engine::Show::create());
+                    motion->hide();
+                    motion->moveTo(kOneCell, centre);
+                    motion->show();
                     break;
                 case FallStep::Kind::Appear:
-                    actions.push_back(engine::DelayTime::create(step.delay));
-                    actions.push_back(engine::ScaleTo::create(kOneCell, 1.f));
+                    motion->wait(step.delay);
+                    motion->scaleTo(kOneCell, 1.f);
                     break;
             }
         }
-        actions.push_back(engine::CallFunc::create(
-            [] { VeskoAudioEngine::getInstance()->playEffectOneByOne("full", 1.0f); }));
-        scripts.push_back(engine::TargetedAction::create(script.piece, engine::Sequence::create(actions)));
+        motion->land();
         if (script.piece->getElementType() == Butterfly) turn.actedElements.push_back(script.piece);
     }
-    engine::FiniteTimeAction* all =
-        scripts.empty() ? static_cast<engine::FiniteTimeAction*>(engine::DelayTime::create(0.f))
-                        : static_cast<engine::FiniteTimeAction*>(engine::Spawn::create(scripts));
-    layers.elementLayer->runAction(engine::Sequence::create(all, engine::CallFunc::create([then] {
-        if (then) then();
-    })));
+    layers.elementLayer->runAction(motion);
 }
 
 void GameScene::fallPhase(const std::function<void()>& then) {

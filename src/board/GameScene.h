@@ -240,6 +240,8 @@ public:
     // top layer (so that the clearing pass waits for it), and is removed at its
     // end. playFrameEffect shows a numbered frame sequence at a board point.
     void runTopLayerEffect(engine::Node* node, engine::FiniteTimeAction* action);
+    // The same for a node that only stays for a time.
+    void runTopLayerEffect(engine::Node* node, float seconds);
     engine::Node* playFrameEffect(const std::string& name, int frames, float delay, const engine::Vec2& position);
 
     // Forgets a piece that leaves the board in the per-move lists.

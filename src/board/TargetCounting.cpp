@@ -5,6 +5,7 @@
 
 #include "board/GameScene.h"
 #include "board/GameUtils.h"
+#include "board/PlayAndRemove.h"
 #include "element/GameElement.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -140,7 +141,7 @@ void GameScene::playRemovalEffect(ElementType kind, const engine::Vec2& position
         timeline->gotoFrameAndPlay(60, false);
         const int framesLeft = std::max(timeline->getEndFrame() - timeline->getCurrentFrame(), 0);
         const float playTime = framesLeft / (timeline->getFrameRate() * 4.f);
-        runTopLayerEffect(venom, engine::DelayTime::create(playTime + 0.25f));
+        runTopLayerEffect(venom, playTime + 0.25f);
         audio->playEffectOneByOne("venomclear", 1.0f);
     } else if (isFishElement(kind)) {
         const FishBurst burst = fishBurst(kind);
@@ -149,12 +150,11 @@ void GameScene::playRemovalEffect(ElementType kind, const engine::Vec2& position
         flash->setScale(0.8f);
         flash->setColor(burst.color);
         layers.topLayer->addChild(flash);
-        runTopLayerEffect(flash, engine::Spawn::create(engine::ScaleTo::create(0.33333334f, 1.4f),
-                                                       engine::FadeOut::create(0.33333334f)));
+        layers.topLayer->runAction(PlayAndRemove::createFading(flash, 0.33333334f, 1.4f));
         engine::ParticleSystem* particles = engine::ParticleSystem::create(burst.particles);
         particles->setPosition(position);
         layers.topLayer->addChild(particles);
-        runTopLayerEffect(particles, engine::DelayTime::create(0.20833333f));
+        runTopLayerEffect(particles, 0.20833333f);
     } else {
         playFrameEffect("game-remove", 5, kFrame, position);
     }

@@ -114,7 +114,7 @@ bool GameScene::shootSeaGrass(const std::vector<int>& stacks) {
                 engine::Sprite* copy = engine::Sprite::createWithSpriteFrameName("game-map-wrack.png");
                 copy->setPosition(block.position);
                 layers.topLayer->addChild(copy);
-                runTopLayerEffect(copy, engine::DelayTime::create(kGrassLinger));
+                runTopLayerEffect(copy, kGrassLinger);
                 shot(block.position, mouth, 0.f, engine::DelayTime::create(0.f));
             }
             VeskoAudioEngine::getInstance()->playEffectOneByOne("seagrassoff", 1.f);
