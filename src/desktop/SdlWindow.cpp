@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/Application.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/EditBox.h"
@@ -192,6 +193,9 @@ void SdlWindow::handle(const SDL_Event& event) {
             if (engine::EditBox* box = engine::EditBox::focused()) {
                 if (event.key.keysym.sym == SDLK_BACKSPACE) box->deleteBackward();
                 if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) box->returnKey();
+            } else if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) {
+                // Escape is the phone's back key.
+                Application::backPressed();
             }
             break;
         default:

@@ -200,9 +200,12 @@ TEST(RunnerWindow, AFreshStartRunsItsOwnServerAndShowsTheFirstLevel) {
             continue;
         }
         if (std::chrono::steady_clock::now() - lastClick > std::chrono::seconds(2)) {
-            // An introduction over the board goes with a tap near the screen's corner.
+            // An introduction over the board goes with a tap near the screen's corner, and the first
+            // envelope's window (when the board has come to rest before the screen was read) with the
+            // back key once its close button shows.
             lastClick = std::chrono::steady_clock::now();
             testdisplay::run({"xdotool", "mousemove", std::to_string(wx + 3), std::to_string(wy + wh - 3), "click", "1"});
+            testdisplay::run({"xdotool", "key", "Escape"});
         }
         const AffineTransform toFrame = Renderer::fitWorld(Rect(0.f, 0.f, 1080.f, 2338.f), 1080, 2338);
         const float scale = std::min(float(ww) / 1080.f, float(wh) / 2338.f);
