@@ -18,6 +18,7 @@ namespace engine {
 
 class Action;
 class ActionManager;
+struct ActionElement;
 class Renderer;
 class Scene;
 
@@ -220,7 +221,9 @@ private:
     friend class ActionManager;
     friend class EventDispatcher;
     // Kept by the action manager, which the game asks every frame.
-    std::size_t _runningActions = 0;
+    ActionElement* _actionElement = nullptr;  // the manager's record of this node
+    uint32_t _runningActions = 0;
+    bool _actionsPaused = false;
     // Handed to the action manager, the scheduler or the event dispatcher at
     // some time. A node that never was has nothing to pause, resume or remove
     // there, which spares most short-lived nodes the bookkeeping.
