@@ -222,6 +222,10 @@ void ActionManager::update(float dt) {
     // references do not, so everything is looked up by index.
     const std::size_t elementCount = _elements.size();
     for (std::size_t i = 0; i < elementCount; ++i) {
+        // The next targets' records and first actions are asked for from
+        // memory while this one is stepped.
+        if (i + 3 < elementCount) __builtin_prefetch(_elements[i + 3]);
+        if (i + 2 < elementCount && _elements[i + 2]->size > 0) __builtin_prefetch((*_elements[i + 2])[0].action);
         ActionElement* element = _elements[i];
         if (element->dead || element->paused || element->running == 0) continue;
         const std::size_t entryCount = element->size;
