@@ -71,7 +71,9 @@ public:
     Ref* getUserObject() const { return _userObject.get(); }
 
     // ---- transform --------------------------------------------------------
-    virtual void setPosition(const Vec2& p);
+    // The setters of position, scale and rotation are plain stores, made by
+    // running actions for every moving node in every frame.
+    void setPosition(const Vec2& p) { _position = p; }
     void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
     const Vec2& getPosition() const { return _position; }
     void setPositionX(float x) { setPosition(Vec2(x, _position.y)); }
@@ -88,16 +90,19 @@ public:
     virtual void setContentSize(const Size& size);
     const Size& getContentSize() const { return _contentSize; }
 
-    virtual void setScale(float s);
-    void setScale(float sx, float sy);
-    virtual void setScaleX(float sx);
-    virtual void setScaleY(float sy);
+    void setScale(float s) { setScale(s, s); }
+    void setScale(float sx, float sy) {
+        _scaleX = sx;
+        _scaleY = sy;
+    }
+    void setScaleX(float sx) { _scaleX = sx; }
+    void setScaleY(float sy) { _scaleY = sy; }
     float getScale() const { return _scaleX; }  // meaningful when x and y agree
     float getScaleX() const { return _scaleX; }
     float getScaleY() const { return _scaleY; }
 
     // Degrees, clockwise.
-    virtual void setRotation(float degrees);
+    void setRotation(float degrees) { _rotation = degrees; }
     float getRotation() const { return _rotation; }
 
     virtual void setVisible(bool visible) { _visible = visible; }
