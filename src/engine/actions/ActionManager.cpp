@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/actions/Action.h"
+#include "engine/actions/ActionInterval.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -216,6 +217,17 @@ void ActionManager::resumeTarget(Node* target) {
 
 bool ActionManager::isTargetPaused(const Node* target) const { return target && target->_actionsPaused; }
 
+namespace {
+
+// isDone(), directly for the interval actions of the known kinds.
+bool isFinished(const Action* action) {
+    const ActionKind kind = action->getKind();
+    if (kind == ActionKind::Other || kind == ActionKind::RepeatForever) return action->isDone();
+    return static_cast<const ActionInterval*>(action)->hasReachedEnd();
+}
+
+}  // namespace
+
 void ActionManager::update(float dt) {
     _inUpdate = true;
     // Elements and entries added during the pass are appended; indices stay valid,
@@ -234,7 +246,7 @@ void ActionManager::update(float dt) {
             Action* action = (*element)[j].action;
             const bool endless = (*element)[j].endless;
             action->step(dt);
-            if (!endless && !(*element)[j].removed && action->isDone()) markRemoved(element, j);
+            if (!endless && !(*element)[j].removed && isFinished(action)) markRemoved(element, j);
         }
     }
     _inUpdate = false;
