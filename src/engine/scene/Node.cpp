@@ -404,7 +404,6 @@ void Node::stopAllActionsByTag(int tag) { actionManager()->removeAllActionsByTag
 
 Action* Node::getActionByTag(int tag) const { return actionManager()->getActionByTag(tag, this); }
 
-std::size_t Node::getNumberOfRunningActions() const { return _runningActions; }
 
 // ---- scheduled jobs -----------------------------------------------------------
 

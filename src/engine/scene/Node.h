@@ -164,7 +164,7 @@ public:
     void stopAllActionsByTag(int tag);
     Action* getActionByTag(int tag) const;
     // Exact count of this node's actions that have not finished.
-    std::size_t getNumberOfRunningActions() const;
+    std::size_t getNumberOfRunningActions() const { return _runningActions; }
 
     // ---- scheduled jobs (keyed by name per node) --------------------------
     // Scheduling a key again replaces the earlier job of that key.
