@@ -1,6 +1,7 @@
 #include "engine/actions/ActionManager.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/actions/Action.h"
 #include "engine/actions/ActionInterval.h"
@@ -63,6 +64,11 @@ namespace {
 constexpr std::size_t kElementBlock = 64;
 
 }  // namespace
+
+int64_t ActionPassClock::now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 ActionManager::ActionManager() = default;
 
@@ -229,6 +235,7 @@ bool isFinished(const Action* action) {
 }  // namespace
 
 void ActionManager::update(float dt) {
+    const int64_t start = ActionPassClock::on ? ActionPassClock::now() : 0;
     _inUpdate = true;
     // Elements and entries added during the pass are appended; indices stay valid,
     // references do not, so everything is looked up by index.
@@ -251,6 +258,7 @@ void ActionManager::update(float dt) {
     }
     _inUpdate = false;
     compact();
+    if (ActionPassClock::on) ActionPassClock::passNanoseconds += ActionPassClock::now() - start;
 }
 
 void ActionManager::markDirty(ActionElement* element) {

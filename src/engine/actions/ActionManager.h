@@ -25,6 +25,16 @@ class Node;
 // The manager's record of one target and its actions (opaque elsewhere).
 struct ActionElement;
 
+// Time of the action passes, for benchmarks: off unless one turns it on. The
+// calls are the game's code and node removals run by actions (CallFunc,
+// CallFuncN, RemoveSelf); the rest of a pass is the stepping of the actions.
+struct ActionPassClock {
+    static inline bool on = false;
+    static inline int64_t passNanoseconds = 0;
+    static inline int64_t callNanoseconds = 0;
+    static int64_t now();
+};
+
 class ActionManager {
 public:
     ActionManager();
