@@ -8,8 +8,14 @@
 // A level that runs out of moves is built again, untimed. The processor clock
 // follows the frames, as in the simulator's headless play, so the sounds that
 // are held back by time are those a player would hear held back.
+//
+// BM_ActionShare*: the same moves with the action passes timed, printing the
+// share of the moves' time spent stepping actions (`action_share`: the action
+// passes without the game's code and node removals that actions call). The
+// timing itself costs time, so the moves per second are those of the others.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +23,7 @@
 #include "../tests/board/support/LevelFixture.h"
 #include "board/GameScene.h"
 #include "element/GameElement.h"
+#include "engine/actions/ActionManager.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/Seams.h"
 #include "engine/scene/Director.h"
@@ -125,7 +132,7 @@ private:
     std::vector<std::string> _grid;
 };
 
-void runMoves(benchmark::State& state, const std::vector<std::string>& grid) {
+void runMoves(benchmark::State& state, const std::vector<std::string>& grid, bool timeActions = false) {
     Level level(grid);
     const FrameClock clock;
     GameScene* scene = level.start();
@@ -134,6 +141,9 @@ void runMoves(benchmark::State& state, const std::vector<std::string>& grid) {
         return;
     }
     long frames = 0;
+    engine::ActionPassClock::passNanoseconds = 0;
+    engine::ActionPassClock::callNanoseconds = 0;
+    int64_t moveNanoseconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         int from = -1;
@@ -147,8 +157,12 @@ void runMoves(benchmark::State& state, const std::vector<std::string>& grid) {
             state.SkipWithError("the level did not start again");
             return;
         }
+        const int64_t moveStart = engine::ActionPassClock::now();
+        engine::ActionPassClock::on = timeActions;
         scene->swapBlock(from, to);
         const int took = runUntilIdle(*scene);
+        engine::ActionPassClock::on = false;
+        moveNanoseconds += engine::ActionPassClock::now() - moveStart;
         if (took < 0) {
             state.SkipWithError("a move never resolved");
             return;
@@ -158,14 +172,22 @@ void runMoves(benchmark::State& state, const std::vector<std::string>& grid) {
     state.counters["moves_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["frames_per_move"] =
         benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
+    if (timeActions && moveNanoseconds > 0)
+        state.counters["action_share"] = static_cast<double>(engine::ActionPassClock::passNanoseconds -
+                                                             engine::ActionPassClock::callNanoseconds) /
+                                         static_cast<double>(moveNanoseconds);
 }
 
 void BM_ResolvedMoveFish(benchmark::State& state) { runMoves(state, kFishBoard); }
 void BM_ResolvedMoveObstacles(benchmark::State& state) { runMoves(state, kObstacleBoard); }
+void BM_ActionShareFish(benchmark::State& state) { runMoves(state, kFishBoard, true); }
+void BM_ActionShareObstacles(benchmark::State& state) { runMoves(state, kObstacleBoard, true); }
 
 }  // namespace
 
 BENCHMARK(BM_ResolvedMoveFish)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ResolvedMoveObstacles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActionShareFish)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActionShareObstacles)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -78,10 +78,7 @@ void Action::operator delete(void* block, std::size_t size) noexcept {
 
 void Action::operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
-void Action::startWithTarget(Node* target) {
-    _originalTarget = target;
-    _target = target;
-}
+void Action::startWithTarget(Node* target) { _target = target; }
 
 void Action::stop() { _target = nullptr; }
 

@@ -18,6 +18,23 @@ namespace engine {
 
 class Node;
 
+// The classes whose update the composites call directly, without the virtual
+// table: each is final or has a final update, so that the kind names exactly
+// the code that runs. Everything else is Other.
+enum class ActionKind : uint8_t {
+    Other,
+    Delay,          // DelayTime
+    Move,           // MoveBy, MoveTo
+    Scale,          // ScaleTo, ScaleBy
+    Fade,           // FadeTo, FadeIn, FadeOut
+    RotateBy,
+    RotateTo,
+    Sequence,
+    Spawn,
+    Targeted,       // TargetedAction
+    RepeatForever,
+};
+
 class Action : public Ref {
 public:
     static constexpr int INVALID_TAG = -1;
@@ -45,20 +62,24 @@ public:
     virtual void step(float dt) {}
     virtual void update(float t) {}
 
+    // The node the action runs on; null when it is not running.
     Node* getTarget() const { return _target; }
     void setTarget(Node* target) { _target = target; }
-    // The node the action was run on (kept after stop).
-    Node* getOriginalTarget() const { return _originalTarget; }
 
     int getTag() const { return _tag; }
     void setTag(int tag) { _tag = tag; }
 
+    ActionKind getKind() const { return _kind; }
+
 protected:
     Action() = default;
+    explicit Action(ActionKind kind) : _kind(kind) {}
 
-    Node* _target = nullptr;
-    Node* _originalTarget = nullptr;
+    // In this order the fields fill what Ref leaves free, and the kind shares
+    // its word with a finite action's duration.
     int _tag = INVALID_TAG;
+    Node* _target = nullptr;
+    ActionKind _kind = ActionKind::Other;
 };
 
 // An action with a duration in seconds (0 for instant actions).
@@ -72,6 +93,7 @@ public:
 
 protected:
     FiniteTimeAction() = default;
+    explicit FiniteTimeAction(ActionKind kind) : Action(kind) {}
     float _duration = 0.f;
 };
 

@@ -1,8 +1,25 @@
 #include "engine/actions/ActionInstant.h"
 
+#include "engine/actions/ActionManager.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
+
+namespace {
+
+// Runs a call, timed when the action passes are.
+template <class Call>
+void timedCall(const Call& call) {
+    if (!ActionPassClock::on) {
+        call();
+        return;
+    }
+    const int64_t start = ActionPassClock::now();
+    call();
+    ActionPassClock::callNanoseconds += ActionPassClock::now() - start;
+}
+
+}  // namespace
 
 void ActionInstant::startWithTarget(Node* target) {
     FiniteTimeAction::startWithTarget(target);
@@ -25,7 +42,7 @@ void Hide::update(float) {
 }
 
 void RemoveSelf::update(float) {
-    if (_target) _target->removeFromParentAndCleanup(true);
+    if (_target) timedCall([this] { _target->removeFromParentAndCleanup(true); });
 }
 
 bool CallFunc::init(std::function<void()> function) {
@@ -34,7 +51,7 @@ bool CallFunc::init(std::function<void()> function) {
 }
 
 void CallFunc::update(float) {
-    if (_function) _function();
+    if (_function) timedCall(_function);
 }
 
 bool CallFuncN::init(std::function<void(Node*)> function) {
@@ -43,7 +60,7 @@ bool CallFuncN::init(std::function<void(Node*)> function) {
 }
 
 void CallFuncN::update(float) {
-    if (_function) _function(_target);
+    if (_function) timedCall([this] { _function(_target); });
 }
 
 }  // namespace engine

@@ -24,6 +24,42 @@ uint8_t lerpByte(uint8_t from, uint8_t to, float t) {
     return roundToByte(v);
 }
 
+// update(t) of a part of a composite: for the known kinds the class's own
+// code, reached without the virtual table and inlined where it is short.
+inline void updatePart(FiniteTimeAction* action, float t) {
+    switch (action->getKind()) {
+        case ActionKind::Delay:
+            return;  // a delay does nothing but take its time
+        case ActionKind::Move:
+            static_cast<MoveBy*>(action)->MoveBy::update(t);
+            return;
+        case ActionKind::Scale:
+            static_cast<ScaleTo*>(action)->ScaleTo::update(t);
+            return;
+        case ActionKind::Fade:
+            static_cast<FadeTo*>(action)->FadeTo::update(t);
+            return;
+        case ActionKind::RotateBy:
+            static_cast<RotateBy*>(action)->RotateBy::update(t);
+            return;
+        case ActionKind::RotateTo:
+            static_cast<RotateTo*>(action)->RotateTo::update(t);
+            return;
+        case ActionKind::Sequence:
+            static_cast<Sequence*>(action)->Sequence::update(t);
+            return;
+        case ActionKind::Spawn:
+            static_cast<Spawn*>(action)->Spawn::update(t);
+            return;
+        case ActionKind::Targeted:
+            static_cast<TargetedAction*>(action)->TargetedAction::update(t);
+            return;
+        default:
+            action->update(t);
+            return;
+    }
+}
+
 }  // namespace
 
 // ---- ActionInterval ---------------------------------------------------------
@@ -72,14 +108,13 @@ Sequence* Sequence::reverse() const {
     return create(reversed);
 }
 
-void Sequence::enterPart(std::size_t index) {
+void Sequence::enterPart(uint32_t index) {
     _current = index;
     _currentStarted = false;
     const bool inRange = index < _parts.size();
     _currentAction = inRange ? _parts[index].action : nullptr;
     _currentStart = inRange ? _parts[index].start : 0.0;
     _currentDuration = inRange ? static_cast<double>(_currentAction->getDuration()) : 0.0;
-    _currentEnd = _currentStart + _currentDuration;
 }
 
 void Sequence::startWithTarget(Node* target) {
@@ -103,15 +138,15 @@ void Sequence::update(float t) {
             action->startWithTarget(_target);
             _currentStarted = true;
         }
-        if (reached(time, _currentEnd)) {
-            action->update(1.f);
+        if (reached(time, _currentStart + _currentDuration)) {
+            updatePart(action, 1.f);
             if (!_target) return;  // stopped from inside the part
             action->stop();
             enterPart(_current + 1);
             continue;
         }
         const double duration = _currentDuration;
-        action->update(duration > 0.0 ? static_cast<float>((time - _currentStart) / duration) : 1.f);
+        updatePart(action, duration > 0.0 ? static_cast<float>((time - _currentStart) / duration) : 1.f);
         break;
     }
 }
@@ -150,6 +185,7 @@ void Spawn::startWithTarget(Node* target) {
         Part& part = _parts[i];
         part.finished = false;
         part.duration = part.action->getDuration();
+        part.updated = TargetedAction::updatedBy(part.action);
         part.next = i + 1 < _parts.size() ? static_cast<uint32_t>(i + 1) : kNoPart;
     }
     for (Part& part : _parts) part.action->startWithTarget(target);
@@ -163,6 +199,8 @@ void Spawn::stop() {
     ActionInterval::stop();
 }
 
+void Spawn::step(float dt) { Spawn::update(stepTo(dt)); }
+
 void Spawn::update(float t) {
     if (!_target) return;
     const double time = timeAt(t, _duration);
@@ -171,15 +209,15 @@ void Spawn::update(float t) {
     uint32_t* link = &_firstRunning;
     for (uint32_t i = *link; i != kNoPart; i = *link) {
         Part& part = _parts[i];
-        FiniteTimeAction* action = part.action;
+        if (part.next != kNoPart) __builtin_prefetch(_parts[part.next].updated);
         if (reached(time, part.duration)) {
             part.finished = true;
             *link = part.next;
-            action->update(1.f);
+            updatePart(part.updated, 1.f);
             if (!_target) return;
-            action->stop();
+            part.action->stop();
         } else {
-            action->update(static_cast<float>(time / part.duration));
+            updatePart(part.updated, static_cast<float>(time / part.duration));
             if (!_target) return;
             link = &part.next;
         }
@@ -229,14 +267,14 @@ void Repeat::update(float t) {
             _innerRunning = true;
         }
         if (reached(time, each * (_completed + 1))) {
-            _inner->update(1.f);
+            updatePart(_inner, 1.f);
             if (!_target) return;
             _inner->stop();
             _innerRunning = false;
             ++_completed;
             continue;
         }
-        _inner->update(each > 0.0 ? static_cast<float>((time - each * _completed) / each) : 1.f);
+        updatePart(_inner, each > 0.0 ? static_cast<float>((time - each * _completed) / each) : 1.f);
         break;
     }
 }
@@ -251,7 +289,7 @@ bool RepeatForever::init(ActionInterval* action) {
     if (!action) return false;
     action->retain();
     _inner = action;
-    _innerEndless = dynamic_cast<RepeatForever*>(action) != nullptr;
+    _innerEndless = action->getKind() == ActionKind::RepeatForever;
     return initWithDuration(0.f);
 }
 
@@ -314,8 +352,10 @@ void TargetedAction::stop() {
     ActionInterval::stop();
 }
 
+void TargetedAction::step(float dt) { TargetedAction::update(stepTo(dt)); }
+
 void TargetedAction::update(float t) {
-    if (_target) _inner->update(t);
+    if (_target) updatePart(_inner, t);
 }
 
 // ---- MoveBy / MoveTo ----------------------------------------------------------
@@ -329,6 +369,8 @@ void MoveBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     _start = _previous = target->getPosition();
 }
+
+void MoveBy::step(float dt) { MoveBy::update(stepTo(dt)); }
 
 void MoveBy::update(float t) {
     if (!_target) return;
@@ -366,6 +408,8 @@ void ScaleTo::startWithTarget(Node* target) {
     _toY = _paramY;
 }
 
+void ScaleTo::step(float dt) { ScaleTo::update(stepTo(dt)); }
+
 void ScaleTo::update(float t) {
     if (!_target) return;
     if (t >= 1.f) {
@@ -395,6 +439,8 @@ void RotateBy::startWithTarget(Node* target) {
     _start = target->getRotation();
 }
 
+void RotateBy::step(float dt) { RotateBy::update(stepTo(dt)); }
+
 void RotateBy::update(float t) {
     if (_target) _target->setRotation(_start + _angle * t);
 }
@@ -412,6 +458,8 @@ void RotateTo::startWithTarget(Node* target) {
     if (_diff < -180.f) _diff += 360.f;
 }
 
+void RotateTo::step(float dt) { RotateTo::update(stepTo(dt)); }
+
 void RotateTo::update(float t) {
     if (_target) _target->setRotation(_start + _diff * t);
 }
@@ -427,6 +475,8 @@ void FadeTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     _from = target->getOpacity();
 }
+
+void FadeTo::step(float dt) { FadeTo::update(stepTo(dt)); }
 
 void FadeTo::update(float t) {
     if (_target) _target->setOpacity(lerpByte(_from, _to, t));

@@ -33,6 +33,9 @@ public:
     bool hasReachedEnd() const { return _elapsed + kActionTimeEpsilon >= _duration; }
 
 protected:
+    ActionInterval() = default;
+    explicit ActionInterval(ActionKind kind) : FiniteTimeAction(kind) {}
+
     bool initWithDuration(float duration);
     // The completed fraction for update() after a step, 1 once the duration is reached.
     float stepTo(float dt) {
@@ -63,7 +66,7 @@ public:
             void* block = Action::takeBlock(actions.size() * sizeof(Part));
             if (block == nullptr) throw std::bad_alloc();
             _data = static_cast<Part*>(block);
-            _capacity = actions.size();
+            _capacity = static_cast<uint32_t>(actions.size());
         }
         for (FiniteTimeAction* action : actions) {
             if (!action) continue;
@@ -71,7 +74,7 @@ public:
             new (&_data[_size++]) Part{action};
         }
     }
-    std::size_t size() const { return _size; }
+    uint32_t size() const { return _size; }
     Part& operator[](std::size_t i) { return _data[i]; }
     const Part& operator[](std::size_t i) const { return _data[i]; }
     Part* begin() { return _data; }
@@ -80,7 +83,7 @@ public:
     const Part* end() const { return _data + _size; }
 
 private:
-    static constexpr std::size_t kInline = 3;
+    static constexpr uint32_t kInline = 3;
 
     void clear() {
         for (Part& part : *this) part.action->release();
@@ -91,8 +94,8 @@ private:
     }
 
     Part* _data = _inline;
-    std::size_t _capacity = kInline;
-    std::size_t _size = 0;
+    uint32_t _capacity = kInline;
+    uint32_t _size = 0;
     Part _inline[kInline] = {};
 };
 
@@ -114,12 +117,16 @@ public:
         return create(std::span<FiniteTimeAction* const>(actions));
     }
     static Composite* createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) { return create(one, two); }
+
+protected:
+    explicit ComposedAction(ActionKind kind) : ActionInterval(kind) {}
 };
 
 // Runs its actions one after another. An instant action in the list fires in the
 // frame in which the time of the actions before it has passed.
-class Sequence : public ComposedAction<Sequence> {
+class Sequence final : public ComposedAction<Sequence> {
 public:
+    Sequence() : ComposedAction(ActionKind::Sequence) {}
     bool init(std::span<FiniteTimeAction* const> actions);
     Sequence* clone() const override;
     Sequence* reverse() const override;
@@ -134,35 +141,40 @@ private:
         FiniteTimeAction* action;
         double start = 0.0;  // the time at which the part begins
     };
-    void enterPart(std::size_t index);
+    void enterPart(uint32_t index);
 
-    // The part at _current with its start, duration and end (null and 0 past
-    // the last part), read every frame; kept beside the timing fields so that a
+    // The part at _current with its start and duration (null and 0 past the
+    // last part), read every frame; kept beside the timing fields so that a
     // frame touches the part itself only to update it.
     FiniteTimeAction* _currentAction = nullptr;
     double _currentStart = 0.0;
     double _currentDuration = 0.0;
-    double _currentEnd = 0.0;
-    std::size_t _current = 0;  // first part not yet finished
+    uint32_t _current = 0;  // first part not yet finished
     bool _currentStarted = false;
     ActionParts<Part> _parts;
 };
 
 // Runs its actions together; lasts as long as the longest of them.
-class Spawn : public ComposedAction<Spawn> {
+class Spawn final : public ComposedAction<Spawn> {
 public:
+    Spawn() : ComposedAction(ActionKind::Spawn) {}
     bool init(std::span<FiniteTimeAction* const> actions);
     Spawn* clone() const override;
     Spawn* reverse() const override;
     void startWithTarget(Node* target) override;
     void stop() override;
+    void step(float dt) override;
     void update(float t) override;
 
 private:
     static constexpr uint32_t kNoPart = UINT32_MAX;
     struct Part {
         FiniteTimeAction* action;
-        double duration = 0.0;     // taken when the spawn starts
+        // What a frame updates: the action, or what it runs where it only
+        // passes the time on to another action (see TargetedAction). Taken
+        // when the spawn starts, like the duration.
+        FiniteTimeAction* updated = nullptr;
+        double duration = 0.0;
         uint32_t next = kNoPart;   // the next unfinished part
         bool finished = false;     // has had its last update
     };
@@ -195,9 +207,10 @@ private:
 };
 
 // Runs an action again and again; never done (stop it to end it).
-class RepeatForever : public ActionInterval {
+class RepeatForever final : public ActionInterval {
 public:
     static RepeatForever* create(ActionInterval* action) { return createWithInit<RepeatForever>(action); }
+    RepeatForever() : ActionInterval(ActionKind::RepeatForever) {}
     ~RepeatForever() override;
     bool init(ActionInterval* action);
     RepeatForever* clone() const override;
@@ -213,9 +226,10 @@ private:
     bool _innerEndless = false;        // the inner action is itself never done
 };
 
-class DelayTime : public ActionInterval {
+class DelayTime final : public ActionInterval {
 public:
     static DelayTime* create(float duration) { return createWithInit<DelayTime>(duration); }
+    DelayTime() : ActionInterval(ActionKind::Delay) {}
     bool init(float duration) { return initWithDuration(duration); }
     DelayTime* clone() const override { return create(_duration); }
     DelayTime* reverse() const override { return create(_duration); }
@@ -223,18 +237,27 @@ public:
 };
 
 // Runs an action on another node than the one it is run on.
-class TargetedAction : public ActionInterval {
+class TargetedAction final : public ActionInterval {
 public:
     static TargetedAction* create(Node* target, FiniteTimeAction* action) {
         return createWithInit<TargetedAction>(target, action);
     }
+    TargetedAction() : ActionInterval(ActionKind::Targeted) {}
     ~TargetedAction() override;
     bool init(Node* target, FiniteTimeAction* action);
     TargetedAction* clone() const override;
     void startWithTarget(Node* target) override;
     void stop() override;
+    void step(float dt) override;
     void update(float t) override;
     Node* getForcedTarget() const { return _forcedTarget; }
+    FiniteTimeAction* getInnerAction() const { return _inner; }
+    // The action whose update an update of `action` comes down to while it
+    // runs inside a composite: the innermost action of targeted actions.
+    static FiniteTimeAction* updatedBy(FiniteTimeAction* action) {
+        while (action->getKind() == ActionKind::Targeted) action = static_cast<TargetedAction*>(action)->_inner;
+        return action;
+    }
 
 private:
     Node* _forcedTarget = nullptr;        // retained
@@ -245,11 +268,14 @@ private:
 class MoveBy : public ActionInterval {
 public:
     static MoveBy* create(float duration, const Vec2& delta) { return createWithInit<MoveBy>(duration, delta); }
+    MoveBy() : ActionInterval(ActionKind::Move) {}
     bool init(float duration, const Vec2& delta);
     MoveBy* clone() const override { return create(_duration, _delta); }
     MoveBy* reverse() const override { return create(_duration, -_delta); }
     void startWithTarget(Node* target) override;
-    void update(float t) override;
+    bool isDone() const final { return hasReachedEnd(); }
+    void step(float dt) final;
+    void update(float t) final;
 
 protected:
     Vec2 _delta;
@@ -257,7 +283,7 @@ protected:
     Vec2 _previous;
 };
 
-class MoveTo : public MoveBy {
+class MoveTo final : public MoveBy {
 public:
     static MoveTo* create(float duration, const Vec2& position) {
         return createWithInit<MoveTo>(duration, position);
@@ -275,10 +301,13 @@ class ScaleTo : public ActionInterval {
 public:
     static ScaleTo* create(float duration, float scale) { return createWithInit<ScaleTo>(duration, scale, scale); }
     static ScaleTo* create(float duration, float sx, float sy) { return createWithInit<ScaleTo>(duration, sx, sy); }
+    ScaleTo() : ActionInterval(ActionKind::Scale) {}
     bool init(float duration, float sx, float sy);
     ScaleTo* clone() const override { return create(_duration, _paramX, _paramY); }
     void startWithTarget(Node* target) override;
-    void update(float t) override;
+    bool isDone() const final { return hasReachedEnd(); }
+    void step(float dt) final;
+    void update(float t) final;
 
 protected:
     float _paramX = 1.f, _paramY = 1.f;  // end scale (ScaleTo) or factor (ScaleBy)
@@ -287,7 +316,7 @@ protected:
 };
 
 // Multiplies the scale the node has when the action starts.
-class ScaleBy : public ScaleTo {
+class ScaleBy final : public ScaleTo {
 public:
     static ScaleBy* create(float duration, float scale) { return createWithInit<ScaleBy>(duration, scale, scale); }
     static ScaleBy* create(float duration, float sx, float sy) { return createWithInit<ScaleBy>(duration, sx, sy); }
@@ -297,13 +326,15 @@ public:
 };
 
 // Degrees, clockwise.
-class RotateBy : public ActionInterval {
+class RotateBy final : public ActionInterval {
 public:
     static RotateBy* create(float duration, float angle) { return createWithInit<RotateBy>(duration, angle); }
+    RotateBy() : ActionInterval(ActionKind::RotateBy) {}
     bool init(float duration, float angle);
     RotateBy* clone() const override { return create(_duration, _angle); }
     RotateBy* reverse() const override { return create(_duration, -_angle); }
     void startWithTarget(Node* target) override;
+    void step(float dt) override;
     void update(float t) override;
 
 private:
@@ -312,12 +343,14 @@ private:
 };
 
 // Turns to an angle the short way round (at most 180 degrees).
-class RotateTo : public ActionInterval {
+class RotateTo final : public ActionInterval {
 public:
     static RotateTo* create(float duration, float angle) { return createWithInit<RotateTo>(duration, angle); }
+    RotateTo() : ActionInterval(ActionKind::RotateTo) {}
     bool init(float duration, float angle);
     RotateTo* clone() const override { return create(_duration, _end); }
     void startWithTarget(Node* target) override;
+    void step(float dt) override;
     void update(float t) override;
 
 private:
@@ -329,17 +362,20 @@ private:
 class FadeTo : public ActionInterval {
 public:
     static FadeTo* create(float duration, uint8_t opacity) { return createWithInit<FadeTo>(duration, opacity); }
+    FadeTo() : ActionInterval(ActionKind::Fade) {}
     bool init(float duration, uint8_t opacity);
     FadeTo* clone() const override { return create(_duration, _to); }
     void startWithTarget(Node* target) override;
-    void update(float t) override;
+    bool isDone() const final { return hasReachedEnd(); }
+    void step(float dt) final;
+    void update(float t) final;
 
 protected:
     uint8_t _to = 255;
     uint8_t _from = 255;
 };
 
-class FadeIn : public FadeTo {
+class FadeIn final : public FadeTo {
 public:
     static FadeIn* create(float duration) { return createWithInit<FadeIn>(duration); }
     bool init(float duration) { return FadeTo::init(duration, 255); }
@@ -347,7 +383,7 @@ public:
     FadeTo* reverse() const override;
 };
 
-class FadeOut : public FadeTo {
+class FadeOut final : public FadeTo {
 public:
     static FadeOut* create(float duration) { return createWithInit<FadeOut>(duration); }
     bool init(float duration) { return FadeTo::init(duration, 0); }

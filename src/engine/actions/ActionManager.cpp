@@ -1,6 +1,7 @@
 #include "engine/actions/ActionManager.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/actions/Action.h"
 #include "engine/actions/ActionInterval.h"
@@ -8,33 +9,101 @@
 
 namespace engine {
 
+namespace {
+
+struct ActionEntry {
+    Action* action;  // retained
+    bool removed;
+    bool fresh;      // run during the current pass
+    bool endless;    // a RepeatForever, never done by itself
+};
+
+}  // namespace
+
+// One target with its actions in the order they were run. The first few entries
+// are held in the record itself, which fills a cache line.
+struct ActionElement {
+    static constexpr uint32_t kInline = 2;
+
+    ActionElement() = default;
+    ActionElement(const ActionElement&) = delete;
+    ActionElement& operator=(const ActionElement&) = delete;
+    ~ActionElement() {
+        if (entries != inlineEntries) delete[] entries;
+    }
+
+    ActionEntry& operator[](std::size_t i) { return entries[i]; }
+    const ActionEntry* begin() const { return entries; }
+    const ActionEntry* end() const { return entries + size; }
+
+    void push(const ActionEntry& entry) {
+        if (size == capacity) {
+            auto* larger = new ActionEntry[capacity * 2];
+            std::copy(entries, entries + size, larger);
+            if (entries != inlineEntries) delete[] entries;
+            entries = larger;
+            capacity *= 2;
+        }
+        entries[size++] = entry;
+    }
+
+    Node* target = nullptr;  // retained
+    ActionEntry* entries = inlineEntries;
+    uint32_t size = 0;
+    uint32_t capacity = kInline;
+    uint32_t running = 0;
+    bool paused = false;
+    bool dead = false;
+    bool dirty = false;  // has removed entries, or fresh ones to clear
+    ActionEntry inlineEntries[kInline] = {};
+};
+
+namespace {
+
+// Records are made in blocks, so that targets that arrive together lie together.
+constexpr std::size_t kElementBlock = 64;
+
+}  // namespace
+
+int64_t ActionPassClock::now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 ActionManager::ActionManager() = default;
 
 ActionManager::~ActionManager() { removeAllActions(); }
 
-ActionManager::Element* ActionManager::findElement(const Node* target) const {
-    auto it = _byTarget.find(target);
-    return it == _byTarget.end() ? nullptr : it->second;
+ActionElement* ActionManager::makeElement(Node* target) {
+    if (_spareElements.empty()) {
+        _elementBlocks.push_back(std::make_unique<ActionElement[]>(kElementBlock));
+        ActionElement* block = _elementBlocks.back().get();
+        for (std::size_t i = kElementBlock; i-- > 0;) _spareElements.push_back(&block[i]);
+    }
+    ActionElement* element = _spareElements.back();
+    _spareElements.pop_back();
+    element->target = target;
+    element->size = 0;
+    element->running = 0;
+    element->paused = target->_actionsPaused;
+    element->dead = false;
+    element->dirty = false;
+    target->retain();
+    target->_actionElement = element;
+    _elements.push_back(element);
+    return element;
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target) return;
     if (paused) pauseTarget(target);
-    Element* element = findElement(target);
-    if (!element) {
-        auto created = std::make_unique<Element>();
-        element = created.get();
-        element->target = target;
-        element->paused = _pausedTargets.count(target) != 0;
-        target->retain();
-        _byTarget[target] = element;
-        _elements.push_back(std::move(created));
-    }
-    for (const Entry& entry : element->entries)
+    ActionElement* element = target->_actionElement;
+    if (!element) element = makeElement(target);
+    for (const ActionEntry& entry : *element)
         if (entry.action == action && !entry.removed) return;  // already running here
 
     action->retain();
-    element->entries.push_back({action, false, _inUpdate, dynamic_cast<const RepeatForever*>(action) != nullptr});
+    element->push({action, false, _inUpdate, action->getKind() == ActionKind::RepeatForever});
     if (_inUpdate) markDirty(element);
     ++element->running;
     ++target->_runningActions;
@@ -42,8 +111,8 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     action->startWithTarget(target);
 }
 
-void ActionManager::markRemoved(Element* element, std::size_t index) {
-    Entry& entry = element->entries[index];
+void ActionManager::markRemoved(ActionElement* element, std::size_t index) {
+    ActionEntry& entry = (*element)[index];
     if (entry.removed) return;
     entry.removed = true;
     --element->running;
@@ -55,10 +124,13 @@ void ActionManager::markRemoved(Element* element, std::size_t index) {
 
 void ActionManager::removeAction(Action* action) {
     if (!action) return;
-    Element* element = findElement(action->getOriginalTarget());
+    // An action that is not running has no target, and one that is keeps its
+    // target alive.
+    if (!action->getTarget()) return;
+    ActionElement* element = action->getTarget()->_actionElement;
     if (!element) return;
-    for (std::size_t i = 0; i < element->entries.size(); ++i) {
-        if (element->entries[i].action == action && !element->entries[i].removed) {
+    for (std::size_t i = 0; i < element->size; ++i) {
+        if ((*element)[i].action == action && !(*element)[i].removed) {
             markRemoved(element, i);
             break;
         }
@@ -67,10 +139,10 @@ void ActionManager::removeAction(Action* action) {
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
-    Element* element = findElement(target);
+    ActionElement* element = target ? target->_actionElement : nullptr;
     if (!element) return;
-    for (std::size_t i = 0; i < element->entries.size(); ++i) {
-        const Entry& entry = element->entries[i];
+    for (std::size_t i = 0; i < element->size; ++i) {
+        const ActionEntry& entry = (*element)[i];
         if (!entry.removed && entry.action->getTag() == tag) {
             markRemoved(element, i);
             break;
@@ -80,10 +152,10 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
 }
 
 void ActionManager::removeAllActionsByTag(int tag, Node* target) {
-    Element* element = findElement(target);
+    ActionElement* element = target ? target->_actionElement : nullptr;
     if (!element) return;
-    for (std::size_t i = 0; i < element->entries.size(); ++i) {
-        const Entry& entry = element->entries[i];
+    for (std::size_t i = 0; i < element->size; ++i) {
+        const ActionEntry& entry = (*element)[i];
         if (!entry.removed && entry.action->getTag() == tag) markRemoved(element, i);
     }
     if (!_inUpdate) compact();
@@ -91,104 +163,126 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) {
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
     // A target with no running action has nothing to stop here (the node's count
-    // is kept with the entries), which spares the lookup when nodes go away.
+    // is kept with the entries).
     if (!target || target->_runningActions == 0) return;
-    Element* element = findElement(target);
+    ActionElement* element = target->_actionElement;
     if (!element) return;
-    for (std::size_t i = 0; i < element->entries.size(); ++i) markRemoved(element, i);
+    for (std::size_t i = 0; i < element->size; ++i) markRemoved(element, i);
     if (!_inUpdate) compact();
 }
 
 void ActionManager::removeAllActions() {
-    for (auto& element : _elements) {
+    for (ActionElement* element : _elements) {
         if (element->dead) continue;
-        for (std::size_t i = 0; i < element->entries.size(); ++i) markRemoved(element.get(), i);
+        for (std::size_t i = 0; i < element->size; ++i) markRemoved(element, i);
     }
+    for (Node* target : _pausedTargets) target->_actionsPaused = false;
     _pausedTargets.clear();
-    for (auto& element : _elements) element->paused = false;
+    for (ActionElement* element : _elements) element->paused = false;
     if (!_inUpdate) compact();
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
-    const Element* element = findElement(target);
+    const ActionElement* element = target ? target->_actionElement : nullptr;
     if (!element) return nullptr;
-    for (const Entry& entry : element->entries)
+    for (const ActionEntry& entry : *element)
         if (!entry.removed && entry.action->getTag() == tag) return entry.action;
     return nullptr;
 }
 
 std::size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
-    const Element* element = findElement(target);
+    const ActionElement* element = target ? target->_actionElement : nullptr;
     return element ? element->running : 0;
 }
 
 std::size_t ActionManager::getNumberOfRunningActions() const { return _totalRunning; }
 
 bool ActionManager::hasEndingActions(const Node* target) const {
-    const Element* element = findElement(target);
+    const ActionElement* element = target ? target->_actionElement : nullptr;
     if (element == nullptr) return false;
-    return std::any_of(element->entries.begin(), element->entries.end(),
-                       [](const Entry& entry) { return !entry.removed && !entry.endless; });
+    return std::any_of(element->begin(), element->end(),
+                       [](const ActionEntry& entry) { return !entry.removed && !entry.endless; });
 }
 
 void ActionManager::pauseTarget(Node* target) {
     if (!target) return;
-    _pausedTargets.insert(target);
-    if (Element* element = findElement(target)) element->paused = true;
+    if (!target->_actionsPaused) {
+        target->_actionsPaused = true;
+        _pausedTargets.insert(target);
+    }
+    if (ActionElement* element = target->_actionElement) element->paused = true;
 }
 
 void ActionManager::resumeTarget(Node* target) {
-    // An element is paused exactly while its target is in the set.
-    if (_pausedTargets.erase(target) == 0) return;
-    if (Element* element = findElement(target)) element->paused = false;
+    // An element is paused exactly while its target is.
+    if (!target || !target->_actionsPaused) return;
+    target->_actionsPaused = false;
+    _pausedTargets.erase(target);
+    if (ActionElement* element = target->_actionElement) element->paused = false;
 }
 
-bool ActionManager::isTargetPaused(const Node* target) const { return _pausedTargets.count(target) != 0; }
+bool ActionManager::isTargetPaused(const Node* target) const { return target && target->_actionsPaused; }
+
+namespace {
+
+// isDone(), directly for the interval actions of the known kinds.
+bool isFinished(const Action* action) {
+    const ActionKind kind = action->getKind();
+    if (kind == ActionKind::Other || kind == ActionKind::RepeatForever) return action->isDone();
+    return static_cast<const ActionInterval*>(action)->hasReachedEnd();
+}
+
+}  // namespace
 
 void ActionManager::update(float dt) {
+    const int64_t start = ActionPassClock::on ? ActionPassClock::now() : 0;
     _inUpdate = true;
     // Elements and entries added during the pass are appended; indices stay valid,
     // references do not, so everything is looked up by index.
     const std::size_t elementCount = _elements.size();
     for (std::size_t i = 0; i < elementCount; ++i) {
-        Element* element = _elements[i].get();
+        // The next targets' records and first actions are asked for from
+        // memory while this one is stepped.
+        if (i + 3 < elementCount) __builtin_prefetch(_elements[i + 3]);
+        if (i + 2 < elementCount && _elements[i + 2]->size > 0) __builtin_prefetch((*_elements[i + 2])[0].action);
+        ActionElement* element = _elements[i];
         if (element->dead || element->paused || element->running == 0) continue;
-        const std::size_t entryCount = element->entries.size();
+        const std::size_t entryCount = element->size;
         for (std::size_t j = 0; j < entryCount && !element->paused; ++j) {
-            if (element->entries[j].removed || element->entries[j].fresh) continue;
-            Action* action = element->entries[j].action;
-            const bool endless = element->entries[j].endless;
+            if ((*element)[j].removed || (*element)[j].fresh) continue;
+            Action* action = (*element)[j].action;
+            const bool endless = (*element)[j].endless;
             action->step(dt);
-            if (!endless && !element->entries[j].removed && action->isDone()) markRemoved(element, j);
+            if (!endless && !(*element)[j].removed && isFinished(action)) markRemoved(element, j);
         }
     }
     _inUpdate = false;
     compact();
+    if (ActionPassClock::on) ActionPassClock::passNanoseconds += ActionPassClock::now() - start;
 }
 
-void ActionManager::markDirty(Element* element) {
+void ActionManager::markDirty(ActionElement* element) {
     if (element->dirty) return;
     element->dirty = true;
     _dirtyElements.push_back(element);
 }
 
-void ActionManager::compactElement(Element* element) {
-    auto& entries = element->entries;
+void ActionManager::compactElement(ActionElement* element) {
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].removed) {
-            _graveyardActions.push_back(entries[i].action);
+    for (std::size_t i = 0; i < element->size; ++i) {
+        ActionEntry& entry = (*element)[i];
+        if (entry.removed) {
+            _graveyardActions.push_back(entry.action);
         } else {
-            entries[i].fresh = false;
-            entries[kept++] = entries[i];
+            entry.fresh = false;
+            (*element)[kept++] = entry;
         }
     }
-    entries.resize(kept);
+    element->size = static_cast<uint32_t>(kept);
     element->dirty = false;
-    if (entries.empty()) {
+    if (kept == 0) {
         element->dead = true;
-        auto it = _byTarget.find(element->target);
-        if (it != _byTarget.end() && it->second == element) _byTarget.erase(it);
+        if (element->target->_actionElement == element) element->target->_actionElement = nullptr;
         _graveyardTargets.push_back(element->target);
     }
 }
@@ -198,15 +292,23 @@ void ActionManager::compact() {
     // are visited.
     bool anyDead = false;
     _compacting.swap(_dirtyElements);
-    for (Element* element : _compacting) {
+    for (ActionElement* element : _compacting) {
         if (element->dirty && !element->dead) compactElement(element);
         anyDead = anyDead || element->dead;
     }
     _compacting.clear();
-    if (anyDead)
-        _elements.erase(std::remove_if(_elements.begin(), _elements.end(),
-                                       [](const auto& element) { return element->dead; }),
-                        _elements.end());
+    if (anyDead) {
+        std::size_t kept = 0;
+        for (ActionElement* element : _elements) {
+            if (element->dead) {
+                element->target = nullptr;
+                _spareElements.push_back(element);
+            } else {
+                _elements[kept++] = element;
+            }
+        }
+        _elements.resize(kept);
+    }
     releaseGraveyard();
 }
 

@@ -7,11 +7,13 @@
 // inside a running action (a CallFunc, say), on any target including the one
 // being updated: actions run during the pass take their first step in the next
 // frame, and stopped actions are stopped at once but released after the pass.
+//
+// A target's record is reached from the node itself (a running action through
+// its target), so that nothing is looked up by address.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -19,6 +21,19 @@ namespace engine {
 
 class Action;
 class Node;
+
+// The manager's record of one target and its actions (opaque elsewhere).
+struct ActionElement;
+
+// Time of the action passes, for benchmarks: off unless one turns it on. The
+// calls are the game's code and node removals run by actions (CallFunc,
+// CallFuncN, RemoveSelf); the rest of a pass is the stepping of the actions.
+struct ActionPassClock {
+    static inline bool on = false;
+    static inline int64_t passNanoseconds = 0;
+    static inline int64_t callNanoseconds = 0;
+    static int64_t now();
+};
 
 class ActionManager {
 public:
@@ -51,33 +66,20 @@ public:
     void update(float dt);
 
 private:
-    struct Entry {
-        Action* action;  // retained
-        bool removed;
-        bool fresh;      // run during the current pass
-        bool endless;    // a RepeatForever, never done by itself
-    };
-    struct Element {
-        Node* target;    // retained
-        std::vector<Entry> entries;
-        std::size_t running = 0;
-        bool paused = false;
-        bool dead = false;
-        bool dirty = false;  // has removed entries
-    };
-
-    Element* findElement(const Node* target) const;
-    void markDirty(Element* element);
-    void markRemoved(Element* element, std::size_t index);
-    void compactElement(Element* element);
+    ActionElement* makeElement(Node* target);
+    void markDirty(ActionElement* element);
+    void markRemoved(ActionElement* element, std::size_t index);
+    void compactElement(ActionElement* element);
     void compact();
     void releaseGraveyard();
 
-    std::vector<std::unique_ptr<Element>> _elements;  // in order of arrival
-    std::unordered_map<const Node*, Element*> _byTarget;
-    std::unordered_set<const Node*> _pausedTargets;
-    std::vector<Element*> _dirtyElements;  // each once, while its dirty flag is set
-    std::vector<Element*> _compacting;
+    std::vector<ActionElement*> _elements;  // in order of arrival
+    std::vector<std::unique_ptr<ActionElement[]>> _elementBlocks;
+    std::vector<ActionElement*> _spareElements;
+    // Paused targets, for removeAllActions; each node also knows its own state.
+    std::unordered_set<Node*> _pausedTargets;
+    std::vector<ActionElement*> _dirtyElements;  // each once, while its dirty flag is set
+    std::vector<ActionElement*> _compacting;
     std::vector<Action*> _graveyardActions;
     std::vector<Node*> _graveyardTargets;
     std::vector<Action*> _releasingActions;

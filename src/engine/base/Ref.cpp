@@ -1,21 +1,10 @@
 #include "engine/base/Ref.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace engine {
 
 Ref::~Ref() = default;
-
-void Ref::retain() {
-    assert(_referenceCount > 0 && "retain of a released object");
-    ++_referenceCount;
-}
-
-void Ref::release() {
-    assert(_referenceCount > 0 && "release of a released object");
-    if (--_referenceCount == 0) delete this;
-}
 
 Ref* Ref::autorelease() {
     AutoreleasePool::getInstance().addObject(this);

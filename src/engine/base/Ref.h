@@ -5,6 +5,7 @@
 // per frame; whoever wants to keep the object retains it before then.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -18,8 +19,14 @@ public:
     Ref& operator=(const Ref&) = delete;
     virtual ~Ref();
 
-    void retain();
-    void release();
+    void retain() {
+        assert(_referenceCount > 0 && "retain of a released object");
+        ++_referenceCount;
+    }
+    void release() {
+        assert(_referenceCount > 0 && "release of a released object");
+        if (--_referenceCount == 0) delete this;
+    }
     Ref* autorelease();
     unsigned getReferenceCount() const { return _referenceCount; }
 

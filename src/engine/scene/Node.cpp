@@ -239,8 +239,6 @@ void Node::setUserObject(Ref* object) { _userObject = object; }
 
 // ---- transform ----------------------------------------------------------------
 
-void Node::setPosition(const Vec2& p) { _position = p; }
-
 void Node::setAnchorPoint(const Vec2& anchor) { _anchorPoint = anchor; }
 
 Vec2 Node::getAnchorPointInPoints() const {
@@ -251,19 +249,6 @@ void Node::setIgnoreAnchorPointForPosition(bool ignore) { _ignoreAnchorPointForP
 
 void Node::setContentSize(const Size& size) { _contentSize = size; }
 
-void Node::setScale(float s) {
-    setScaleX(s);
-    setScaleY(s);
-}
-
-void Node::setScale(float sx, float sy) {
-    setScaleX(sx);
-    setScaleY(sy);
-}
-
-void Node::setScaleX(float sx) { _scaleX = sx; }
-void Node::setScaleY(float sy) { _scaleY = sy; }
-void Node::setRotation(float degrees) { _rotation = degrees; }
 
 AffineTransform Node::getNodeToParentTransform() const {
     // Scale, then rotate (clockwise) about the anchor point, then place the anchor
@@ -419,7 +404,6 @@ void Node::stopAllActionsByTag(int tag) { actionManager()->removeAllActionsByTag
 
 Action* Node::getActionByTag(int tag) const { return actionManager()->getActionByTag(tag, this); }
 
-std::size_t Node::getNumberOfRunningActions() const { return _runningActions; }
 
 // ---- scheduled jobs -----------------------------------------------------------
 

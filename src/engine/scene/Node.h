@@ -18,6 +18,7 @@ namespace engine {
 
 class Action;
 class ActionManager;
+struct ActionElement;
 class Renderer;
 class Scene;
 
@@ -70,7 +71,9 @@ public:
     Ref* getUserObject() const { return _userObject.get(); }
 
     // ---- transform --------------------------------------------------------
-    virtual void setPosition(const Vec2& p);
+    // The setters of position, scale and rotation are plain stores, made by
+    // running actions for every moving node in every frame.
+    void setPosition(const Vec2& p) { _position = p; }
     void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
     const Vec2& getPosition() const { return _position; }
     void setPositionX(float x) { setPosition(Vec2(x, _position.y)); }
@@ -87,16 +90,19 @@ public:
     virtual void setContentSize(const Size& size);
     const Size& getContentSize() const { return _contentSize; }
 
-    virtual void setScale(float s);
-    void setScale(float sx, float sy);
-    virtual void setScaleX(float sx);
-    virtual void setScaleY(float sy);
+    void setScale(float s) { setScale(s, s); }
+    void setScale(float sx, float sy) {
+        _scaleX = sx;
+        _scaleY = sy;
+    }
+    void setScaleX(float sx) { _scaleX = sx; }
+    void setScaleY(float sy) { _scaleY = sy; }
     float getScale() const { return _scaleX; }  // meaningful when x and y agree
     float getScaleX() const { return _scaleX; }
     float getScaleY() const { return _scaleY; }
 
     // Degrees, clockwise.
-    virtual void setRotation(float degrees);
+    void setRotation(float degrees) { _rotation = degrees; }
     float getRotation() const { return _rotation; }
 
     virtual void setVisible(bool visible) { _visible = visible; }
@@ -158,7 +164,7 @@ public:
     void stopAllActionsByTag(int tag);
     Action* getActionByTag(int tag) const;
     // Exact count of this node's actions that have not finished.
-    std::size_t getNumberOfRunningActions() const;
+    std::size_t getNumberOfRunningActions() const { return _runningActions; }
 
     // ---- scheduled jobs (keyed by name per node) --------------------------
     // Scheduling a key again replaces the earlier job of that key.
@@ -220,7 +226,9 @@ private:
     friend class ActionManager;
     friend class EventDispatcher;
     // Kept by the action manager, which the game asks every frame.
-    std::size_t _runningActions = 0;
+    ActionElement* _actionElement = nullptr;  // the manager's record of this node
+    uint32_t _runningActions = 0;
+    bool _actionsPaused = false;
     // Handed to the action manager, the scheduler or the event dispatcher at
     // some time. A node that never was has nothing to pause, resume or remove
     // there, which spares most short-lived nodes the bookkeeping.

@@ -170,4 +170,44 @@ TEST_F(ActionManagerTest, CleanupOnRemovalStopsActionsAndJobs) {
     child->release();
 }
 
+TEST_F(ActionManagerTest, TargetsKeepTheirOrderOfArrivalWhileRecordsComeAndGo) {
+    // More targets than the manager keeps records for in one block; the
+    // records of targets whose actions ended are taken again by new ones.
+    std::vector<Node*> nodes;
+    for (int i = 0; i < 150; ++i) nodes.push_back(addNode());
+    std::vector<int> order;
+    const auto record = [&order](int i) { return CallFunc::create([&order, i] { order.push_back(i); }); };
+    for (int i = 0; i < 100; ++i) nodes[i]->runAction(DelayTime::create(1.f));
+    for (int i = 100; i < 150; ++i) nodes[i]->runAction(record(i));
+    director->step(enginetest::kFrame);
+    for (int i = 149; i >= 100; --i) nodes[i]->runAction(record(i));
+    for (int i = 50; i >= 0; --i) nodes[i]->runAction(record(i));
+    order.clear();
+    director->step(enginetest::kFrame);
+    std::vector<int> expected;
+    for (int i = 0; i <= 50; ++i) expected.push_back(i);      // still running their delays
+    for (int i = 149; i >= 100; --i) expected.push_back(i);   // new arrivals, in the order they came
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(director->getActionManager()->getNumberOfRunningActions(), 100u);
+}
+
+TEST_F(ActionManagerTest, PauseOutlastsTheActionsAndAnEndedActionCanBeStoppedAfterItsNodeIsGone) {
+    Node* node = addNode();
+    node->pause();  // no actions yet
+    RefPtr<Action> kept = node->runAction(MoveBy::create(0.05f, Vec2(30, 0)));
+    frames(3);
+    EXPECT_EQ(node->getPosition(), Vec2::ZERO);
+    node->resume();
+    frames(3);
+    EXPECT_EQ(node->getPosition(), Vec2(30, 0));
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+
+    node->removeFromParent();  // gone, while the game still holds its action
+    Node* other = addNode();
+    other->runAction(DelayTime::create(1.f));
+    other->stopAction(kept);
+    EXPECT_EQ(other->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(director->getActionManager()->getNumberOfRunningActions(), 1u);
+}
+
 }  // namespace
