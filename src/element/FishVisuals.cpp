@@ -5,6 +5,7 @@
 #include "board/GameScene.h"
 #include "board/GameUtils.h"
 #include "element/GameElement.h"
+#include "element/GlowPulse.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/animation/AnimationFile.h"
@@ -111,8 +112,7 @@ Sprite* GameElement::addGlow(Sprite* body, const std::string& frame) {
     glow->setOpacity(0);
     glow->setPosition(centreOf(body));
     body->addChild(glow, -9);
-    glow->runAction(RepeatForever::create(Sequence::create(Spawn::create(FadeIn::create(kPulse), ScaleTo::create(kPulse, 1.02f)),
-                                                           Spawn::create(FadeOut::create(kPulse), ScaleTo::create(kPulse, 1.f)))));
+    glow->runAction(GlowPulse::create(kPulse, 1.02f));
     return glow;
 }
 
