@@ -160,7 +160,8 @@ void GameElement::addBombGlow(Sprite* body, const std::string& glow) {
     std::vector<VisualLoop::Part> twinkle;
     for (const Corner& c : kCorners) {
         const Vec2 place(size.width * c.x, size.height * c.y);
-        twinkle.push_back(VisualLoop::setting(&place, &c.from, nullptr));
+        const Vec2 from(c.from, c.from);
+        twinkle.push_back(VisualLoop::setting(&place, &from, nullptr));
         twinkle.push_back(VisualLoop::together(
             kPulse, {VisualLoop::fadeTo(255), VisualLoop::rotateBy(90.f), VisualLoop::scaleTo(c.to)}));
         twinkle.push_back(VisualLoop::together(

@@ -16,7 +16,7 @@ VisualLoop::Part VisualLoop::together(float seconds, std::initializer_list<Tween
     return part;
 }
 
-VisualLoop::Part VisualLoop::setting(const engine::Vec2* position, const float* scale, const uint8_t* opacity) {
+VisualLoop::Part VisualLoop::setting(const engine::Vec2* position, const engine::Vec2* scale, const uint8_t* opacity) {
     Part part;
     if (position != nullptr) {
         part.setsPosition = true;
@@ -123,7 +123,7 @@ void VisualLoop::startPart() {
 void VisualLoop::setAll() {
     const Part& part = _parts[_current];
     if (part.setsPosition) _target->setPosition(part.position);
-    if (part.setsScale) _target->setScale(part.scale);
+    if (part.setsScale) _target->setScale(part.scale.x, part.scale.y);
     if (part.setsOpacity) _target->setOpacity(part.opacity);
 }
 
@@ -159,10 +159,10 @@ void VisualLoop::updatePart(float t) {
             case Tween::Kind::ScaleTo:
                 if (at >= 1.f) {
                     _target->setScaleX(tween.value);
-                    _target->setScaleY(tween.value);
+                    _target->setScaleY(tween.valueY);
                 } else {
                     _target->setScaleX(from.x + (tween.value - from.x) * at);
-                    _target->setScaleY(from.y + (tween.value - from.y) * at);
+                    _target->setScaleY(from.y + (tween.valueY - from.y) * at);
                 }
                 break;
             case Tween::Kind::RotateBy: _target->setRotation(from.x + tween.value * at); break;

@@ -23,7 +23,8 @@ public:
         Kind kind = Kind::MoveBy;
         engine::Vec2 delta;   // MoveBy
         uint8_t opacity = 0;  // FadeTo
-        float value = 0.f;    // ScaleTo: the scale; RotateBy: the angle
+        float value = 0.f;    // ScaleTo: the scale (across); RotateBy: the angle
+        float valueY = 0.f;   // ScaleTo: the scale up and down
     };
     struct Part {
         // Tweens: all last `seconds`. None: the instant setting below.
@@ -32,16 +33,18 @@ public:
         int tweenCount = 0;
         bool setsPosition = false, setsScale = false, setsOpacity = false;
         engine::Vec2 position;
-        float scale = 1.f;
+        engine::Vec2 scale{1.f, 1.f};
         uint8_t opacity = 0;
     };
 
     static Part together(float seconds, std::initializer_list<Tween> tweens);
-    static Part setting(const engine::Vec2* position, const float* scale, const uint8_t* opacity);
-    static Tween moveBy(const engine::Vec2& delta) { return {Tween::Kind::MoveBy, delta, 0, 0.f}; }
-    static Tween fadeTo(uint8_t opacity) { return {Tween::Kind::FadeTo, {}, opacity, 0.f}; }
-    static Tween scaleTo(float scale) { return {Tween::Kind::ScaleTo, {}, 0, scale}; }
-    static Tween rotateBy(float angle) { return {Tween::Kind::RotateBy, {}, 0, angle}; }
+    // The scale, when set, is set across and up and down (x, y).
+    static Part setting(const engine::Vec2* position, const engine::Vec2* scale, const uint8_t* opacity);
+    static Tween moveBy(const engine::Vec2& delta) { return {Tween::Kind::MoveBy, delta, 0, 0.f, 0.f}; }
+    static Tween fadeTo(uint8_t opacity) { return {Tween::Kind::FadeTo, {}, opacity, 0.f, 0.f}; }
+    static Tween scaleTo(float scale) { return scaleTo(scale, scale); }
+    static Tween scaleTo(float x, float y) { return {Tween::Kind::ScaleTo, {}, 0, x, y}; }
+    static Tween rotateBy(float angle) { return {Tween::Kind::RotateBy, {}, 0, angle, 0.f}; }
 
     static VisualLoop* create(std::vector<Part> parts) { return engine::createWithInit<VisualLoop>(std::move(parts)); }
     bool init(std::vector<Part> parts);

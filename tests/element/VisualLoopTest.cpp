@@ -1,5 +1,5 @@
 // VisualLoop against the RepeatForever trees it stands for (a glow's pulse, a
-// line special's arrow, a bomb's star): with random lengths, targets, starting
+// line special's arrow, a water ripple, a bomb's star): with random lengths, targets, starting
 // looks and frame times (some longer than a round), frame by frame, the node's
 // position, rotation, scale and opacity must be the same bits, and stopping
 // and running the action again must pick up as the tree does.
@@ -34,7 +34,7 @@ Shape randomShape(std::mt19937& random) {
     const Vec2 step(pickValue(random) * 8.f, pickValue(random) * 8.f);
     const Vec2 place(pickValue(random) * 60.f, pickValue(random) * 60.f);
     const auto opacity = static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 255)(random));
-    switch (std::uniform_int_distribution<int>(0, 2)(random)) {
+    switch (std::uniform_int_distribution<int>(0, 3)(random)) {
         case 0:
             return {[=](Node*) {
                         return RepeatForever::create(Sequence::create(Spawn::create(FadeIn::create(d), ScaleTo::create(d, a)),
@@ -57,6 +57,23 @@ Shape randomShape(std::mt19937& random) {
                         return VisualLoop::create({VisualLoop::together(d, {VisualLoop::moveBy(step), VisualLoop::fadeTo(200)}),
                                                    VisualLoop::setting(&place, nullptr, &opacity)});
                     }};
+        case 2: {
+            const Vec2 scale(a, b);
+            return {[=](Node* node) {
+                        auto* reset = CallFunc::create([node, place, scale, opacity] {
+                            node->setPosition(place);
+                            node->setScale(scale.x, scale.y);
+                            node->setOpacity(opacity);
+                        });
+                        return RepeatForever::create(Sequence::create(
+                            reset, Spawn::create(ScaleTo::create(d, b, a), FadeTo::create(d, 77), MoveBy::create(d, step))));
+                    },
+                    [=] {
+                        return VisualLoop::create(
+                            {VisualLoop::setting(&place, &scale, &opacity),
+                             VisualLoop::together(d, {VisualLoop::scaleTo(b, a), VisualLoop::fadeTo(77), VisualLoop::moveBy(step)})});
+                    }};
+        }
         default: {
             const float e = lengths[pickLength(random)];
             return {[=](Node* node) {
@@ -78,7 +95,8 @@ Shape randomShape(std::mt19937& random) {
                         for (int corner = 0; corner < 3; ++corner) {
                             const Vec2 at = place * static_cast<float>(corner);
                             const float from = a + static_cast<float>(corner);
-                            parts.push_back(VisualLoop::setting(&at, &from, nullptr));
+                            const Vec2 scale(from, from);
+                            parts.push_back(VisualLoop::setting(&at, &scale, nullptr));
                             parts.push_back(VisualLoop::together(
                                 d, {VisualLoop::fadeTo(255), VisualLoop::rotateBy(90.f), VisualLoop::scaleTo(b)}));
                             parts.push_back(VisualLoop::together(
