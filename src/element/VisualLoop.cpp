@@ -144,26 +144,12 @@ void VisualLoop::updatePart(float t) {
         const float at = done ? 1.f : static_cast<float>(time / length);
         const Tween& tween = part.tweens[i];
         switch (tween.kind) {
-            case Tween::Kind::MoveBy: {
-                // Movement made by others since the last update is kept.
-                const engine::Vec2 current = _target->getPosition();
-                from.start += current - from.previous;
-                const engine::Vec2 next = from.start + tween.delta * at;
-                _target->setPosition(next);
-                from.previous = next;
-                break;
-            }
+            case Tween::Kind::MoveBy: composite_timing::moveByAt(_target, from.start, from.previous, tween.delta, at); break;
             case Tween::Kind::FadeTo:
                 _target->setOpacity(composite_timing::lerpByte(from.opacity, tween.opacity, at));
                 break;
             case Tween::Kind::ScaleTo:
-                if (at >= 1.f) {
-                    _target->setScaleX(tween.value);
-                    _target->setScaleY(tween.valueY);
-                } else {
-                    _target->setScaleX(from.x + (tween.value - from.x) * at);
-                    _target->setScaleY(from.y + (tween.valueY - from.y) * at);
-                }
+                composite_timing::scaleToAt(_target, from.x, from.y, tween.value, tween.valueY, at);
                 break;
             case Tween::Kind::RotateBy: _target->setRotation(from.x + tween.value * at); break;
         }
