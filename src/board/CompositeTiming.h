@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "engine/actions/Action.h"
+#include "engine/base/Types.h"
+#include "engine/scene/Node.h"
 
 namespace composite_timing {
 
@@ -31,6 +33,28 @@ inline uint8_t lerpByte(uint8_t from, uint8_t to, float t) {
     if (t >= 1.f) return to;
     const float v = static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * t;
     return engine::roundToByte(v);
+}
+
+// A move by `delta` at a completed fraction, from `start` (MoveBy): movement
+// made by others since the last update (`previous`, where it left the node)
+// is kept.
+inline void moveByAt(engine::Node* node, engine::Vec2& start, engine::Vec2& previous, const engine::Vec2& delta, float t) {
+    const engine::Vec2 current = node->getPosition();
+    start += current - previous;
+    const engine::Vec2 next = start + delta * t;
+    node->setPosition(next);
+    previous = next;
+}
+
+// A scale to (toX, toY) at a completed fraction, from (fromX, fromY) (ScaleTo).
+inline void scaleToAt(engine::Node* node, float fromX, float fromY, float toX, float toY, float t) {
+    if (t >= 1.f) {
+        node->setScaleX(toX);
+        node->setScaleY(toY);
+        return;
+    }
+    node->setScaleX(fromX + (toX - fromX) * t);
+    node->setScaleY(fromY + (toY - fromY) * t);
 }
 
 }  // namespace composite_timing

@@ -160,23 +160,11 @@ void FallMotion::startStep(Script& script, const Step& step) {
 void FallMotion::playStep(Script& script, const Step& step, float t) {
     engine::Node* piece = script.piece;
     switch (step.kind) {
-        case Kind::Move: {
-            // Movement made by others since the last step is kept.
-            const engine::Vec2 current = piece->getPosition();
-            script.moveStart += current - script.movePrevious;
-            const engine::Vec2 next = script.moveStart + script.moveDelta * t;
-            piece->setPosition(next);
-            script.movePrevious = next;
+        case Kind::Move:
+            composite_timing::moveByAt(piece, script.moveStart, script.movePrevious, script.moveDelta, t);
             break;
-        }
         case Kind::Scale:
-            if (t >= 1.f) {
-                piece->setScaleX(step.value.x);
-                piece->setScaleY(step.value.y);
-                break;
-            }
-            piece->setScaleX(script.scaleStartX + (step.value.x - script.scaleStartX) * t);
-            piece->setScaleY(script.scaleStartY + (step.value.y - script.scaleStartY) * t);
+            composite_timing::scaleToAt(piece, script.scaleStartX, script.scaleStartY, step.value.x, step.value.y, t);
             break;
         case Kind::Hide:
             piece->setVisible(false);

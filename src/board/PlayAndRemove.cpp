@@ -107,13 +107,7 @@ void PlayAndRemove::updateFade(float t) {
         const bool done = reached(time, part);
         const float at = done ? 1.f : static_cast<float>(time / part);
         _scaleDone = done;
-        if (at >= 1.f) {
-            _node->setScaleX(_scaleTo);
-            _node->setScaleY(_scaleTo);
-        } else {
-            _node->setScaleX(_scaleFromX + (_scaleTo - _scaleFromX) * at);
-            _node->setScaleY(_scaleFromY + (_scaleTo - _scaleFromY) * at);
-        }
+        composite_timing::scaleToAt(_node, _scaleFromX, _scaleFromY, _scaleTo, _scaleTo, at);
     }
     if (!_fadeDone) {
         const bool done = reached(time, part);

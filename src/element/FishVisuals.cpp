@@ -5,6 +5,7 @@
 #include "board/GameScene.h"
 #include "board/GameUtils.h"
 #include "element/GameElement.h"
+#include "element/VisualLoop.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/animation/AnimationFile.h"
@@ -15,7 +16,6 @@ using engine::FadeOut;
 using engine::FiniteTimeAction;
 using engine::RepeatForever;
 using engine::RotateBy;
-using engine::ScaleTo;
 using engine::Sequence;
 using engine::Spawn;
 using engine::Sprite;
@@ -111,8 +111,8 @@ Sprite* GameElement::addGlow(Sprite* body, const std::string& frame) {
     glow->setOpacity(0);
     glow->setPosition(centreOf(body));
     body->addChild(glow, -9);
-    glow->runAction(RepeatForever::create(Sequence::create(Spawn::create(FadeIn::create(kPulse), ScaleTo::create(kPulse, 1.02f)),
-                                                           Spawn::create(FadeOut::create(kPulse), ScaleTo::create(kPulse, 1.f)))));
+    glow->runAction(VisualLoop::create({VisualLoop::together(kPulse, {VisualLoop::fadeTo(255), VisualLoop::scaleTo(1.02f)}),
+                                        VisualLoop::together(kPulse, {VisualLoop::fadeTo(0), VisualLoop::scaleTo(1.f)})}));
     return glow;
 }
 
@@ -138,12 +138,9 @@ void GameElement::addLineGlow(Sprite* body, const std::string& glow, bool vertic
         }
         arrow->setPosition(place);
         body->addChild(arrow);
-        auto* back = CallFunc::create([arrow, place] {
-            arrow->setPosition(place);
-            arrow->setOpacity(0);
-        });
-        arrow->runAction(RepeatForever::create(
-            Sequence::create(Spawn::create(engine::MoveBy::create(kPulse, step), FadeIn::create(kPulse)), back)));
+        const uint8_t clear = 0;
+        arrow->runAction(VisualLoop::create({VisualLoop::together(kPulse, {VisualLoop::moveBy(step), VisualLoop::fadeTo(255)}),
+                                             VisualLoop::setting(&place, nullptr, &clear)}));
     }
 }
 
@@ -160,18 +157,17 @@ void GameElement::addBombGlow(Sprite* body, const std::string& glow) {
     };
     static constexpr Corner kCorners[] = {
         {0.9f, 0.9f, 0.5f, 1.f}, {0.1f, 0.1f, 0.33f, 0.66f}, {0.9f, 0.1f, 0.41f, 0.82f}, {0.1f, 0.9f, 0.33f, 0.66f}};
-    std::vector<FiniteTimeAction*> twinkle;
+    std::vector<VisualLoop::Part> twinkle;
     for (const Corner& c : kCorners) {
         const Vec2 place(size.width * c.x, size.height * c.y);
-        const float from = c.from;
-        twinkle.push_back(CallFunc::create([star, place, from] {
-            star->setPosition(place);
-            star->setScale(from);
-        }));
-        twinkle.push_back(Spawn::create(FadeIn::create(kPulse), RotateBy::create(kPulse, 90.f), ScaleTo::create(kPulse, c.to)));
-        twinkle.push_back(Spawn::create(FadeOut::create(kPulse), RotateBy::create(kPulse, 90.f), ScaleTo::create(kPulse, c.from)));
+        const Vec2 from(c.from, c.from);
+        twinkle.push_back(VisualLoop::setting(&place, &from, nullptr));
+        twinkle.push_back(VisualLoop::together(
+            kPulse, {VisualLoop::fadeTo(255), VisualLoop::rotateBy(90.f), VisualLoop::scaleTo(c.to)}));
+        twinkle.push_back(VisualLoop::together(
+            kPulse, {VisualLoop::fadeTo(0), VisualLoop::rotateBy(90.f), VisualLoop::scaleTo(c.from)}));
     }
-    star->runAction(RepeatForever::create(Sequence::create(twinkle)));
+    star->runAction(VisualLoop::create(std::move(twinkle)));
 }
 
 GameElement::Visual GameElement::buildRingFish() {

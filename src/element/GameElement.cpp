@@ -136,15 +136,18 @@ void GameElement::setMultiple(int multiple) {
     // longer the element's child and counts as gone.
     if (_badge && _badge->getParent() != this) _badge.reset();
     if (multiple > 0 && (_elementStatus == FishStatus::Plain || _elementStatus == FishStatus::ColoredRing)) {
+        const std::string text = std::to_string(multiple + 1);
         if (!_badge) {
-            engine::Label* badge = engine::Label::createWithBMFont("word4.fnt", "");
-            badge->setBMFontSize(40.f);
+            // Text and size first, then the font: the badge is laid out once.
+            engine::Label* badge = engine::Label::create();
+            badge->setString(text);
+            badge->setBMFontFilePath("word4.fnt", engine::Vec2::ZERO, 40.f);
             badge->setAnchorPoint(engine::Vec2(1.f, 0.5f));
             badge->setPosition(getContentSize().width * 0.93f, getContentSize().height * 0.18f);
             addChild(badge, 0, std::string(kMultipleMarkName));
             _badge = badge;
         }
-        _badge->setString(std::to_string(multiple + 1));
+        _badge->setString(text);
     } else {
         _multiple = 0;
         if (_badge) {

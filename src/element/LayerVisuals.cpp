@@ -4,6 +4,7 @@
 #include <string>
 
 #include "element/GameElement.h"
+#include "element/VisualLoop.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/animation/Animate.h"
@@ -172,9 +173,9 @@ GameElement::Visual GameElement::buildConveyorEnd() {
     Sprite* mouth = frameSprite("game-map-conveyor3-1.png");
     mouth->setPosition(centreOf(body));
     body->addChild(mouth);
-    ripple->runAction(RepeatForever::create(Sequence::create(
-        Spawn::create(MoveBy::create(0.25f, Vec2(-2.5f, 0.f)), ScaleTo::create(0.25f, 0.833f, 1.f), FadeTo::create(0.25f, 51)),
-        Spawn::create(MoveBy::create(0.25f, Vec2(2.5f, 0.f)), ScaleTo::create(0.25f, 1.f), FadeTo::create(0.25f, 255)))));
+    ripple->runAction(VisualLoop::create(
+        {VisualLoop::together(0.25f, {VisualLoop::moveBy(Vec2(-2.5f, 0.f)), VisualLoop::scaleTo(0.833f, 1.f), VisualLoop::fadeTo(51)}),
+         VisualLoop::together(0.25f, {VisualLoop::moveBy(Vec2(2.5f, 0.f)), VisualLoop::scaleTo(1.f), VisualLoop::fadeTo(255)})}));
     body->setRotation(beltRotation(_elementStatus));
     visual.body = body;
     return visual;
@@ -209,16 +210,12 @@ GameElement::Visual GameElement::buildChannel() {
         const uint8_t fromOpacity = in ? 0 : 255;
         const uint8_t toOpacity = in ? 255 : 0;
         const Vec2 drift(0.f, in ? -5.f : 5.f);
-        auto* reset = CallFunc::create([ripple, centre, fromScale, fromOpacity] {
-            ripple->setPosition(centre);
-            ripple->setScale(fromScale.x, fromScale.y);
-            ripple->setOpacity(fromOpacity);
-        });
-        auto* wave = Spawn::create(ScaleTo::create(0.5f, toScale.x, toScale.y), FadeTo::create(0.5f, toOpacity),
-                                   MoveBy::create(0.5f, drift));
-        engine::RefPtr<engine::ActionInterval> cycle(Sequence::create(reset, wave));
+        engine::RefPtr<engine::ActionInterval> cycle(VisualLoop::create(
+            {VisualLoop::setting(&centre, &fromScale, &fromOpacity),
+             VisualLoop::together(0.5f, {VisualLoop::scaleTo(toScale.x, toScale.y), VisualLoop::fadeTo(toOpacity),
+                                         VisualLoop::moveBy(drift)})}));
         ripple->runAction(Sequence::create(DelayTime::create(r.delay), CallFunc::create([ripple, cycle] {
-                                               ripple->runAction(RepeatForever::create(cycle));
+                                               ripple->runAction(cycle.get());
                                            })));
     }
     visual.body = body;

@@ -125,6 +125,11 @@ void FileUtils::setWritablePath(const std::string& path) {
 std::string FileUtils::fullPathForFilename(const std::string& name) {
     if (name.empty()) return std::string();
     if (isAbsolutePath(name)) return name;
+    {
+        // Found names are asked for again and again (every sound, every burst of particles).
+        std::lock_guard lock(_mutex);
+        if (auto it = _fullPathCache.find(name); it != _fullPathCache.end()) return it->second;
+    }
     std::string writable = getWritablePath();
 
     std::lock_guard lock(_mutex);

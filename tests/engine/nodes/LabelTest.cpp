@@ -72,6 +72,21 @@ TEST_F(LabelTest, OneLineIsMeasuredFromTheFontMetrics) {
     EXPECT_EQ(rects(label), (std::vector<Rect>{Rect(1, 35, 10, 16), Rect(0, 6, 8, 16)}));
 }
 
+TEST_F(LabelTest, TheLayoutIsThatOfThePresentSettingsWhateverTheirOrder) {
+    // Font, size, text: three layouts. Text, then font and size together: one.
+    Label* stepwise = make("");
+    stepwise->setBMFontSize(40);
+    stepwise->setString("AB B");
+    Label* atOnce = Label::create();
+    atOnce->setString("AB B");
+    ASSERT_TRUE(atOnce->setBMFontFilePath(font, engine::Vec2::ZERO, 40.f));
+    EXPECT_EQ(atOnce->getContentSize(), Size(72, 48));
+    EXPECT_EQ(atOnce->getContentSize(), stepwise->getContentSize());
+    EXPECT_EQ(rects(atOnce), rects(stepwise));
+    EXPECT_EQ(atOnce->getRenderScale(), stepwise->getRenderScale());
+    EXPECT_EQ(atOnce->getStringNumLines(), stepwise->getStringNumLines());
+}
+
 TEST_F(LabelTest, TextWrapsAtSpacesForLatinAndAnywhereForCJK) {
     Label* label = Label::createWithBMFont(font, "AB AB", TextHAlignment::LEFT, 30);
     EXPECT_EQ(label->getStringNumLines(), 2);
