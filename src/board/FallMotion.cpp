@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "board/CompositeTiming.h"
+#include "engine/actions/ActionArithmetic.h"
 #include "engine/scene/Node.h"
 
-using composite_timing::reached;
-using composite_timing::timeAt;
+using engine::arithmetic::reached;
+using engine::arithmetic::timeAt;
 
 FallMotion* FallMotion::create(std::function<void()> landed, std::function<void()> then) {
     return engine::createWithInit<FallMotion>(std::move(landed), std::move(then));
@@ -70,7 +70,7 @@ void FallMotion::startWithTarget(engine::Node* target) {
 
 void FallMotion::step(float dt) {
     _elapsed += dt;
-    update(composite_timing::fractionAt(_elapsed, _duration));
+    update(engine::arithmetic::fractionAt(_elapsed, _duration));
 }
 
 // The outer sequence: the spawn of the pieces for the whole duration, then
@@ -161,10 +161,10 @@ void FallMotion::playStep(Script& script, const Step& step, float t) {
     engine::Node* piece = script.piece;
     switch (step.kind) {
         case Kind::Move:
-            composite_timing::moveByAt(piece, script.moveStart, script.movePrevious, script.moveDelta, t);
+            engine::arithmetic::moveByAt(piece, script.moveStart, script.movePrevious, script.moveDelta, t);
             break;
         case Kind::Scale:
-            composite_timing::scaleToAt(piece, script.scaleStartX, script.scaleStartY, step.value.x, step.value.y, t);
+            engine::arithmetic::scaleToAt(piece, script.scaleStartX, script.scaleStartY, step.value.x, step.value.y, t);
             break;
         case Kind::Hide:
             piece->setVisible(false);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "board/CompositeTiming.h"
+#include "engine/actions/ActionArithmetic.h"
 #include "engine/scene/Node.h"
 
-using composite_timing::reached;
-using composite_timing::timeAt;
+using engine::arithmetic::reached;
+using engine::arithmetic::timeAt;
 
 PlayAndRemove* PlayAndRemove::create(engine::Node* node, engine::FiniteTimeAction* action) {
     if (action == nullptr) return nullptr;
@@ -63,7 +63,7 @@ void PlayAndRemove::stop() {
 
 void PlayAndRemove::step(float dt) {
     _elapsed += dt;
-    update(composite_timing::fractionAt(_elapsed, _duration));
+    update(engine::arithmetic::fractionAt(_elapsed, _duration));
 }
 
 void PlayAndRemove::update(float t) {
@@ -107,11 +107,11 @@ void PlayAndRemove::updateFade(float t) {
         const bool done = reached(time, part);
         const float at = done ? 1.f : static_cast<float>(time / part);
         _scaleDone = done;
-        composite_timing::scaleToAt(_node, _scaleFromX, _scaleFromY, _scaleTo, _scaleTo, at);
+        engine::arithmetic::scaleToAt(_node, _scaleFromX, _scaleFromY, _scaleTo, _scaleTo, at);
     }
     if (!_fadeDone) {
         const bool done = reached(time, part);
         _fadeDone = done;
-        _node->setOpacity(composite_timing::lerpByte(_opacityFrom, 0, done ? 1.f : static_cast<float>(time / part)));
+        _node->setOpacity(engine::arithmetic::lerpByte(_opacityFrom, 0, done ? 1.f : static_cast<float>(time / part)));
     }
 }

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "board/CompositeTiming.h"
+#include "engine/actions/ActionArithmetic.h"
 #include "engine/scene/Node.h"
 
-using composite_timing::reached;
-using composite_timing::timeAt;
+using engine::arithmetic::reached;
+using engine::arithmetic::timeAt;
 
 VisualLoop::Part VisualLoop::together(float seconds, std::initializer_list<Tween> tweens) {
     Part part;
@@ -144,12 +144,12 @@ void VisualLoop::updatePart(float t) {
         const float at = done ? 1.f : static_cast<float>(time / length);
         const Tween& tween = part.tweens[i];
         switch (tween.kind) {
-            case Tween::Kind::MoveBy: composite_timing::moveByAt(_target, from.start, from.previous, tween.delta, at); break;
+            case Tween::Kind::MoveBy: engine::arithmetic::moveByAt(_target, from.start, from.previous, tween.delta, at); break;
             case Tween::Kind::FadeTo:
-                _target->setOpacity(composite_timing::lerpByte(from.opacity, tween.opacity, at));
+                _target->setOpacity(engine::arithmetic::lerpByte(from.opacity, tween.opacity, at));
                 break;
             case Tween::Kind::ScaleTo:
-                composite_timing::scaleToAt(_target, from.x, from.y, tween.value, tween.valueY, at);
+                engine::arithmetic::scaleToAt(_target, from.x, from.y, tween.value, tween.valueY, at);
                 break;
             case Tween::Kind::RotateBy: _target->setRotation(from.x + tween.value * at); break;
         }

@@ -4,25 +4,16 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/actions/ActionArithmetic.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
 
 namespace {
 
-// Position in seconds for a completed fraction; "at or past the end" for t >= 1,
-// so that composites finish every part exactly once.
-double timeAt(float t, float duration) {
-    return t >= 1.f ? std::numeric_limits<double>::infinity() : static_cast<double>(t) * duration;
-}
-
-bool reached(double time, double point) { return time + kActionTimeEpsilon >= point; }
-
-uint8_t lerpByte(uint8_t from, uint8_t to, float t) {
-    if (t >= 1.f) return to;
-    const float v = static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * t;
-    return roundToByte(v);
-}
+using arithmetic::lerpByte;
+using arithmetic::reached;
+using arithmetic::timeAt;
 
 // update(t) of a part of a composite: for the known kinds the class's own
 // code, reached without the virtual table and inlined where it is short.
@@ -373,13 +364,7 @@ void MoveBy::startWithTarget(Node* target) {
 void MoveBy::step(float dt) { MoveBy::update(stepTo(dt)); }
 
 void MoveBy::update(float t) {
-    if (!_target) return;
-    // Movement made by others since the last update (another move, say) is kept.
-    const Vec2 current = _target->getPosition();
-    _start += current - _previous;
-    const Vec2 next = _start + _delta * t;
-    _target->setPosition(next);
-    _previous = next;
+    if (_target) arithmetic::moveByAt(_target, _start, _previous, _delta, t);
 }
 
 bool MoveTo::init(float duration, const Vec2& position) {
@@ -411,14 +396,7 @@ void ScaleTo::startWithTarget(Node* target) {
 void ScaleTo::step(float dt) { ScaleTo::update(stepTo(dt)); }
 
 void ScaleTo::update(float t) {
-    if (!_target) return;
-    if (t >= 1.f) {
-        _target->setScaleX(_toX);
-        _target->setScaleY(_toY);
-        return;
-    }
-    _target->setScaleX(_startX + (_toX - _startX) * t);
-    _target->setScaleY(_startY + (_toY - _startY) * t);
+    if (_target) arithmetic::scaleToAt(_target, _startX, _startY, _toX, _toY, t);
 }
 
 void ScaleBy::startWithTarget(Node* target) {
