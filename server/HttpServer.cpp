@@ -460,10 +460,18 @@ void HttpServer::Impl::accept() {
                 const std::string address = addressText(peer);
                 if (self->admit(address)) {
                     Loop& home = self->loopForNewConnection();
-                    const auto protocol = peer.protocol();
-                    tcp::socket socket(home.io, protocol, accepted.release());
-                    auto session = std::make_shared<Session>(self, home, std::move(socket), address);
-                    session->start(self->enrol(session, address));
+                    // The connection moves to its loop.
+                    tcp::socket socket(home.io);
+                    beast::error_code moved;
+                    const int fd = accepted.release(moved);
+                    if (!moved) socket.assign(peer.protocol(), fd, moved);
+                    if (moved) {
+                        if (fd >= 0) ::close(fd);
+                        home.state.fetch_sub(2);
+                    } else {
+                        auto session = std::make_shared<Session>(self, home, std::move(socket), address);
+                        session->start(self->enrol(session, address));
+                    }
                 } else {
                     beast::error_code ignored;
                     accepted.close(ignored);
