@@ -164,9 +164,10 @@ std::string defaultDatabase() {
 
 int serverMain(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "admin") return adminMain(std::vector<std::string>(args.begin() + 1, args.end()));
-    // A few allocator arenas for the server's many threads, so that memory
-    // freed after a burst of connections can go back to the system.
-    ::mallopt(M_ARENA_MAX, 8);
+    // Fewer allocator arenas than the server has threads (by default there
+    // may be eight a processor), so that the memory freed after a burst of
+    // connections goes back to the system; 32 keep allocation as fast.
+    ::mallopt(M_ARENA_MAX, 32);
     ServerOptions options;
     std::string error;
     if (!parseServerOptions(args, options, error)) {
