@@ -2,9 +2,11 @@
 
 #include <malloc.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -166,8 +168,12 @@ int serverMain(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "admin") return adminMain(std::vector<std::string>(args.begin() + 1, args.end()));
     // Fewer allocator arenas than the server has threads (by default there
     // may be eight a processor), so that the memory freed after a burst of
-    // connections goes back to the system; 32 keep allocation as fast.
-    ::mallopt(M_ARENA_MAX, 32);
+    // connections goes back to the system: two a processor, at least eight,
+    // keep allocation as fast.
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    const int usable = ::sched_getaffinity(0, sizeof processors, &processors) == 0 ? CPU_COUNT(&processors) : 1;
+    ::mallopt(M_ARENA_MAX, std::max(8, 2 * usable));
     ServerOptions options;
     std::string error;
     if (!parseServerOptions(args, options, error)) {

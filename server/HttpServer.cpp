@@ -38,8 +38,13 @@ enum class Phase { Handshake, Idle, Busy };
 
 // Loops cost a sleeping thread each; with as many as there are busy clients,
 // most connections have a loop to themselves and their requests are answered
-// on one thread from the first byte to the last.
-constexpr size_t kDefaultLoops = 64;
+// on one thread from the first byte to the last. Eight a processor, 16 to 64.
+size_t defaultLoops() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const size_t processors = ::sched_getaffinity(0, sizeof set, &set) == 0 ? size_t(CPU_COUNT(&set)) : 1;
+    return std::clamp<size_t>(processors * 8, 16, 64);
+}
 
 // The most file descriptors the process may open, raised to the hard limit.
 size_t openFileLimit() {
@@ -490,7 +495,7 @@ HttpServer::HttpServer(const std::string& certFile, const std::string& keyFile, 
     // A peer that goes away while we write must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     HttpLimits l = limits;
-    if (l.loopThreads == 0) l.loopThreads = kDefaultLoops;
+    if (l.loopThreads == 0) l.loopThreads = defaultLoops();
     const size_t files = openFileLimit();
     // Each loop holds three descriptors of its own (its poll set, its wake-up and its timers).
     const size_t spare = 64 + l.workerThreads * 2 + l.loopThreads * 3;

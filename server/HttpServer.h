@@ -34,7 +34,7 @@ struct HttpLimits {
     size_t maxPerAddress = 256;
     size_t headerBytes = 16 * 1024;
     size_t bodyBytes = 8 * 1024;
-    size_t loopThreads = 0;    // 0: 64
+    size_t loopThreads = 0;    // 0: eight a processor, 16 to 64
     size_t workerThreads = 32;
 };
 
